@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelora::cli {
+
+// Exit codes of every command: 0 success, 1 failure, 2 usage error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Raised for bad arguments; the message is printed after "usage error: ".
+struct UsageError {
+  std::string message;
+};
+
+using Args = std::vector<std::string>;
+
+}  // namespace pelora::cli

@@ -1,0 +1,74 @@
+// pelora-cli: the engine of the program without windows, for batch use, benchmarks and checks.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
+
+namespace {
+
+using pelora::cli::Args;
+
+struct Command {
+  const char* name;
+  const char* synopsis;
+  int (*run)(const Args&);
+};
+
+// Commands are added here as the engine grows; a missing one says so instead of guessing.
+constexpr Command kCommands[] = {
+    {"info", "info FILE", nullptr},
+    {"jpeg",
+     "jpeg FILE -o OUT.jpg [--quality Q] [--mono] [--progressive] [--pixel-format 24|8]\n"
+     "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
+     "       [--background RRGGBB] [--decoded OUT.bmp]",
+     nullptr},
+    {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", nullptr},
+    {"find", "find PATTERN [--subfolders] [...]", nullptr},
+};
+
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out, "Usage: pelora-cli COMMAND [ARGS]\n       pelora-cli --help | --version\n\n");
+  std::fprintf(out, "Commands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.synopsis);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return pelora::cli::kExitUsage;
+  }
+  const std::string first = argv[1];
+  if (first == "--help" || first == "-h") {
+    PrintUsage(stdout);
+    return pelora::cli::kExitOk;
+  }
+  if (first == "--version") {
+    std::printf("pelora-cli %s\n", PELORA_VERSION);
+    return pelora::cli::kExitOk;
+  }
+  for (const Command& c : kCommands) {
+    if (first != c.name) continue;
+    if (c.run == nullptr) {
+      std::fprintf(stderr, "pelora-cli: the command \"%s\" is not available in this build\n",
+                   c.name);
+      return pelora::cli::kExitFailure;
+    }
+    try {
+      return c.run(Args(argv + 2, argv + argc));
+    } catch (const pelora::cli::UsageError& e) {
+      std::fprintf(stderr, "pelora-cli %s: usage error: %s\nUsage: pelora-cli %s\n", c.name,
+                   e.message.c_str(), c.synopsis);
+      return pelora::cli::kExitUsage;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pelora-cli %s: %s\n", c.name, e.what());
+      return pelora::cli::kExitFailure;
+    }
+  }
+  std::fprintf(stderr, "pelora-cli: unknown command \"%s\"\n", first.c_str());
+  PrintUsage(stderr);
+  return pelora::cli::kExitUsage;
+}

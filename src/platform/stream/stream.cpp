@@ -1,0 +1,177 @@
+#include "platform/stream/stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace pelora {
+
+namespace {
+
+std::string ErrnoText(const std::string& what, const std::string& path) {
+  return what + " \"" + path + "\": " + std::strerror(errno);
+}
+
+}  // namespace
+
+void TStream::ReadBuffer(void* buffer, size_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EStreamError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, size_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+}
+
+int64_t TStream::Size() {
+  const int64_t pos = Position();
+  const int64_t end = Seek(0, TSeekOrigin::soEnd);
+  Seek(pos, TSeekOrigin::soBeginning);
+  return end;
+}
+
+int64_t TStream::Remaining() {
+  const int64_t rest = Size() - Position();
+  return rest < 0 ? 0 : rest;
+}
+
+size_t TMemoryStream::Read(void* buffer, size_t count) {
+  if (pos_ >= data_.size()) return 0;
+  const size_t n = std::min(count, data_.size() - pos_);
+  std::memcpy(buffer, data_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+size_t TMemoryStream::Write(const void* buffer, size_t count) {
+  if (count == 0) return 0;
+  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+  std::memcpy(data_.data() + pos_, buffer, count);
+  pos_ += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == TSeekOrigin::soCurrent) base = static_cast<int64_t>(pos_);
+  if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(data_.size());
+  const int64_t target = base + offset;
+  pos_ = target < 0 ? 0 : static_cast<size_t>(target);
+  return static_cast<int64_t>(pos_);
+}
+
+void TMemoryStream::SetSize(size_t size) {
+  data_.resize(size);
+  if (pos_ > size) pos_ = size;
+}
+
+void TMemoryStream::Clear() {
+  data_.clear();
+  pos_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& path) {
+  data_ = ReadWholeFile(path);
+  pos_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& path) const {
+  WriteFileAtomically(path, data_.data(), data_.size());
+}
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) {
+  int flags = O_RDONLY;
+  if (mode == TFileMode::fmCreate) flags = O_WRONLY | O_CREAT | O_TRUNC;
+  if (mode == TFileMode::fmOpenReadWrite) flags = O_RDWR;
+  fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw EStreamError(ErrnoText("Cannot open file", path));
+  struct stat st {};
+  if (mode == TFileMode::fmOpenRead && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+    throw EStreamError(ErrnoText("Cannot open file", path));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+  size_t done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(fd_, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t TFileStream::Write(const void* buffer, size_t count) {
+  size_t done = 0;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(fd_, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int whence = SEEK_SET;
+  if (origin == TSeekOrigin::soCurrent) whence = SEEK_CUR;
+  if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
+  const off_t r = ::lseek(fd_, offset, whence);
+  if (r < 0) throw EStreamError("Stream seek error");
+  return r;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  TFileStream file(path, TFileMode::fmOpenRead);
+  const int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max() / 2) {
+    throw EStreamError("File too large: \"" + path + "\"");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  file.ReadBuffer(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  std::string tmp = path + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) throw EStreamError(ErrnoText("Cannot create file", path));
+  ::fchmod(
+      fd, 0644 & ~[] {
+        const mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
+  const auto* in = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, in + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const int saved = errno;
+  const bool ok = done == size && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    errno = ok ? errno : (saved ? saved : EIO);
+    const std::string text = ErrnoText("Cannot write file", path);
+    ::unlink(tmp.c_str());
+    throw EStreamError(text);
+  }
+}
+
+}  // namespace pelora

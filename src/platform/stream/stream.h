@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pelora {
+
+// Raised for failed stream reads, writes and opens; the message names what failed.
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A byte stream in the manner of the platform's TStream: Read/Write move as far as they can,
+// ReadBuffer/WriteBuffer insist on the whole count and raise otherwise.
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  virtual size_t Read(void* buffer, size_t count) = 0;
+  virtual size_t Write(const void* buffer, size_t count) = 0;
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  void ReadBuffer(void* buffer, size_t count);
+  void WriteBuffer(const void* buffer, size_t count);
+  int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+  void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+  int64_t Size();
+  // Bytes between the position and the end, never negative.
+  int64_t Remaining();
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  std::vector<uint8_t>& Bytes() { return data_; }
+  void SetSize(size_t size);
+  void Clear();
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;
+
+ private:
+  std::vector<uint8_t> data_;
+  size_t pos_ = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmCreate, fmOpenReadWrite };
+
+// A stream over a file, by POSIX path.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& path, TFileMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads a whole file into memory; raises EStreamError with the path and reason on failure.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
+// Writes bytes to a temporary file beside the target and renames it into place, so a failed
+// write never leaves a half-written target.
+void WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace pelora

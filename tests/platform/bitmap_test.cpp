@@ -1,0 +1,121 @@
+#include "platform/bitmap/bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace pelora {
+namespace {
+
+TEST(BitmapTest, StrideFollowsTheDibRule) {
+  struct Case {
+    int bits, width;
+    size_t stride;
+  };
+  for (const Case c : {Case{1, 1, 4}, Case{1, 33, 8}, Case{4, 9, 8}, Case{8, 5, 8}, Case{16, 3, 8},
+                       Case{24, 1, 4}, Case{24, 3, 12}, Case{24, 5, 16}, Case{32, 3, 12}}) {
+    EXPECT_EQ(DIBStride(c.bits, c.width), c.stride) << c.bits << " bits, width " << c.width;
+    TBitmap b(c.width, 2,
+              c.bits == 32   ? TPixelFormat::pf32bit
+              : c.bits == 24 ? TPixelFormat::pf24bit
+              : c.bits == 16 ? TPixelFormat::pf16bit
+              : c.bits == 8  ? TPixelFormat::pf8bit
+              : c.bits == 4  ? TPixelFormat::pf4bit
+                             : TPixelFormat::pf1bit);
+    EXPECT_EQ(b.Stride(), c.stride);
+    EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), static_cast<ptrdiff_t>(c.stride));
+  }
+}
+
+TEST(BitmapTest, AllocationGuardRefusesAbsurdSizes) {
+  EXPECT_THROW(TBitmap(3000000, 2000000, TPixelFormat::pf24bit), EBitmapSizeError);
+  EXPECT_THROW(CheckPixelAllocation(-1, 5, 24), EBitmapSizeError);
+  EXPECT_THROW(CheckPixelAllocation(int64_t{1} << 40, 1, 24), EBitmapSizeError);
+  EXPECT_EQ(CheckPixelAllocation(0, 0, 24), 0u);
+  EXPECT_EQ(CheckPixelAllocation(3, 2, 24), 24u);
+  const int64_t old = PixelLimit();
+  SetPixelLimit(100);
+  EXPECT_THROW(TBitmap(11, 10, TPixelFormat::pf8bit), EBitmapSizeError);
+  EXPECT_NO_THROW(TBitmap(10, 10, TPixelFormat::pf8bit));
+  SetPixelLimit(old);
+  try {
+    TBitmap(3000000, 2000000, TPixelFormat::pf24bit);
+  } catch (const EBitmapSizeError& e) {
+    EXPECT_NE(std::string(e.what()).find("3000000 x 2000000"), std::string::npos);
+  }
+}
+
+// Every format holds the colours it can represent exactly through a trip to 24 bits and back.
+TEST(BitmapTest, FormatsConvertToTwentyFourBitsAndBack) {
+  const std::vector<TRGBQuad> colours = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255),
+                                         RGBQuad(255, 0, 0), RGBQuad(0, 0, 255)};
+  for (TPixelFormat f :
+       {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+        TPixelFormat::pf16bit, TPixelFormat::pf32bit, TPixelFormat::pfDevice}) {
+    TBitmap b(4, 3, f);
+    const size_t n = f == TPixelFormat::pf1bit ? 2 : colours.size();
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) b.SetPixelColor(x, y, colours[(x + y) % n]);
+    TBitmap wide(b);
+    wide.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(wide.BitCount(), 24);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(wide.PixelColor(x, y), colours[(x + y) % n]);
+    wide.SetPixelFormat(f);
+    if (f != TPixelFormat::pfDevice) wide.SetPalette(b.Palette());
+    EXPECT_EQ(std::memcmp(wide.Bits(), b.Bits(), b.ImageSize()), 0) << static_cast<int>(f);
+  }
+}
+
+TEST(BitmapTest, PaletteFormatUsesTheGivenPalette) {
+  TBitmap b(2, 1, TPixelFormat::pf24bit);
+  b.SetPixelColor(0, 0, RGBQuad(250, 10, 10));
+  b.SetPixelColor(1, 0, RGBQuad(10, 10, 240));
+  b.SetPalette({RGBQuad(0, 0, 255), RGBQuad(255, 0, 0)});
+  b.SetPixelFormat(TPixelFormat::pf8bit);
+  EXPECT_EQ(b.Palette().size(), 2u);
+  EXPECT_EQ(b.PixelValue(0, 0), 1u);
+  EXPECT_EQ(b.PixelValue(1, 0), 0u);
+}
+
+TEST(BitmapTest, SixteenBitChannelsExpandLikeTheDisplay) {
+  TBitmap b(1, 1, TPixelFormat::pf15bit);
+  b.ScanLine(0)[0] = 0x10;  // 5-5-5 value 0x0210: red 0, green 16, blue 16
+  b.ScanLine(0)[1] = 0x02;
+  EXPECT_EQ(b.PixelColor(0, 0), RGBQuad(0, 132, 132));
+}
+
+TEST(BitmapTest, SavesAWindowsBitmapFileBottomUp) {
+  TBitmap b(3, 2, TPixelFormat::pf8bit);
+  b.SetPalette({RGBQuad(1, 2, 3), RGBQuad(4, 5, 6)});
+  b.ScanLine(0)[0] = 1;  // top-left
+  TMemoryStream out;
+  b.SaveToStream(out);
+  const auto& f = out.Bytes();
+  ASSERT_EQ(f.size(), 14u + 40 + 8 + 8);
+  auto u32 = [&](size_t at) { return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | f[at + 3] << 24; };
+  EXPECT_EQ(f[0], 'B');
+  EXPECT_EQ(f[1], 'M');
+  EXPECT_EQ(u32(2), f.size());
+  EXPECT_EQ(u32(10), 14u + 40 + 8);
+  EXPECT_EQ(u32(14), 40u);
+  EXPECT_EQ(u32(18), 3u);
+  EXPECT_EQ(u32(22), 2u);
+  EXPECT_EQ(u32(46), 2u);            // colours used
+  EXPECT_EQ(f[54], 3);               // first entry blue
+  EXPECT_EQ(f[14 + 40 + 8 + 4], 1);  // top row comes last
+  EXPECT_EQ(f[14 + 40 + 8], 0);
+}
+
+TEST(BitmapTest, SetSizeKeepsTheTopLeftPixels) {
+  TBitmap b(2, 2, TPixelFormat::pf24bit);
+  b.SetPixelColor(1, 1, RGBQuad(9, 8, 7));
+  b.SetSize(3, 3);
+  EXPECT_EQ(b.PixelColor(1, 1), RGBQuad(9, 8, 7));
+  EXPECT_EQ(b.PixelColor(2, 2), RGBQuad(0, 0, 0));
+  b.SetSize(1, 1);
+  EXPECT_EQ(b.Width(), 1);
+}
+
+}  // namespace
+}  // namespace pelora
