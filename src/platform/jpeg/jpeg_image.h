@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/bitmap/bitmap.h"
+#include "platform/jpeg/jpeg_codec.h"
+
+namespace pelora {
+
+enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
+enum class TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
+enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+
+// A JPEG picture: compressed data (shared between copies, never changed in place) and/or the
+// decoded pixels. The options say how the pixels are compressed and how the data is decoded.
+class TJPEGImage : public TGraphic {
+ public:
+  TJPEGImage() = default;
+  TJPEGImage(const TJPEGImage&) = default;
+  TJPEGImage& operator=(const TJPEGImage&) = default;
+  ~TJPEGImage() override = default;
+
+  // Size of the picture as it shows: the decoded pixels, or the frame scaled as it will decode.
+  int Width() const override;
+  int Height() const override;
+  bool Empty() const override;
+  // Takes every remaining byte of the stream as compressed data; the frame header must parse.
+  void LoadFromStream(TStream& stream) override;
+  // Writes the compressed data, compressing the pixels first when there is none.
+  void SaveToStream(TStream& stream) const override;
+
+  // Drops any compressed data and takes a copy of the pixels.
+  void Assign(const TBitmap& bitmap);
+  // Shares the other picture's compressed data and copies its decoded pixels when it has them.
+  void Assign(const TJPEGImage& other);
+
+  // Compresses the pixels (decoding the data first when there are none) into new data.
+  void Compress();
+  // Decodes the data with the decoding options unless pixels are held already.
+  void DIBNeeded();
+  // The decoded pixels (decoding when needed).
+  const TBitmap& Bitmap();
+  bool HasBitmap() const { return bitmap_ != nullptr; }
+  void FreeBitmap() { bitmap_.reset(); }
+  bool HasData() const { return data_ != nullptr; }
+  const std::vector<uint8_t>& Data() const;
+  // Warnings libjpeg gave during the last decode (a damaged file decodes as far as it can).
+  int Warnings() const { return warnings_; }
+
+  uint8_t CompressionQuality() const { return quality_; }
+  void SetCompressionQuality(uint8_t quality) { quality_ = quality; }
+  bool Grayscale() const { return grayscale_; }
+  void SetGrayscale(bool on);
+  TJPEGPerformance Performance() const { return performance_; }
+  void SetPerformance(TJPEGPerformance performance) { performance_ = performance; }
+  bool Smoothing() const { return smoothing_; }
+  void SetSmoothing(bool on) { smoothing_ = on; }
+  bool ProgressiveEncoding() const { return progressive_encoding_; }
+  void SetProgressiveEncoding(bool on) { progressive_encoding_ = on; }
+  bool ProgressiveDisplay() const { return progressive_display_; }
+  void SetProgressiveDisplay(bool on) { progressive_display_ = on; }
+  // Changing the pixel format or the scale of a picture with data discards decoded pixels, so
+  // that the data is decoded anew with the new options.
+  TJPEGPixelFormat PixelFormat() const { return pixel_format_; }
+  void SetPixelFormat(TJPEGPixelFormat format);
+  TJPEGScale Scale() const { return scale_; }
+  void SetScale(TJPEGScale scale);
+
+  TJPEGDecodeSettings DecodeSettings() const;
+  TJPEGCompressSettings CompressSettings() const;
+
+  // Decoding progress (percent) and, with progressive display, each intermediate picture.
+  TJPEGProgressFn OnProgress;
+  TJPEGPassFn OnPass;
+
+ private:
+  void DropPixelsOfData();
+
+  uint8_t quality_ = 90;
+  bool grayscale_ = false;
+  TJPEGPerformance performance_ = TJPEGPerformance::jpBestQuality;
+  bool smoothing_ = true;
+  bool progressive_encoding_ = false;
+  bool progressive_display_ = false;
+  TJPEGPixelFormat pixel_format_ = TJPEGPixelFormat::jf24Bit;
+  TJPEGScale scale_ = TJPEGScale::jsFullSize;
+
+  std::shared_ptr<const std::vector<uint8_t>> data_;
+  TJPEGHeader header_;
+  std::shared_ptr<const TBitmap> bitmap_;
+  int warnings_ = 0;
+};
+
+// 1, 2, 4 or 8 for the four scales.
+int ScaleDenominator(TJPEGScale scale);
+
+}  // namespace pelora

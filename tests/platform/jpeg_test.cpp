@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "jpeg_test_util.h"
+#include "platform/jpeg/jpeg_image.h"
+
+namespace pelora {
+namespace {
+
+using testing::FileBytes;
+using testing::ReadPNM;
+using testing::RunCommand;
+using testing::TempDir;
+using testing::TestPicture;
+using testing::WritePPM;
+
+const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
+
+std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& switches) {
+  const std::string out = dir.File("cjpeg.jpg");
+  EXPECT_EQ(RunCommand("cjpeg " + switches + " -outfile " + out + " " + dir.File("in.ppm")), 0);
+  return FileBytes(out);
+}
+
+struct CompressCase {
+  bool grayscale;
+  bool progressive;
+  bool every_quality;
+};
+
+// Where libjpeg's scaling of the quality changes: the limits, the knee at 50, and beyond 100.
+constexpr int kTurningQualities[] = {0, 1, 2, 10, 49, 50, 51, 64, 99, 100, 101, 128, 255};
+
+class CompressMatchesCjpeg : public ::testing::TestWithParam<CompressCase> {};
+
+TEST_P(CompressMatchesCjpeg, GivesCjpegBaselineBytes) {
+  const CompressCase c = GetParam();
+  TempDir dir;
+  const TBitmap picture = TestPicture(23, 17);
+  WritePPM(picture, dir.File("in.ppm"));
+  std::vector<int> qualities(std::begin(kTurningQualities), std::end(kTurningQualities));
+  if (c.every_quality) {
+    qualities.clear();
+    for (int q = 0; q <= 255; ++q) qualities.push_back(q);
+  }
+  for (const int q : qualities) {
+    const std::vector<uint8_t> ours =
+        CompressJPEG(picture, {static_cast<uint8_t>(q), c.grayscale, c.progressive});
+    std::string switches = "-quality " + std::to_string(q) + " -baseline";
+    if (c.grayscale) switches += " -grayscale";
+    if (c.progressive) switches += " -progressive";
+    ASSERT_EQ(ours, CjpegBytes(dir, switches)) << switches;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CompressMatchesCjpeg,
+                         ::testing::Values(CompressCase{false, false, true},
+                                           CompressCase{true, false, false},
+                                           CompressCase{false, true, false},
+                                           CompressCase{true, true, false}));
+
+TEST(CompressJPEG, QualitiesAboveOneHundredAndBelowOneAreLimitedByLibjpeg) {
+  const TBitmap picture = TestPicture(31, 9);
+  EXPECT_EQ(CompressJPEG(picture, {100}), CompressJPEG(picture, {128}));
+  EXPECT_EQ(CompressJPEG(picture, {100}), CompressJPEG(picture, {255}));
+  EXPECT_EQ(CompressJPEG(picture, {0}), CompressJPEG(picture, {1}));
+}
+
+TEST(CompressJPEG, PaletteAndDeviceBitmapsAreCompressedAsTheirColours) {
+  TBitmap eight = TestPicture(20, 10);
+  eight.SetPixelFormat(TPixelFormat::pf8bit);
+  TBitmap as24 = eight;
+  as24.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_EQ(CompressJPEG(eight, {75}), CompressJPEG(as24, {75}));
+}
+
+TEST(CompressJPEG, EmptyPictureIsRefused) {
+  EXPECT_THROW(CompressJPEG(TBitmap(), {64}), EJPEGError);
+}
+
+struct DecodeCase {
+  const char* name;
+  TJPEGDecodeSettings settings;
+  const char* djpeg_switches;
+};
+
+// The rendition must be what djpeg gives with the matching switches.
+class DecodeMatchesDjpeg : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeMatchesDjpeg, PixelsEqualDjpeg) {
+  const DecodeCase c = GetParam();
+  TempDir dir;
+  ASSERT_EQ(RunCommand("cjpeg -quality 70 -progressive -outfile " + dir.File("p.jpg") + " " +
+                       kJpegData + "testorig.ppm"),
+            0);
+  for (const std::string& file : {kJpegData + "testorig.jpg", dir.File("p.jpg")}) {
+    ASSERT_EQ(RunCommand(std::string("djpeg -pnm ") + c.djpeg_switches + " -outfile " +
+                         dir.File("ref.pnm") + " " + file),
+              0);
+    const TBitmap ref = ReadPNM(dir.File("ref.pnm"));
+    const std::vector<uint8_t> data = FileBytes(file);
+    int passes = 0;
+    const TJPEGDecodeResult ours =
+        DecodeJPEG(data.data(), data.size(), c.settings, {}, [&](const TBitmap&) { ++passes; });
+    ASSERT_EQ(ours.picture.Width(), ref.Width()) << file;
+    ASSERT_EQ(ours.picture.Height(), ref.Height()) << file;
+    const bool eight = c.settings.eight_bit || c.settings.grayscale;
+    EXPECT_EQ(ours.picture.BitCount(), eight ? 8 : 24);
+    if (eight) {
+      EXPECT_LE(ours.picture.Palette().size(), 236u);
+    }
+    int differing = 0;
+    for (int y = 0; y < ref.Height(); ++y) {
+      for (int x = 0; x < ref.Width(); ++x) {
+        if (!(ours.picture.PixelColor(x, y) == ref.PixelColor(x, y))) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << file;
+    if (c.settings.progressive_display && file == dir.File("p.jpg")) {
+      EXPECT_GT(passes, 1);
+    }
+  }
+}
+
+TJPEGDecodeSettings Settings(int denom, bool smooth, bool gray, bool eight, bool fast,
+                             bool progressive_display = false) {
+  return {denom, smooth, gray, eight, fast, progressive_display};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, DecodeMatchesDjpeg,
+    ::testing::Values(
+        DecodeCase{"plain", Settings(1, true, false, false, false), ""},
+        // Block smoothing only acts on scans still incomplete, so a whole file decodes alike.
+        DecodeCase{"nosmooth", Settings(1, false, false, false, false), ""},
+        DecodeCase{"half", Settings(2, true, false, false, false), "-scale 1/2"},
+        DecodeCase{"quarter", Settings(4, true, false, false, false), "-scale 1/4"},
+        DecodeCase{"eighth", Settings(8, true, false, false, false), "-scale 1/8"},
+        DecodeCase{"gray", Settings(1, true, true, false, false), "-grayscale -colors 236"},
+        DecodeCase{"eightbit", Settings(1, true, false, true, false), "-colors 236"},
+        DecodeCase{"fast24", Settings(1, true, false, false, true), "-dct fast"},
+        DecodeCase{"fast8", Settings(1, true, false, true, true),
+                   "-colors 236 -dct fast -dither ordered -onepass"},
+        DecodeCase{"progressive_display", Settings(1, true, false, false, false, true), ""},
+        DecodeCase{"progressive_display8", Settings(2, true, false, true, false, true),
+                   "-colors 236 -scale 1/2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeJPEG, TwelveBitFileRaisesLibjpegsMessage) {
+  const std::vector<uint8_t> data = FileBytes(kJpegData + "monkey12.jpg");
+  try {
+    DecodeJPEG(data.data(), data.size(), {});
+    FAIL() << "no exception";
+  } catch (const EJPEGError& e) {
+    EXPECT_STREQ(e.what(), "Unsupported JPEG data precision 12");
+  }
+}
+
+TEST(DecodeJPEG, EmptyAndGarbageInputRaise) {
+  const std::vector<uint8_t> garbage = {0xFF, 0xD8, 0x00, 0x11, 0x22, 0x33};
+  EXPECT_THROW(DecodeJPEG(nullptr, 0, {}), EJPEGError);
+  EXPECT_THROW(DecodeJPEG(garbage.data(), garbage.size(), {}), EJPEGError);
+  EXPECT_THROW(ReadJPEGHeader(nullptr, 0), EJPEGError);
+}
+
+TEST(DecodeJPEG, TruncatedFileDecodesWhatIsThereWithAWarning) {
+  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  data.resize(data.size() / 2);
+  const TJPEGDecodeResult result = DecodeJPEG(data.data(), data.size(), {});
+  EXPECT_EQ(result.picture.Width(), 227);
+  EXPECT_GT(result.warnings, 0);
+}
+
+TEST(DecodeJPEG, HostileFrameSizeIsRefusedBeforeAllocating) {
+  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  for (size_t i = 0; i + 9 < data.size(); ++i) {
+    if (data[i] == 0xFF && data[i + 1] == 0xC0) {
+      data[i + 5] = data[i + 6] = data[i + 7] = data[i + 8] = 0xFF;  // 65535 x 65535
+      break;
+    }
+  }
+  EXPECT_THROW(DecodeJPEG(data.data(), data.size(), {}), EInvalidGraphic);
+}
+
+TEST(TJPEGImage, StartsWithTheDefaultOptions) {
+  const TJPEGImage j;
+  EXPECT_EQ(j.CompressionQuality(), 90);
+  EXPECT_TRUE(j.Smoothing());
+  EXPECT_FALSE(j.Grayscale());
+  EXPECT_EQ(j.Performance(), TJPEGPerformance::jpBestQuality);
+  EXPECT_FALSE(j.ProgressiveEncoding());
+  EXPECT_FALSE(j.ProgressiveDisplay());
+  EXPECT_EQ(j.PixelFormat(), TJPEGPixelFormat::jf24Bit);
+  EXPECT_EQ(j.Scale(), TJPEGScale::jsFullSize);
+  EXPECT_TRUE(j.Empty());
+}
+
+TEST(TJPEGImage, ScaleAndPixelFormatRedecodeSharedData) {
+  TJPEGImage source;
+  TMemoryStream in(FileBytes(kJpegData + "testorig.jpg"));
+  source.LoadFromStream(in);
+  source.DIBNeeded();
+  TJPEGImage j;
+  j.Assign(source);
+  EXPECT_TRUE(j.HasBitmap());
+  j.SetScale(TJPEGScale::jsHalf);
+  EXPECT_FALSE(j.HasBitmap());
+  EXPECT_EQ(j.Width(), 114);
+  EXPECT_EQ(j.Height(), 75);
+  j.SetPixelFormat(TJPEGPixelFormat::jf8Bit);
+  EXPECT_EQ(j.Bitmap().BitCount(), 8);
+  EXPECT_EQ(j.Bitmap().Width(), 114);
+  j.Compress();
+  TMemoryStream out;
+  j.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), j.Data());
+  EXPECT_EQ(ReadJPEGHeader(out.Bytes().data(), out.Bytes().size()).width, 114);
+}
+
+TEST(TJPEGImage, BitmapSourceKeepsItsPixelsWhenOptionsChange) {
+  TJPEGImage j;
+  j.Assign(TestPicture(10, 8));
+  j.SetScale(TJPEGScale::jsQuarter);
+  j.SetGrayscale(true);
+  EXPECT_TRUE(j.HasBitmap());
+  j.Compress();
+  EXPECT_EQ(ReadJPEGHeader(j.Data().data(), j.Data().size()).components, 1);
+}
+
+TEST(TJPEGImage, LoadingGarbageRaisesAndKeepsNothing) {
+  TJPEGImage j;
+  TMemoryStream in(std::vector<uint8_t>{1, 2, 3});
+  EXPECT_THROW(j.LoadFromStream(in), EJPEGError);
+  EXPECT_TRUE(j.Empty());
+}
+
+}  // namespace
+}  // namespace pelora
