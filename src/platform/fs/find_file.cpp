@@ -1,0 +1,152 @@
+#include "platform/fs/find_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <optional>
+
+#include "platform/fs/drives.h"
+#include "platform/fs/paths.h"
+#include "platform/fs/wildcard.h"
+
+namespace pelora {
+namespace {
+
+std::string FoldedName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "." and ".." first, then the names with case ignored, ties by their bytes.
+bool NameOrder(const std::string& a, const std::string& b) {
+  const auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
+  if (rank(a) != rank(b)) return rank(a) < rank(b);
+  const std::string fa = FoldedName(a);
+  const std::string fb = FoldedName(b);
+  return fa != fb ? fa < fb : a < b;
+}
+
+bool IsDriveRoot(const std::string& posix_folder) {
+  const std::vector<TDriveInfo> drives = CachedDrives();
+  return std::any_of(drives.begin(), drives.end(),
+                     [&](const TDriveInfo& d) { return d.mountPoint == posix_folder; });
+}
+
+// Names of `dir_fd` that match `pattern`, or nothing with errno set when it cannot be read.
+std::optional<std::vector<std::string>> MatchingNames(int dir_fd, std::string_view pattern,
+                                                      bool at_root) {
+  const int copy = dup(dir_fd);
+  if (copy < 0) return std::nullopt;
+  DIR* dir = fdopendir(copy);
+  if (dir == nullptr) {
+    close(copy);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const bool dot_entry = name == "." || name == "..";
+    if ((dot_entry && at_root) || name.find('\\') != std::string_view::npos) continue;
+    if (MatchesWildcard(name, pattern)) names.emplace_back(name);
+  }
+  const int read_error = errno;
+  closedir(dir);
+  if (read_error != 0) {
+    errno = read_error;
+    return std::nullopt;
+  }
+  return names;
+}
+
+}  // namespace
+
+bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
+  Close();
+  std::string pattern(windows_pattern);
+  std::replace(pattern.begin(), pattern.end(), '/', '\\');
+  const size_t cut = pattern.find_last_of("\\:");
+  const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
+  const std::string name = pattern.substr(cut == std::string::npos ? 0 : cut + 1);
+  if (HasWildcards(folder)) {
+    error_ = ERROR_INVALID_NAME;
+    return false;
+  }
+  const std::optional<std::string> posix_folder =
+      ResolveWindowsPath(folder.empty() ? GetCurrentDir() : folder);
+  if (!posix_folder) {
+    error_ = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  const int fd = open(posix_folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  dir_fd_ = fd;
+  if (name.empty()) {
+    Close();
+    error_ = ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  struct stat st {};
+  const bool at_root = IsDriveRoot(*posix_folder);
+  const bool dot_entry = name == "." || name == "..";
+  if (!HasWildcards(name) && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !(dot_entry && at_root)) {
+    names_ = {name};
+  } else {
+    std::optional<std::vector<std::string>> names = MatchingNames(fd, name, at_root);
+    if (!names) {
+      const int read_error = errno;
+      Close();
+      error_ = read_error == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+      return false;
+    }
+    names_ = std::move(*names);
+    std::sort(names_.begin(), names_.end(), NameOrder);
+  }
+  bool denied = false;
+  if (Deliver(entry, denied)) return true;
+  Close();
+  error_ = denied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+  return false;
+}
+
+bool TFindFile::Next(TFindEntry& entry) {
+  if (!IsOpen()) {
+    error_ = ERROR_NO_MORE_FILES;
+    return false;
+  }
+  bool denied = false;
+  return Deliver(entry, denied);
+}
+
+bool TFindFile::Deliver(TFindEntry& entry, bool& denied) {
+  while (next_ < names_.size()) {
+    const std::string& name = names_[next_++];
+    if (ReadFileInfoAt(dir_fd_, name, entry.info)) {
+      entry.name = name;
+      error_ = ERROR_SUCCESS;
+      return true;
+    }
+    denied = denied || errno == EACCES;
+  }
+  error_ = ERROR_NO_MORE_FILES;
+  return false;
+}
+
+void TFindFile::Close() {
+  if (dir_fd_ >= 0) close(dir_fd_);
+  dir_fd_ = -1;
+  names_.clear();
+  next_ = 0;
+}
+
+}  // namespace pelora

@@ -1,0 +1,98 @@
+#include "search/find_files.h"
+
+#include "search/drive_prop.h"
+#include "search/path_ops.h"
+#include "search/search_path.h"
+
+namespace pelora {
+
+uint32_t FindFiles::NormalizeMask(uint32_t mask) {
+  if (mask == 63) return kKindFile | kKindFolder | kKindDrive;
+  return (mask & kKindBits) == 0 ? mask | kKindBits : mask;
+}
+
+bool FindFiles::MatchesMask(uint32_t attributes, uint32_t mask) {
+  if ((attributes & mask & kKindBits) == 0) return false;
+  return (mask & kAttributeBits) == 0 || (attributes & mask & kAttributeBits) != 0;
+}
+
+bool FindFiles::Open(std::string_view pattern_text, uint32_t mask) {
+  find_.Close();
+  error_ = -1;
+  data_ = TWin32FindData{};
+  attributes_ = 0;
+  mask_ = NormalizeMask(mask);
+  if (pattern_text.empty()) return false;
+  const std::string pattern = StripTrailingBackslashes(NormalizeSearchPath(pattern_text));
+  if (!pattern.empty() && ExtractFileDrive(pattern) == pattern) {
+    if ((mask_ & kKindDrive) == 0) return false;
+    const uint64_t capacity = TDriveProp(pattern).GetTotalBytes();
+    error_ = 0;
+    attributes_ = kKindDrive;
+    data_.dwFileAttributes = kKindDrive;
+    data_.cFileName = pattern;
+    data_.cAlternateFileName = pattern;
+    data_.nFileSizeHigh = static_cast<uint32_t>(capacity >> 32);
+    data_.nFileSizeLow = static_cast<uint32_t>(capacity);
+    return true;
+  }
+  TFindEntry entry;
+  if (!find_.First(pattern, entry)) {
+    error_ = find_.LastError();
+    return false;
+  }
+  error_ = 0;
+  const std::string folder = ExtractFilePath(pattern);
+  Take(entry, folder);
+  return MatchesMask(attributes_, mask_) || Next();
+}
+
+bool FindFiles::Next() {
+  if (!find_.IsOpen()) {
+    error_ = -1;
+    return false;
+  }
+  const std::string folder = error_ == 0 ? ExtractFilePath(data_.cFileName) : std::string();
+  TFindEntry entry;
+  while (find_.Next(entry)) {
+    Take(entry, folder);
+    if (MatchesMask(attributes_, mask_)) return true;
+  }
+  error_ = find_.LastError();
+  find_.Close();
+  return false;
+}
+
+void FindFiles::Take(const TFindEntry& entry, const std::string& folder) {
+  const uint32_t raw = entry.info.attributes;
+  attributes_ = (raw & kKindBits) == 0 ? raw | kKindFile : raw;
+  data_.dwFileAttributes = raw;
+  data_.ftCreationTime = entry.info.creationTime;
+  data_.ftLastAccessTime = entry.info.lastAccessTime;
+  data_.ftLastWriteTime = entry.info.lastWriteTime;
+  data_.nFileSizeHigh = static_cast<uint32_t>(entry.info.size >> 32);
+  data_.nFileSizeLow = static_cast<uint32_t>(entry.info.size);
+  data_.cFileName = folder + entry.name;
+  data_.cAlternateFileName.clear();
+}
+
+uint64_t FindFiles::GetSize() const {
+  if (error_ != 0) return 0;
+  if ((attributes_ & kKindFolder) == 0) {
+    return (uint64_t{data_.nFileSizeHigh} << 32) | data_.nFileSizeLow;
+  }
+  uint64_t total = 0;
+  FindFiles inner(data_.cFileName + "\\*", kKindBits);
+  while (inner.Error() == 0) {
+    if ((inner.Attributes() & kKindFolder) == 0) total += inner.GetSize();
+    inner.Next();
+  }
+  inner.Close();
+  return total;
+}
+
+std::string FindFiles::Name() const {
+  return ExtractFileName(data_.cFileName);
+}
+
+}  // namespace pelora

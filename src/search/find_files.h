@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/file_info.h"
+#include "platform/fs/find_file.h"
+
+namespace pelora {
+
+// Kind and attribute mask bits of an enumeration.
+inline constexpr uint32_t kKindFile = 0x80;
+inline constexpr uint32_t kKindFolder = 0x10;
+inline constexpr uint32_t kKindDrive = 0x08;
+inline constexpr uint32_t kKindBits = kKindFile | kKindFolder | kKindDrive;
+inline constexpr uint32_t kAttributeBits = 0x27;  // read-only, hidden, system, archive
+
+// The find record of one entry, as WIN32_FIND_DATA holds it; cFileName is the full path.
+struct TWin32FindData {
+  uint32_t dwFileAttributes = 0;
+  TFileTime ftCreationTime = 0;
+  TFileTime ftLastAccessTime = 0;
+  TFileTime ftLastWriteTime = 0;
+  uint32_t nFileSizeHigh = 0;
+  uint32_t nFileSizeLow = 0;
+  uint32_t dwReserved0 = 0;
+  uint32_t dwReserved1 = 0;
+  std::string cFileName;
+  std::string cAlternateFileName;
+};
+
+// The program's one enumerator of files, folders and drives. Typical use:
+//   FindFiles ff("C:\\Data\\*.jpg", 0x80);
+//   while (ff.Error() == 0) { use ff.FullPath(), ff.GetSize() ...; ff.Next(); }
+//   ff.Close();
+// Error(): 0 while positioned on an entry; -1 before the first Open and for a Next with
+// nothing open (after the drive entry or after the end was reported); otherwise the Windows
+// error of the call that failed (2 nothing matches, 3 folder missing, 18 no more entries).
+class FindFiles {
+ public:
+  FindFiles() = default;
+  FindFiles(std::string_view pattern, uint32_t mask) { Open(pattern, mask); }
+
+  // 63 becomes 0x98 (all kinds, no attribute restriction); a mask without a kind bit gets
+  // all three.
+  static uint32_t NormalizeMask(uint32_t mask);
+  // Whether attributes (with their kind bit) match a normalized mask: the kind must be in the
+  // mask and, when the mask has attribute bits, at least one of them must be set.
+  static bool MatchesMask(uint32_t attributes, uint32_t mask);
+
+  // Starts over on `pattern` (normalized as a search path); true on a first matching entry.
+  // "C:" or "C:\" with the drive bit in the mask gives one drive entry whose size is the
+  // drive's capacity.
+  bool Open(std::string_view pattern, uint32_t mask);
+  // Moves to the next matching entry; true when one was reached.
+  bool Next();
+  // Releases the enumeration; Error() keeps its value.
+  void Close() { find_.Close(); }
+
+  // Size of the entry: 0 when not positioned; for a folder the sum of the files directly
+  // in it (sub-folders are not entered); for a drive its capacity.
+  uint64_t GetSize() const;
+  const std::string& FullPath() const { return data_.cFileName; }
+  std::string Name() const;
+
+  uint32_t Mask() const { return mask_; }
+  // The entry's attributes with exactly one kind bit (0x80 added to plain files).
+  uint32_t Attributes() const { return attributes_; }
+  int32_t Error() const { return error_; }
+  const TWin32FindData& FindData() const { return data_; }
+
+ private:
+  void Take(const TFindEntry& entry, const std::string& folder);
+
+  uint32_t mask_ = 0;
+  uint32_t attributes_ = 0;
+  int32_t error_ = -1;
+  TFindFile find_;
+  TWin32FindData data_;
+};
+
+}  // namespace pelora

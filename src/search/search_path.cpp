@@ -1,0 +1,59 @@
+#include "search/search_path.h"
+
+#include <cctype>
+
+#include "platform/fs/paths.h"
+#include "search/path_ops.h"
+
+namespace pelora {
+namespace {
+
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= ' ' || c == 0x7F;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlankOrControl(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankOrControl(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsAbsolute(std::string_view text) {
+  return text.starts_with('\\') ||
+         (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':');
+}
+
+}  // namespace
+
+std::string NormalizeSearchPath(std::string_view typed) {
+  const std::string_view text = Trimmed(typed);
+  if (text.empty()) return {};
+  std::string folder;
+  std::string rest;
+  if (IsAbsolute(text)) {
+    folder = ExtractFileDir(text);
+    if (folder.empty()) folder = ExtractFileDrive(GetCurrentDir());
+    rest = ExtractFileName(text);
+  } else {
+    folder = GetCurrentDir();
+    rest = text;
+  }
+  while (!rest.empty() && rest[0] == '.') {
+    if (rest.starts_with("..\\")) {
+      rest.erase(0, 3);
+      folder = ExtractFileDir(folder);
+    } else if (rest == "..") {
+      rest.clear();
+      folder = ExtractFileDir(folder);
+    } else if (rest.starts_with(".\\")) {
+      rest.erase(0, 2);
+    } else {
+      rest.erase(0, 1);
+    }
+  }
+  if (folder.empty()) return {};
+  folder = StripTrailingBackslashes(folder);
+  return rest.empty() ? folder : folder + "\\" + rest;
+}
+
+}  // namespace pelora
