@@ -1,0 +1,35 @@
+#include "toolkit/geometry.h"
+
+namespace pelora {
+
+TPoint RectCenter(const TRect& r) {
+  return TPoint{static_cast<int>((int64_t{r.Left} + r.Right) / 2),
+                static_cast<int>((int64_t{r.Top} + r.Bottom) / 2)};
+}
+
+bool PtInRectInclusive(const TRect& r, int x, int y) {
+  return r.Left <= x && x <= r.Right && r.Top <= y && y <= r.Bottom;
+}
+
+unsigned CyclicIX(int i, unsigned n) {
+  if (n == 0) throw ECyclicIXError("CyclicIX: 0");
+  if (i >= 0) return static_cast<unsigned>(i) % n;
+  const auto magnitude = static_cast<unsigned>(-(int64_t{i}));
+  return (n - magnitude % n) % n;
+}
+
+int WheelNotchesFromDelta(int delta, int& accumulator) {
+  // Kept in 64 bits so hostile deltas cannot overflow the sum; division truncates toward 0,
+  // which moves whole notches toward 0 and keeps the sign of the remainder.
+  const int64_t sum = int64_t{accumulator} + delta;
+  accumulator = static_cast<int>(sum % WHEEL_DELTA);
+  return static_cast<int>(sum / WHEEL_DELTA);
+}
+
+int WheelNotches(const TMessage& message, int& accumulator) {
+  if (message.Msg != WM_MOUSEWHEEL) return 0;
+  const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
+  return WheelNotchesFromDelta(delta, accumulator);
+}
+
+}  // namespace pelora
