@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap/bitmap.h"
+#include "platform/stream/stream.h"
+
+namespace pelora {
+
+// Compression values of a Windows bitmap's info header.
+inline constexpr uint32_t BI_RGB = 0;
+inline constexpr uint32_t BI_RLE8 = 1;
+inline constexpr uint32_t BI_RLE4 = 2;
+inline constexpr uint32_t BI_BITFIELDS = 3;
+
+// BITMAPINFOHEADER, the 40-byte form every loaded header is normalised to.
+struct TBitmapInfoHeader {
+  uint32_t biSize = 0;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;
+  uint16_t biPlanes = 0;
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;
+  uint32_t biSizeImage = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
+  uint32_t biClrImportant = 0;
+};
+
+// A bitmap file held apart: the pixel bytes as they follow the headers, the info header and the
+// colour table. With BI_BITFIELDS the first three colour entries hold the red, green and blue
+// masks and the palette starts at entry 3.
+struct TSepDIB {
+  static constexpr size_t kColorEntries = 259;
+  // Header and colour table together: an info header longer than 40 bytes runs on into Colors.
+  static constexpr size_t kHeaderArea = 40 + kColorEntries * 4;
+
+  std::vector<uint8_t> Bits;
+  TBitmapInfoHeader Header;
+  std::array<TRGBQuad, kColorEntries> Colors{};
+};
+
+// The reader's exception: every failure of reading or converting a separated bitmap.
+class EDIBUtilsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// 2, 16 or 256 for 1, 4 or 8 bits per pixel; 0 for every other count.
+uint32_t ColorsForBitCount(int bit_count);
+
+// Reads the file header, the info header and the colour table from the stream's position and
+// leaves the stream at the pixel bytes. Returns the pixel byte count the file header states
+// (bfSize − bfOffBits, negative when bfOffBits is the larger).
+int64_t LoadDIBHeadersFromStream(TSepDIB& dib, TStream& stream);
+// Reads one bitmap file image from the stream's position; with read_bits false only the headers
+// and the colour table, leaving the stream at the pixel bytes.
+void LoadDIBFromStream(TSepDIB& dib, TStream& stream, bool read_bits);
+// Reads the named file; swallows every failure (dib keeps what was read) and returns 0.
+int LoadDIBFromFile(TSepDIB& dib, const std::string& file_name, bool read_bits);
+
+void Convert4BitRLETo4BitRGB(const TSepDIB& src, TSepDIB& dst);
+void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst);
+void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst);
+void SwapDIB(TSepDIB& a, TSepDIB& b);
+
+// The picture's palette: biClrUsed entries (or the bit count's default count when 0), at most
+// 256, taken after the masks when the header says BI_BITFIELDS.
+std::vector<TRGBQuad> MakePalette(const TSepDIB& dib);
+
+// Bytes of one row of pixels: ((bits × width + 31) / 32) × 4, wide enough for hostile sizes.
+int64_t DIBRowBytes(int bit_count, int64_t width);
+
+}  // namespace pelora

@@ -1,0 +1,219 @@
+// Converters that normalise a separated bitmap to uncompressed rows of 1, 4, 8 or 24 bits:
+// BI_RLE8 and BI_RLE4 decoding and 16/32-bit pixels with channel masks, after Microsoft's
+// "Bitmap Compression" and "BITMAPINFOHEADER structure" documentation.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "picture/bounded_reader.h"
+#include "picture/dib.h"
+
+namespace pelora {
+
+namespace {
+
+// RLE escape codes, given as a zero count followed by one of these.
+constexpr uint8_t kEndOfLine = 0;
+constexpr uint8_t kEndOfBitmap = 1;
+constexpr uint8_t kDelta = 2;
+
+struct TRLEState {
+  int64_t width;
+  int64_t height;
+  size_t stride;
+  int64_t x = 0;
+  int64_t row = 0;
+};
+
+// Sizes the zero-filled output for |biHeight| rows after the allocation guard has passed them.
+TRLEState StartRLE(const TSepDIB& src, TSepDIB& dst, int bits) {
+  const int64_t width = src.Header.biWidth;
+  const int64_t height = std::abs(int64_t{src.Header.biHeight});
+  const size_t bytes = CheckPixelAllocation(width, height, bits);
+  dst.Bits.assign(bytes, 0);
+  return TRLEState{width, height, DIBStride(bits, static_cast<int>(width))};
+}
+
+void FinishConversion(const TSepDIB& src, TSepDIB& dst, uint16_t bit_count) {
+  dst.Header = src.Header;
+  dst.Colors = src.Colors;
+  dst.Header.biBitCount = bit_count;
+  dst.Header.biCompression = BI_RGB;
+  dst.Header.biSizeImage = 0;
+}
+
+[[noreturn]] void BadRLE(const char* converter, char which) {
+  throw EDIBUtilsError(std::string(converter) + ": Bad RLE data " + which);
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+uint32_t MaskOf(const TRGBQuad& entry) {
+  return Le32(reinterpret_cast<const uint8_t*>(&entry));
+}
+
+// Shift that brings a mask's top bits into 128..255, and the full-scale value it then has.
+struct TChannel {
+  uint32_t mask;
+  int shift;
+  uint32_t full;
+
+  explicit TChannel(uint32_t m) : mask(m), shift(0), full(m) {
+    while (full >= 256) {
+      full >>= 1;
+      ++shift;
+    }
+    while (full < 128) {
+      full <<= 1;
+      --shift;
+    }
+  }
+  uint8_t operator()(uint32_t v) const {
+    const uint32_t c = shift >= 0 ? (v & mask) >> shift : (v & mask) << -shift;
+    return static_cast<uint8_t>(c * 255 / full);
+  }
+};
+
+}  // namespace
+
+void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst) {
+  static constexpr char kName[] = "Convert8BitRLETo8BitRGB";
+  if (src.Header.biBitCount != 8 || src.Header.biCompression != BI_RLE8) {
+    throw EDIBUtilsError(std::string(kName) + ": Invalid bitcount - compression combination");
+  }
+  TRLEState s = StartRLE(src, dst, 8);
+  uint8_t* out = dst.Bits.data();
+  size_t cursor = 0;
+  TBoundedReader in(src.Bits.data(), src.Bits.size());
+  while (in.Remaining() >= 3) {
+    const uint8_t a = in.U8();
+    const uint8_t b = in.U8();
+    if (a > 0) {
+      if (s.x + a > s.width || s.row >= s.height) {
+        throw EDIBUtilsError(std::string(kName) + ": Bad RLE Data 4");
+      }
+      std::memset(out + cursor, b, a);
+      cursor += a;
+      s.x += a;
+    } else if (b == kEndOfLine) {
+      ++s.row;
+      s.x = 0;
+      cursor = static_cast<size_t>(s.row) * s.stride;
+      if (s.row > s.height) BadRLE(kName, '1');
+    } else if (b == kEndOfBitmap) {
+      break;
+    } else if (b == kDelta) {
+      // The two operand bytes must be there; reading them would otherwise run past the data.
+      if (!in.Has(2)) BadRLE(kName, '2');
+      s.x += in.U8();
+      s.row += in.U8();
+      if (s.x > s.width || s.row > s.height) BadRLE(kName, '2');
+      cursor = static_cast<size_t>(s.row) * s.stride + static_cast<size_t>(s.x);
+    } else {
+      if (s.x + b > s.width || s.row >= s.height || !in.Has(b)) BadRLE(kName, '3');
+      in.Read(out + cursor, b);
+      if (b & 1) in.Skip(in.Has(1) ? 1 : 0);
+      cursor += b;
+      s.x += b;
+    }
+  }
+  FinishConversion(src, dst, 8);
+}
+
+void Convert4BitRLETo4BitRGB(const TSepDIB& src, TSepDIB& dst) {
+  static constexpr char kName[] = "Convert4BitRLETo4BitRGB";
+  if (src.Header.biBitCount != 4 || src.Header.biCompression != BI_RLE4) {
+    throw EDIBUtilsError(std::string(kName) + ": Invalid bitcount - compression combination");
+  }
+  TRLEState s = StartRLE(src, dst, 4);
+  const int64_t run_limit = (s.width + 1) / 2 * 2;
+  uint8_t* out = dst.Bits.data();
+  // An even pixel takes the high nibble and clears the low one; an odd pixel fills the low one.
+  const auto put = [&](uint8_t value) {
+    uint8_t& byte = out[static_cast<size_t>(s.row) * s.stride + static_cast<size_t>(s.x / 2)];
+    byte = (s.x & 1) ? static_cast<uint8_t>(byte | value) : static_cast<uint8_t>(value << 4);
+    ++s.x;
+  };
+  TBoundedReader in(src.Bits.data(), src.Bits.size());
+  while (in.Remaining() >= 3) {
+    const uint8_t a = in.U8();
+    const uint8_t b = in.U8();
+    if (a > 0) {
+      if (s.x + a > run_limit || s.row >= s.height) BadRLE(kName, '8');
+      for (int i = 0; i < a; ++i) put((i & 1) ? (b & 0x0F) : (b >> 4));
+    } else if (b == kEndOfLine) {
+      ++s.row;
+      s.x = 0;
+      if (s.row > s.height) BadRLE(kName, '5');
+    } else if (b == kEndOfBitmap) {
+      break;
+    } else if (b == kDelta) {
+      if (!in.Has(2)) BadRLE(kName, '6');
+      s.x += in.U8();
+      s.row += in.U8();
+      if (s.x > run_limit || s.row > s.height) BadRLE(kName, '6');
+    } else {
+      const uint64_t used = (b + 1) / 2;
+      const uint64_t padded = (b * 4 + 15) / 16 * 2;
+      if (s.x + b > run_limit || s.row >= s.height || !in.Has(used)) BadRLE(kName, '7');
+      uint8_t pair = 0;
+      for (int i = 0; i < b; ++i) {
+        if ((i & 1) == 0) pair = in.U8();
+        put((i & 1) ? (pair & 0x0F) : (pair >> 4));
+      }
+      in.Skip(std::min<uint64_t>(padded - used, in.Remaining()));
+    }
+  }
+  FinishConversion(src, dst, 4);
+}
+
+void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
+  const TBitmapInfoHeader& h = src.Header;
+  const int64_t width = h.biWidth;
+  const int64_t height = std::abs(int64_t{h.biHeight});
+  const bool is16 = h.biBitCount == 16;
+  const int64_t src_stride = is16 ? (2 * width + 3) / 4 * 4 : 4 * width;
+  if (static_cast<int64_t>(src.Bits.size()) < height * src_stride) {
+    throw EDIBUtilsError("DIB32_16ToDIB24: Too few source pixel-data");
+  }
+  const size_t bytes = CheckPixelAllocation(width, height, 24);
+  const size_t out_stride = DIBStride(24, static_cast<int>(width));
+
+  uint32_t masks[3];
+  if (h.biCompression != BI_RGB) {
+    for (int i = 0; i < 3; ++i) masks[i] = MaskOf(src.Colors[i]);
+  } else if (is16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  } else {
+    masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+  }
+  if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) {
+    throw EDIBUtilsError("DIB32_16ToDIB24: Invalid masks");
+  }
+  const TChannel red(masks[0]), green(masks[1]), blue(masks[2]);
+
+  std::vector<uint8_t> out(bytes);
+  const size_t w = static_cast<size_t>(width);
+  for (size_t r = 0; r < static_cast<size_t>(height); ++r) {
+    const uint8_t* in = src.Bits.data() + r * static_cast<size_t>(src_stride);
+    uint8_t* row = out.data() + r * out_stride;
+    std::memset(row + 3 * w, 0, out_stride - 3 * w);
+    for (size_t x = 0; x < w; ++x) {
+      const uint32_t v =
+          is16 ? uint32_t{in[2 * x]} | (uint32_t{in[2 * x + 1]} << 8) : Le32(in + 4 * x);
+      row[3 * x] = blue(v);
+      row[3 * x + 1] = green(v);
+      row[3 * x + 2] = red(v);
+    }
+  }
+  dst.Bits = std::move(out);
+  FinishConversion(src, dst, 24);
+  if (h.biCompression == BI_BITFIELDS) {
+    for (size_t i = 0; i < 256; ++i) dst.Colors[i] = src.Colors[i + 3];
+  }
+}
+
+}  // namespace pelora
