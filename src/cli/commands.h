@@ -17,4 +17,7 @@ struct UsageError {
 
 using Args = std::vector<std::string>;
 
+int RunInfo(const Args& args);
+int RunEdit(const Args& args);
+
 }  // namespace pelora::cli

@@ -18,13 +18,13 @@ struct Command {
 
 // Commands are added here as the engine grows; a missing one says so instead of guessing.
 constexpr Command kCommands[] = {
-    {"info", "info FILE", nullptr},
+    {"info", "info FILE", pelora::cli::RunInfo},
     {"jpeg",
      "jpeg FILE -o OUT.jpg [--quality Q] [--mono] [--progressive] [--pixel-format 24|8]\n"
      "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
      "       [--background RRGGBB] [--decoded OUT.bmp]",
      nullptr},
-    {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", nullptr},
+    {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit},
     {"find", "find PATTERN [--subfolders] [...]", nullptr},
 };
 

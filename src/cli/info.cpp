@@ -1,0 +1,58 @@
+// pelora-cli info: the facts of a picture file, one "key: value" a line.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cli/commands.h"
+#include "picture/dib.h"
+#include "picture/hover_text.h"
+
+namespace pelora::cli {
+
+namespace {
+
+// The kind a file is opened as, by its extension, as the main window chooses its route.
+std::string KindOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".bmp" || ext == ".dib") return "bmp";
+  if (ext == ".jpg" || ext == ".jpeg") return "jpeg";
+  if (ext == ".emf" || ext == ".wmf" || ext == ".ico") return ext.substr(1);
+  return "other";
+}
+
+int PrintBitmapInfo(const std::string& path, uint64_t bytes) {
+  TSepDIB dib;
+  {
+    TFileStream file(path, TFileMode::fmOpenRead);
+    LoadDIBFromStream(dib, file, false);
+  }
+  const TBitmapInfoHeader& h = dib.Header;
+  const bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  std::printf("kind: bmp\nwidth: %d\nheight: %lld\nbits: %d\ncolors: %zu\nbytes: %llu\n", h.biWidth,
+              std::llabs(static_cast<long long>(h.biHeight)), h.biBitCount, MakePalette(dib).size(),
+              static_cast<unsigned long long>(bytes));
+  std::printf("rle: %s\nhover: %s\n", rle ? "yes" : "no", FileListHoverText(path, bytes).c_str());
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunInfo(const Args& args) {
+  if (args.size() != 1) throw UsageError{"info takes exactly one FILE"};
+  const std::string& path = args[0];
+  const uint64_t bytes = std::filesystem::file_size(path);
+  const std::string kind = KindOf(path);
+  if (kind != "bmp") {
+    std::fprintf(stderr, "pelora-cli info: %s: only Windows bitmaps are read by this build\n",
+                 path.c_str());
+    return kExitFailure;
+  }
+  return PrintBitmapInfo(path, bytes);
+}
+
+}  // namespace pelora::cli
