@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/gdi_objects.h"
+
+namespace pelora {
+
+// Creates pens, brushes and fonts on a device context, selects them, and puts back what was
+// selected before (and the pen's raster operation) when they are restored, replaced or the
+// holder is released or destroyed. Qt paints only inside paint events, so the holder always
+// works on a device context it is given (Attach) and never releases that context itself.
+class MyDCPen {
+ public:
+  MyDCPen() = default;
+  explicit MyDCPen(TDeviceContext* dc) { Attach(dc); }
+  MyDCPen(const MyDCPen&) = delete;
+  MyDCPen& operator=(const MyDCPen&) = delete;
+  ~MyDCPen() { Release(); }
+
+  // Releases any earlier context, then works on `dc` (may be null).
+  void Attach(TDeviceContext* dc);
+  // Restores pen, brush and font; afterwards no device context is held.
+  void Release();
+  TDeviceContext* DC() const { return dc_; }
+
+  // Replaces the holder's pen by a new one and sets the ROP2 mode; returns the new pen, or
+  // null when there is no device context or the pen cannot be made (the old state then stays
+  // restored).
+  const TGdiPen* SetPen(int style, int width, COLORREF color, int rop2 = R2_COPYPEN);
+  void RestorePen();
+
+  // Replaces the holder's brush (style BS_*, hatch HS_* for hatched brushes); returns
+  // CurrentBrush().
+  const TGdiBrush* SetBrush(uint32_t style, COLORREF color, int hatch = 0);
+  void RestoreBrush();
+  // The brush selected in the device context (for a metafile context, the created one).
+  const TGdiBrush* CurrentBrush() const;
+
+  const TGdiFont* SetFont(const LOGFONT& font);
+  void RestoreFont();
+  const TGdiFont* CurrentFont() const;
+
+ private:
+  TDeviceContext* dc_ = nullptr;
+  std::unique_ptr<TGdiPen> pen_;
+  const TGdiPen* old_pen_ = nullptr;
+  int old_rop2_ = 0;
+  std::unique_ptr<TGdiBrush> brush_;
+  const TGdiBrush* old_brush_ = nullptr;
+  std::unique_ptr<TGdiFont> font_;
+  const TGdiFont* old_font_ = nullptr;
+};
+
+}  // namespace pelora
