@@ -1,0 +1,152 @@
+#include "toolkit/qt/widget_helpers.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <climits>
+#include <exception>
+
+namespace pelora {
+namespace {
+
+QPoint ToScreen(TPoint p, const QWidget* from) {
+  const QPoint q(p.x, p.y);
+  return from != nullptr ? from->mapToGlobal(q) : q;
+}
+
+QRect ScreenBounds() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? QRect(QPoint(0, 0), screen->geometry().size()) : QRect();
+}
+
+Qt::KeyboardModifiers ModifiersOf(unsigned shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift & ssShift) modifiers |= Qt::ShiftModifier;
+  if (shift & ssCtrl) modifiers |= Qt::ControlModifier;
+  if (shift & ssAlt) modifiers |= Qt::AltModifier;
+  return modifiers;
+}
+
+Qt::MouseButtons ExtraButtonsOf(unsigned shift) {
+  Qt::MouseButtons buttons;
+  if (shift & ssRight) buttons |= Qt::RightButton;
+  if (shift & ssMiddle) buttons |= Qt::MiddleButton;
+  return buttons;
+}
+
+unsigned ShiftNow() {
+  unsigned shift = 0;
+  const Qt::KeyboardModifiers keys = QGuiApplication::queryKeyboardModifiers();
+  const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+  if (keys & Qt::ShiftModifier) shift |= ssShift;
+  if (keys & Qt::ControlModifier) shift |= ssCtrl;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+// One coordinate: pushed back by `size` when it would pass `max`, then at least `min`.
+int Clamped(int pos, int size, int min, int max) {
+  if (static_cast<long long>(pos) + size > max) pos = max - size;
+  return pos < min ? min : pos;
+}
+
+int PlacementMode(int flags) {
+  if (flags < 2) flags += 0x200;
+  return flags & ~1;
+}
+
+}  // namespace
+
+TPoint CursorPosIn(const QWidget* control) {
+  const QPoint global = QCursor::pos();
+  const QPoint p = control != nullptr ? control->mapFromGlobal(global) : global;
+  return TPoint{p.x(), p.y()};
+}
+
+TPoint MapPoint(TPoint point, const QWidget* from, const QWidget* to) {
+  const QPoint global = ToScreen(point, from);
+  const QPoint p = to != nullptr ? to->mapFromGlobal(global) : global;
+  return TPoint{p.x(), p.y()};
+}
+
+bool ClickControl(QWidget* control, unsigned shift, int x, int y) {
+  if (control == nullptr || (QGuiApplication::mouseButtons() & Qt::LeftButton)) return false;
+  try {
+    const unsigned state = shift == kShiftNow ? ShiftNow() : shift;
+    const QPointF local(x, y);
+    const QPointF global = control->mapToGlobal(local);
+    const Qt::KeyboardModifiers modifiers = ModifiersOf(state);
+    const Qt::MouseButtons extra = ExtraButtonsOf(state);
+    QPointer<QWidget> guard(control);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                      extra | Qt::LeftButton, modifiers);
+    QCoreApplication::sendEvent(control, &press);
+    if (guard.isNull()) return true;
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, extra,
+                        modifiers);
+    QCoreApplication::sendEvent(control, &release);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void PlaceControl(QWidget* control, int x, int y, int mode) {
+  if (control == nullptr) return;
+  if (mode == 0) mode = kPlaceFree;
+  QWidget* parent = control->isWindow() ? nullptr : control->parentWidget();
+  if ((mode == kPlaceFree || mode == kPlaceOnScreen) && parent != nullptr) {
+    const QPoint p = parent->mapFromGlobal(QPoint(x, y));
+    x = p.x();
+    y = p.y();
+  }
+  QRect bounds(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
+  if (mode == kPlaceOnScreen) {
+    bounds = ScreenBounds();
+  } else if (mode == kPlaceInClient) {
+    bounds = parent != nullptr ? QRect(QPoint(0, 0), parent->size()) : ScreenBounds();
+  }
+  const QSize size = control->frameGeometry().size();
+  const int max_x = bounds.x() + bounds.width();
+  const int max_y = bounds.y() + bounds.height();
+  control->move(Clamped(x, size.width(), bounds.x(), max_x),
+                Clamped(y, size.height(), bounds.y(), max_y));
+}
+
+void ShowFormAt(QWidget* form, int x, int y, int flags) {
+  if (form == nullptr) return;
+  PlaceControl(form, x, y, PlacementMode(flags));
+  if (form->isVisible()) {
+    if (flags & 1) {
+      form->close();
+    } else {
+      form->raise();
+      form->activateWindow();
+    }
+    return;
+  }
+  form->show();
+}
+
+int ShowFormModalAt(QDialog* form, int x, int y, int flags) {
+  if (form == nullptr) return 0;
+  PlaceControl(form, x, y, PlacementMode(flags));
+  if (form->isVisible()) {
+    if (flags & 1) {
+      form->close();
+    } else {
+      form->raise();
+      form->activateWindow();
+    }
+    return 0;
+  }
+  return form->exec();
+}
+
+}  // namespace pelora
