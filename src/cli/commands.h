@@ -19,5 +19,6 @@ using Args = std::vector<std::string>;
 
 int RunInfo(const Args& args);
 int RunEdit(const Args& args);
+int RunJpeg(const Args& args);
 
 }  // namespace pelora::cli

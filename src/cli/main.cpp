@@ -23,7 +23,7 @@ constexpr Command kCommands[] = {
      "jpeg FILE -o OUT.jpg [--quality Q] [--mono] [--progressive] [--pixel-format 24|8]\n"
      "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
      "       [--background RRGGBB] [--decoded OUT.bmp]",
-     nullptr},
+     pelora::cli::RunJpeg},
     {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit},
     {"find", "find PATTERN [--subfolders] [...]", nullptr},
 };

@@ -1,0 +1,208 @@
+#include "platform/shell/picture_route.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "picture/bitmap_ex.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "platform/stream/stream.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr std::array<const char*, 7> kExtensions = {".bmp", ".dib", ".jpg", ".jpeg",
+                                                    ".emf", ".wmf", ".ico"};
+
+std::string LowerExtension(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Reads one image through Qt's plug-ins, refusing sizes the pixel guard refuses before any
+// pixel is allocated.
+QImage ReadWithPlugins(QImageReader& reader) {
+  const QSize size = reader.size();
+  if (size.isValid()) CheckPixelAllocation(size.width(), size.height(), 32);
+  QImage image = reader.read();
+  if (image.isNull()) throw EInvalidGraphic("IO Error");
+  return image;
+}
+
+// The route for every file the table does not know: the image plug-ins decide by content.
+std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  reader.setDecideFormatFromContent(true);
+  TBitmap picture = FromQImage(ReadWithPlugins(reader), 0xFFFFFF);
+  if (picture.Empty()) return nullptr;
+  return std::make_unique<TBitmap>(std::move(picture));
+}
+
+std::unique_ptr<TGraphic> LoadBitmapFile(const std::string& path) {
+  try {
+    auto bitmap = std::make_unique<TBitmapEX>();
+    bitmap->LoadFromFile(path);
+    if (!bitmap->Empty()) return bitmap;
+  } catch (const std::exception&) {
+    // The own reader refused the file; the platform's plain loader has its turn below.
+  }
+  return nullptr;
+}
+
+template <class T>
+std::unique_ptr<TGraphic> LoadWithClass(const std::string& path) {
+  auto graphic = std::make_unique<T>();
+  graphic->LoadFromFile(path);
+  return graphic;
+}
+
+}  // namespace
+
+void TIcon::LoadFromStream(TStream& stream) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(stream.Remaining()));
+  stream.ReadBuffer(bytes.data(), bytes.size());
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer, "ico");
+  // Windows shows the 32 × 32 entry of an icon at its standard size; without one, the largest.
+  int best = 0;
+  int best_area = -1;
+  for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+    if (!reader.jumpToImage(i)) break;
+    const QSize size = reader.size();
+    const int area =
+        size.width() == 32 && size.height() == 32 ? 1 << 30 : size.width() * size.height();
+    if (area > best_area) {
+      best_area = area;
+      best = i;
+    }
+  }
+  reader.jumpToImage(best);
+  const QImage image = ReadWithPlugins(reader).convertToFormat(QImage::Format_ARGB32);
+  TBitmap picture(image.width(), image.height(), TPixelFormat::pf32bit);
+  for (int y = 0; y < image.height(); ++y) {
+    std::copy_n(image.constScanLine(y), 4 * image.width(), picture.ScanLine(y));
+  }
+  picture_ = std::move(picture);
+}
+
+void TIcon::SaveToStream(TStream& stream) const {
+  Draw24().SaveToStream(stream);
+}
+
+TBitmap TIcon::Draw24() const {
+  TBitmap out(picture_.Width(), picture_.Height(), TPixelFormat::pf24bit);
+  for (int y = 0; y < picture_.Height(); ++y) {
+    const uint8_t* in = picture_.ScanLine(y);
+    uint8_t* row = out.ScanLine(y);
+    for (int x = 0; x < picture_.Width(); ++x) {
+      const int a = in[4 * x + 3];
+      for (int c = 0; c < 3; ++c) {
+        row[3 * x + c] = static_cast<uint8_t>((in[4 * x + c] * a + 255 * (255 - a) + 127) / 255);
+      }
+    }
+  }
+  return out;
+}
+
+int PictureExtensionIndex(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  for (size_t i = 0; i < kExtensions.size(); ++i) {
+    if (ext == kExtensions[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path) {
+  const int index = PictureExtensionIndex(path);
+  std::unique_ptr<TGraphic> graphic;
+  if (index < 0) {
+    try {
+      graphic = LoadThroughPlugins(path);
+    } catch (const std::exception&) {
+      // Like the object route it stands for, a refusal here only means the next loader runs.
+    }
+  } else if (index <= 1) {
+    graphic = LoadBitmapFile(path);
+  }
+  if (!graphic) {
+    switch (index) {
+      case 0:
+      case 1:
+        graphic = LoadWithClass<TBitmap>(path);
+        break;
+      case 2:
+      case 3: {
+        auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->LoadFromFile(path);
+        // The view shows the picture at once, so data that cannot decode fails the open here.
+        jpeg->DIBNeeded();
+        graphic = std::move(jpeg);
+        break;
+      }
+      case 6:
+        graphic = LoadWithClass<TIcon>(path);
+        break;
+      default:
+        throw EInvalidGraphic("Unknown picture file extension (" + LowerExtension(path) + ")");
+    }
+  }
+  if (!graphic || graphic->Empty()) throw EInvalidGraphic("IO Error");
+  return graphic;
+}
+
+std::string PictureKind(const TGraphic& graphic, const std::string& path) {
+  if (dynamic_cast<const TJPEGImage*>(&graphic) != nullptr) return "jpeg";
+  if (dynamic_cast<const TIcon*>(&graphic) != nullptr) return "ico";
+  const int index = PictureExtensionIndex(path);
+  if (dynamic_cast<const TBitmap*>(&graphic) != nullptr)
+    return index == 0 || index == 1 ? "bmp" : "other";
+  return "other";
+}
+
+TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
+                         TOptionalColor /*background*/) {
+  if (!graphic || graphic->Empty()) return nullptr;
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) return bitmap;
+  if (auto* icon = dynamic_cast<TIcon*>(graphic.get())) {
+    auto bitmap = std::make_unique<TBitmap>(icon->Draw24());
+    if (!bitmap->Empty()) graphic = std::move(bitmap);
+  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
+    auto bitmap = std::make_unique<TBitmap>(jpeg->Bitmap());
+    if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
+    if (!bitmap->Empty()) graphic = std::move(bitmap);
+  }
+  return dynamic_cast<TBitmap*>(graphic.get());
+}
+
+void TakeSourcePicture(TJPEGImage& j, std::unique_ptr<TGraphic>& source, uint32_t /*background*/) {
+  if (dynamic_cast<TIcon*>(source.get()) != nullptr) {
+    ToBitmapPicture(source, TPixelFormat::pfCustom, std::nullopt);
+  }
+  if (auto* bitmap = dynamic_cast<TBitmap*>(source.get())) {
+    j.Assign(*bitmap);
+  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(source.get())) {
+    // The view has shown the source before the preview runs, so its pixels are decoded.
+    jpeg->DIBNeeded();
+    j.Assign(*jpeg);
+  } else {
+    throw EInvalidGraphic("No picture to compress");
+  }
+}
+
+std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette) {
+  const size_t n = std::min<size_t>(palette.size(), 256);
+  return {palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+}  // namespace pelora

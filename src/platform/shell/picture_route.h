@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap/bitmap.h"
+#include "platform/jpeg/jpeg_image.h"
+
+namespace pelora {
+
+// An icon file: the image Windows would show at the standard 32 × 32 size (else the largest),
+// read through Qt's ICO plug-in, with its transparency.
+class TIcon : public TGraphic {
+ public:
+  int Width() const override { return picture_.Width(); }
+  int Height() const override { return picture_.Height(); }
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  // The icon drawn at (0,0) on a new 24-bit bitmap of its size, white where it is transparent.
+  TBitmap Draw24() const;
+
+ private:
+  TBitmap picture_;  // 32 bits, alpha in the fourth byte
+};
+
+// A colour as 0xRRGGBB; no value stands for the platform's clNone.
+using TOptionalColor = std::optional<uint32_t>;
+
+// The Open command's extension table, in its order: ".bmp", ".dib", ".jpg", ".jpeg", ".emf",
+// ".wmf", ".ico". Returns the index of the file's lower-cased extension, or -1.
+int PictureExtensionIndex(const std::string& path);
+
+// Loads a picture file by its extension the way the Open command does: bitmaps by the own
+// reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
+// through the image plug-ins into a 24-bit bitmap. Raises EInvalidGraphic("IO Error") or the
+// loader's own exception when no route gives a picture.
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path);
+
+// "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
+std::string PictureKind(const TGraphic& graphic, const std::string& path);
+
+// Turns the graphic into a platform bitmap in place and returns it (none for an empty
+// graphic or when the conversion gives nothing). pfCustom keeps what the conversion gives.
+TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
+                         TOptionalColor background);
+
+// The preview's JPEG picture J takes the source picture: an icon is first turned into a 24-bit
+// bitmap in place, a metafile is rendered at its natural size over the background, a bitmap
+// is copied, and a JPEG source lends its data and its decoded pixels.
+void TakeSourcePicture(TJPEGImage& j, std::unique_ptr<TGraphic>& source, uint32_t background);
+
+// A new palette with the same entries, at most 256.
+std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette);
+
+}  // namespace pelora

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "../platform/jpeg_test_util.h"
+#include "platform/jpeg/jpeg_codec.h"
+#include "platform/shell/picture_route.h"
+
+namespace pelora {
+namespace {
+
+using testing::FileBytes;
+using testing::ReadPNM;
+using testing::RunCommand;
+using testing::TempDir;
+
+const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
+
+class JpegCommand : public ::testing::Test {
+ protected:
+  // Runs pelora-cli jpeg with its temporary folder in the test's own folder.
+  int Jpeg(const std::string& args) {
+    const std::string command = "TMPDIR=" + tmp_.Path() + " " + PELORA_CLI + " jpeg " + args +
+                                " > " + dir_.File("stdout") + " 2> " + dir_.File("stderr");
+    return RunCommand(command);
+  }
+  std::map<std::string, std::string> Facts() const {
+    std::map<std::string, std::string> facts;
+    std::ifstream in(dir_.File("stdout"));
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return facts;
+  }
+  bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(tmp_.Path()); }
+  // What cjpeg writes for the same pixels with the given switches.
+  std::vector<uint8_t> Cjpeg(const TBitmap& pixels, const std::string& switches) {
+    testing::WritePPM(pixels, dir_.File("src.ppm"));
+    EXPECT_EQ(RunCommand("cjpeg " + switches + " -outfile " + dir_.File("ref.jpg") + " " +
+                         dir_.File("src.ppm")),
+              0);
+    return FileBytes(dir_.File("ref.jpg"));
+  }
+  TBitmap Djpeg(const std::string& file, const std::string& switches) {
+    EXPECT_EQ(
+        RunCommand("djpeg -pnm " + switches + " -outfile " + dir_.File("ref.pnm") + " " + file), 0);
+    return ReadPNM(dir_.File("ref.pnm"));
+  }
+  static void ExpectSameColours(const TBitmap& a, const TBitmap& b) {
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+      for (int x = 0; x < a.Width(); ++x)
+        differing += a.PixelColor(x, y) == b.PixelColor(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+  }
+
+  TempDir dir_;
+  TempDir tmp_;
+};
+
+TEST_F(JpegCommand, PluginSourceGivesCjpegBytesAndDjpegRendition) {
+  const std::string png = kJpegData + "testorig.png";
+  const TBitmap pixels = *dynamic_cast<TBitmap*>(LoadPicture(png).get());
+  const struct {
+    const char* options;
+    const char* cjpeg;
+    const char* djpeg;
+    int bits;
+  } cases[] = {
+      {"", "-quality 64 -baseline", "", 24},
+      {"--quality 0", "-quality 0 -baseline", "", 24},
+      {"--quality 300", "-quality 255 -baseline", "", 24},
+      {"--quality 100 --mono", "-quality 100 -baseline -grayscale", "-grayscale -colors 236", 8},
+      {"--quality 40 --progressive --fast", "-quality 40 -baseline -progressive",
+       "-dct fast -dither ordered -onepass", 24},
+      // Pixel format and scale act only on JPEG sources.
+      {"--quality 75 --scale 2 --pixel-format 8", "-quality 75 -baseline", "", 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Jpeg(png + " -o " + dir_.File("out.jpg") + " --decoded " + dir_.File("back.bmp") +
+                   " " + c.options),
+              0);
+    const std::vector<uint8_t> out = FileBytes(dir_.File("out.jpg"));
+    EXPECT_EQ(out, Cjpeg(pixels, c.cjpeg));
+    const auto facts = Facts();
+    EXPECT_EQ(facts.at("size"), std::to_string(out.size()));
+    EXPECT_EQ(facts.at("width"), "227");
+    EXPECT_EQ(facts.at("height"), "149");
+    const std::unique_ptr<TGraphic> back = LoadPicture(dir_.File("back.bmp"));
+    const auto* bitmap = dynamic_cast<const TBitmap*>(back.get());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->BitCount(), c.bits);
+    ExpectSameColours(*bitmap, Djpeg(dir_.File("out.jpg"), c.djpeg));
+    EXPECT_TRUE(TemporaryFolderEmpty());
+  }
+}
+
+TEST_F(JpegCommand, JpegSourceHonoursScaleAndEightBitDecoding) {
+  const std::string src = kJpegData + "testorig.jpg";
+  ASSERT_EQ(Jpeg(src + " -o " + dir_.File("out.jpg") + " --scale 2"), 0);
+  EXPECT_EQ(Facts().at("width"), "114");
+  EXPECT_EQ(Facts().at("height"), "75");
+  EXPECT_EQ(FileBytes(dir_.File("out.jpg")),
+            Cjpeg(Djpeg(src, "-scale 1/2"), "-quality 64 -baseline"));
+
+  ASSERT_EQ(Jpeg(src + " -o " + dir_.File("out8.jpg") + " --pixel-format 8 --decoded " +
+                 dir_.File("back.bmp")),
+            0);
+  EXPECT_EQ(FileBytes(dir_.File("out8.jpg")),
+            Cjpeg(Djpeg(src, "-colors 236"), "-quality 64 -baseline"));
+  const std::unique_ptr<TGraphic> back = LoadPicture(dir_.File("back.bmp"));
+  const auto* bitmap = dynamic_cast<const TBitmap*>(back.get());
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitCount(), 8);
+  EXPECT_LE(bitmap->Palette().size(), 236u);
+  ExpectSameColours(*bitmap, Djpeg(dir_.File("out8.jpg"), "-colors 236"));
+}
+
+TEST_F(JpegCommand, BadInputFailsCleanly) {
+  std::ofstream(dir_.File("empty.jpg")).close();
+  std::vector<uint8_t> hostile = FileBytes(kJpegData + "testorig.jpg");
+  for (size_t i = 0; i + 9 < hostile.size(); ++i) {
+    if (hostile[i] == 0xFF && hostile[i + 1] == 0xC0) {
+      hostile[i + 5] = hostile[i + 6] = hostile[i + 7] = hostile[i + 8] = 0xFF;
+      break;
+    }
+  }
+  std::ofstream(dir_.File("hostile.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(hostile.data()),
+             static_cast<std::streamsize>(hostile.size()));
+  std::ofstream(dir_.File("text.gif")) << "no picture here";
+  for (const std::string& file :
+       {kJpegData + "monkey12.jpg", dir_.File("empty.jpg"), dir_.File("hostile.jpg"),
+        dir_.File("text.gif"), dir_.File("missing.jpg")}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Jpeg(file + " -o " + dir_.File("out.jpg")), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
+    EXPECT_TRUE(TemporaryFolderEmpty());
+  }
+}
+
+TEST_F(JpegCommand, TruncatedJpegStillRoundTrips) {
+  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  data.resize(data.size() * 2 / 3);
+  std::ofstream(dir_.File("cut.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  EXPECT_EQ(Jpeg(dir_.File("cut.jpg") + " -o " + dir_.File("out.jpg")), 0);
+  EXPECT_EQ(Facts().at("width"), "227");
+}
+
+TEST_F(JpegCommand, UsageErrors) {
+  const std::string src = kJpegData + "testorig.jpg -o " + dir_.File("out.jpg");
+  for (const std::string& args :
+       {src + " --quality abc", src + " --scale 3", src + " --pixel-format 16",
+        src + " --background 12345", std::string("-o ") + dir_.File("out.jpg"),
+        kJpegData + "testorig.jpg", src + " --what"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Jpeg(args), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
+  }
+}
+
+}  // namespace
+}  // namespace pelora

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageWriter>
+#include <filesystem>
+#include <fstream>
+
+#include "jpeg_test_util.h"
+#include "platform/shell/picture_route.h"
+
+namespace pelora {
+namespace {
+
+const std::string kData = std::string(PELORA_TEST_DATA) + "/picture/";
+const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
+
+TEST(PictureExtensionIndex, FollowsTheTableInItsOrderIgnoringCase) {
+  const struct {
+    const char* path;
+    int index;
+  } cases[] = {{"/a/b.bmp", 0}, {"x.DIB", 1},     {"p.JPG", 2},        {"p.Jpeg", 3},
+               {"m.emf", 4},    {"m.WMF", 5},     {"i.ico", 6},        {"g.gif", -1},
+               {"noext", -1},   {"/d.jpg/x", -1}, {"C:\\a\\b.JPG", 2}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(PictureExtensionIndex(c.path), c.index) << c.path;
+}
+
+class PictureRoutes : public ::testing::Test {
+ protected:
+  std::string Copy(const std::string& from, const std::string& name) {
+    std::filesystem::copy_file(from, dir_.File(name));
+    return dir_.File(name);
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(PictureRoutes, EachKindLoadsByItsRoute) {
+  const struct {
+    std::string path;
+    const char* kind;
+    int width;
+    int height;
+  } cases[] = {
+      {kJpegData + "testorig.jpg", "jpeg", 227, 149},
+      {Copy(kJpegData + "testorig.jpg", "CAPS.JPG"), "jpeg", 227, 149},
+      {kData + "small.gif", "other", 40, 26},
+      {kData + "small.png", "other", 40, 26},
+      // A JPEG under a name the table does not know still shows through the plug-ins.
+      {Copy(kJpegData + "testorig.jpg", "photo.data"), "other", 227, 149},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::unique_ptr<TGraphic> g = LoadPicture(c.path);
+    EXPECT_EQ(PictureKind(*g, c.path), c.kind);
+    EXPECT_EQ(g->Width(), c.width);
+    EXPECT_EQ(g->Height(), c.height);
+  }
+}
+
+TEST_F(PictureRoutes, IconIsDrawnOverWhiteAsA24BitBitmap) {
+  QImage small(16, 16, QImage::Format_ARGB32);
+  small.fill(qRgba(255, 0, 0, 255));
+  small.setPixel(0, 0, qRgba(0, 0, 0, 0));
+  ASSERT_TRUE(QImageWriter(QString::fromStdString(dir_.File("a.ico")), "ico").write(small));
+  std::unique_ptr<TGraphic> g = LoadPicture(dir_.File("a.ico"));
+  EXPECT_EQ(PictureKind(*g, dir_.File("a.ico")), "ico");
+  TBitmap* bitmap = ToBitmapPicture(g, TPixelFormat::pfCustom, std::nullopt);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->BitCount(), 24);
+  EXPECT_EQ(bitmap->PixelColor(0, 0), RGBQuad(255, 255, 255));
+  EXPECT_EQ(bitmap->PixelColor(5, 5), RGBQuad(255, 0, 0));
+  EXPECT_EQ(g.get(), bitmap);
+}
+
+TEST_F(PictureRoutes, JpegBecomesABitmapOfTheRequestedFormat) {
+  std::unique_ptr<TGraphic> g = LoadPicture(kJpegData + "testorig.jpg");
+  TBitmap* bitmap = ToBitmapPicture(g, TPixelFormat::pf8bit, std::nullopt);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(bitmap->PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(bitmap->Width(), 227);
+  std::unique_ptr<TGraphic> none;
+  EXPECT_EQ(ToBitmapPicture(none, TPixelFormat::pf24bit, std::nullopt), nullptr);
+}
+
+TEST_F(PictureRoutes, FilesNoRouteCanShowRaise) {
+  std::ofstream(dir_.File("text.gif")) << "not a picture";
+  std::ofstream(dir_.File("empty.jpg")).close();
+  std::ofstream(dir_.File("bad.ico")) << "nope";
+  for (const std::string& path :
+       {dir_.File("text.gif"), dir_.File("empty.jpg"), dir_.File("bad.ico"),
+        dir_.File("missing.png"), kJpegData + "monkey12.jpg", std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(LoadPicture(path), std::exception);
+  }
+}
+
+TEST(CopyPalette, KeepsAtMost256Entries) {
+  std::vector<TRGBQuad> big(300, RGBQuad(1, 2, 3));
+  EXPECT_EQ(CopyPalette(big).size(), 256u);
+  EXPECT_EQ(CopyPalette({RGBQuad(9, 8, 7)}), std::vector<TRGBQuad>{RGBQuad(9, 8, 7)});
+}
+
+}  // namespace
+}  // namespace pelora
