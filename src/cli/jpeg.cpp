@@ -117,7 +117,10 @@ int RunJpeg(const Args& args) {
   j.SetProgressiveEncoding(o.progressive);
   j.SetProgressiveDisplay(o.progressive_display);
   j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
-  TakeSourcePicture(j, source, o.background);
+  if (PictureKind(*source, o.input) == "ico") {
+    ToBitmapPicture(source, TPixelFormat::pfCustom, std::nullopt);
+  }
+  TakeSourcePicture(j, *source, o.background);
   if (auto* s = dynamic_cast<TJPEGImage*>(source.get())) {
     s->SetPerformance(j.Performance());
     s->SetSmoothing(j.Smoothing());

@@ -43,6 +43,8 @@ class TJPEGImage : public TGraphic {
   // The decoded pixels (decoding when needed).
   const TBitmap& Bitmap();
   bool HasBitmap() const { return bitmap_ != nullptr; }
+  // The decoded pixels when there are some (shared, never changed in place), else none.
+  std::shared_ptr<const TBitmap> DecodedBitmap() const { return bitmap_; }
   void FreeBitmap() { bitmap_.reset(); }
   bool HasData() const { return data_ != nullptr; }
   const std::vector<uint8_t>& Data() const;

@@ -123,7 +123,7 @@ int PictureExtensionIndex(const std::string& path) {
   return -1;
 }
 
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path) {
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path, const TJPEGProgressFn& progress) {
   const int index = PictureExtensionIndex(path);
   std::unique_ptr<TGraphic> graphic;
   if (index < 0) {
@@ -145,8 +145,10 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path) {
       case 3: {
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->LoadFromFile(path);
+        jpeg->OnProgress = progress;
         // The view shows the picture at once, so data that cannot decode fails the open here.
         jpeg->DIBNeeded();
+        jpeg->OnProgress = nullptr;
         graphic = std::move(jpeg);
         break;
       }
@@ -185,13 +187,10 @@ TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format
   return dynamic_cast<TBitmap*>(graphic.get());
 }
 
-void TakeSourcePicture(TJPEGImage& j, std::unique_ptr<TGraphic>& source, uint32_t /*background*/) {
-  if (dynamic_cast<TIcon*>(source.get()) != nullptr) {
-    ToBitmapPicture(source, TPixelFormat::pfCustom, std::nullopt);
-  }
-  if (auto* bitmap = dynamic_cast<TBitmap*>(source.get())) {
+void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t /*background*/) {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(&source)) {
     j.Assign(*bitmap);
-  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(source.get())) {
+  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(&source)) {
     // The view has shown the source before the preview runs, so its pixels are decoded.
     jpeg->DIBNeeded();
     j.Assign(*jpeg);

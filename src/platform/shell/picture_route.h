@@ -37,7 +37,9 @@ int PictureExtensionIndex(const std::string& path);
 // reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
 // through the image plug-ins into a 24-bit bitmap. Raises EInvalidGraphic("IO Error") or the
 // loader's own exception when no route gives a picture.
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path);
+// A JPEG file reports its decoding progress to `progress`.
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path,
+                                      const TJPEGProgressFn& progress = {});
 
 // "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
 std::string PictureKind(const TGraphic& graphic, const std::string& path);
@@ -47,10 +49,10 @@ std::string PictureKind(const TGraphic& graphic, const std::string& path);
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background);
 
-// The preview's JPEG picture J takes the source picture: an icon is first turned into a 24-bit
-// bitmap in place, a metafile is rendered at its natural size over the background, a bitmap
-// is copied, and a JPEG source lends its data and its decoded pixels.
-void TakeSourcePicture(TJPEGImage& j, std::unique_ptr<TGraphic>& source, uint32_t background);
+// The preview's JPEG picture J takes the source picture (an icon has been made a bitmap
+// before): a metafile is rendered at its natural size over the background, a bitmap is
+// copied, and a JPEG source lends its data and its decoded pixels.
+void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background);
 
 // A new palette with the same entries, at most 256.
 std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette);
