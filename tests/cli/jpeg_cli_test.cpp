@@ -67,8 +67,16 @@ class JpegCommand : public ::testing::Test {
   TempDir tmp_;
 };
 
-TEST_F(JpegCommand, PluginSourceGivesCjpegBytesAndDjpegRendition) {
-  const std::string png = kJpegData + "testorig.png";
+struct SourceCase {
+  const char* file;
+  int width;
+  int height;
+};
+
+class JpegCommandSources : public JpegCommand, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(JpegCommandSources, GiveCjpegBytesAndDjpegRendition) {
+  const std::string png = kJpegData + GetParam().file;
   const TBitmap pixels = *dynamic_cast<TBitmap*>(LoadPicture(png).get());
   const struct {
     const char* options;
@@ -94,8 +102,8 @@ TEST_F(JpegCommand, PluginSourceGivesCjpegBytesAndDjpegRendition) {
     EXPECT_EQ(out, Cjpeg(pixels, c.cjpeg));
     const auto facts = Facts();
     EXPECT_EQ(facts.at("size"), std::to_string(out.size()));
-    EXPECT_EQ(facts.at("width"), "227");
-    EXPECT_EQ(facts.at("height"), "149");
+    EXPECT_EQ(facts.at("width"), std::to_string(GetParam().width));
+    EXPECT_EQ(facts.at("height"), std::to_string(GetParam().height));
     const std::unique_ptr<TGraphic> back = LoadPicture(dir_.File("back.bmp"));
     const auto* bitmap = dynamic_cast<const TBitmap*>(back.get());
     ASSERT_NE(bitmap, nullptr);
@@ -104,6 +112,11 @@ TEST_F(JpegCommand, PluginSourceGivesCjpegBytesAndDjpegRendition) {
     EXPECT_TRUE(TemporaryFolderEmpty());
   }
 }
+
+// A bitmap file through the own reader, a PNG through the image plug-ins.
+INSTANTIATE_TEST_SUITE_P(Files, JpegCommandSources,
+                         ::testing::Values(SourceCase{"shira_bird8.bmp", 192, 144},
+                                           SourceCase{"testorig.png", 227, 149}));
 
 TEST_F(JpegCommand, JpegSourceHonoursScaleAndEightBitDecoding) {
   const std::string src = kJpegData + "testorig.jpg";
