@@ -1,10 +1,11 @@
 // pelora-cli edit: load a picture, apply the edit operations in order, write a Windows bitmap.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/edit_ops.h"
-#include "picture/bitmap_ex.h"
+#include "platform/shell/picture_route.h"
 
 namespace pelora::cli {
 
@@ -58,9 +59,11 @@ TEditOptions ParseEditOptions(const Args& args) {
 
 int RunEdit(const Args& args) {
   const TEditOptions o = ParseEditOptions(args);
-  TBitmapEX picture;
-  picture.LoadFromFile(o.input);
-  const TBitmap result = ApplyEditOperations(std::move(picture), args, o.first_op);
+  std::unique_ptr<TGraphic> source = LoadPicture(o.input);
+  // Every edit first turns the source into a bitmap, as the Edit commands do.
+  TBitmap* picture = ToBitmapPicture(source, TPixelFormat::pf24bit, o.background);
+  if (picture == nullptr) throw EInvalidGraphic("IO Error");
+  const TBitmap result = ApplyEditOperations(std::move(*picture), args, o.first_op);
   result.SaveToFile(o.output);
   std::printf("width: %d\nheight: %d\nbits: %d\ncolors: %zu\n", result.Width(), result.Height(),
               result.BitCount(), result.BitCount() <= 8 ? result.Palette().size() : size_t{0});

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "picture/dib.h"
 #include "picture/hover_text.h"
+#include "platform/shell/picture_route.h"
 
 namespace pelora::cli {
 
@@ -40,6 +42,29 @@ int PrintBitmapInfo(const std::string& path, uint64_t bytes) {
   return kExitOk;
 }
 
+// Every other kind is loaded by the main window's routes and described as it holds it.
+int PrintPictureInfo(const std::string& path, uint64_t bytes) {
+  const std::unique_ptr<TGraphic> graphic = LoadPicture(path);
+  int bits = 0;
+  size_t colors = 0;
+  const TBitmap* pixels = dynamic_cast<const TBitmap*>(graphic.get());
+  std::shared_ptr<const TBitmap> decoded;
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic.get())) {
+    decoded = jpeg->DecodedBitmap();
+    pixels = decoded.get();
+  }
+  if (pixels != nullptr) {
+    bits = pixels->BitCount();
+    colors = bits <= 8 ? pixels->Palette().size() : 0;
+  } else if (dynamic_cast<const TIcon*>(graphic.get()) != nullptr) {
+    bits = 32;
+  }
+  std::printf("kind: %s\nwidth: %d\nheight: %d\nbits: %d\ncolors: %zu\nbytes: %llu\n",
+              PictureKind(*graphic, path).c_str(), graphic->Width(), graphic->Height(), bits,
+              colors, static_cast<unsigned long long>(bytes));
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunInfo(const Args& args) {
@@ -47,12 +72,8 @@ int RunInfo(const Args& args) {
   const std::string& path = args[0];
   const uint64_t bytes = std::filesystem::file_size(path);
   const std::string kind = KindOf(path);
-  if (kind != "bmp") {
-    std::fprintf(stderr, "pelora-cli info: %s: only Windows bitmaps are read by this build\n",
-                 path.c_str());
-    return kExitFailure;
-  }
-  return PrintBitmapInfo(path, bytes);
+  if (kind == "bmp") return PrintBitmapInfo(path, bytes);
+  return PrintPictureInfo(path, bytes);
 }
 
 }  // namespace pelora::cli

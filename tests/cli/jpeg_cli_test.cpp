@@ -23,9 +23,10 @@ const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
 class JpegCommand : public ::testing::Test {
  protected:
   // Runs pelora-cli jpeg with its temporary folder in the test's own folder.
-  int Jpeg(const std::string& args) {
-    const std::string command = "TMPDIR=" + tmp_.Path() + " " + PELORA_CLI + " jpeg " + args +
-                                " > " + dir_.File("stdout") + " 2> " + dir_.File("stderr");
+  int Jpeg(const std::string& args) { return Cli("jpeg " + args); }
+  int Cli(const std::string& args) {
+    const std::string command = "TMPDIR=" + tmp_.Path() + " " + PELORA_CLI + " " + args + " > " +
+                                dir_.File("stdout") + " 2> " + dir_.File("stderr");
     return RunCommand(command);
   }
   std::map<std::string, std::string> Facts() const {
@@ -181,6 +182,34 @@ TEST_F(JpegCommand, UsageErrors) {
     EXPECT_EQ(Jpeg(args), 2);
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
   }
+}
+
+TEST_F(JpegCommand, InfoAndEditReadEveryKindByTheRoutes) {
+  const std::string data = std::string(PELORA_TEST_DATA) + "/picture/";
+  const struct {
+    std::string file;
+    const char* kind;
+    const char* size;
+    const char* bits;
+  } cases[] = {
+      {kJpegData + "testorig.jpg", "jpeg", "227 149", "24"},
+      {kJpegData + "testorig.png", "other", "227 149", "24"},
+      {data + "small.gif", "other", "40 26", "24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(Cli("info " + c.file), 0);
+    auto facts = Facts();
+    EXPECT_EQ(facts.at("kind"), c.kind);
+    EXPECT_EQ(facts.at("width") + " " + facts.at("height"), c.size);
+    EXPECT_EQ(facts.at("bits"), c.bits);
+    EXPECT_EQ(facts.at("bytes"), std::to_string(std::filesystem::file_size(c.file)));
+    ASSERT_EQ(Cli("edit " + c.file + " -o " + dir_.File("out.bmp")), 0);
+    facts = Facts();
+    EXPECT_EQ(facts.at("width") + " " + facts.at("height"), c.size);
+    EXPECT_EQ(facts.at("bits"), "24");
+  }
+  EXPECT_EQ(Cli("info " + kJpegData + "monkey12.jpg"), 1);
 }
 
 }  // namespace
