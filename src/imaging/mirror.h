@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/bitmap/bitmap.h"
+
+namespace pelora {
+
+// The left-right mirror ("左右反転") when `vertical` is false, the top-bottom mirror
+// ("上下反転") when true. Nothing for an empty bitmap.
+std::optional<TBitmap> MirrorBitmap(const TBitmap& bitmap, bool vertical);
+
+}  // namespace pelora

@@ -1,0 +1,45 @@
+#include "imaging/quarter_turn.h"
+
+#include "imaging/remap.h"
+
+namespace pelora {
+
+namespace {
+
+struct TTurnLeft {
+  static constexpr bool kAlwaysInside = true;
+  int last_x;
+  TSourcePos operator()(int x, int y) const { return {last_x - y, x}; }
+};
+
+struct THalfTurn {
+  static constexpr bool kAlwaysInside = true;
+  int last_x;
+  int last_y;
+  TSourcePos operator()(int x, int y) const { return {last_x - x, last_y - y}; }
+};
+
+struct TTurnRight {
+  static constexpr bool kAlwaysInside = true;
+  int last_y;
+  TSourcePos operator()(int x, int y) const { return {y, last_y - x}; }
+};
+
+}  // namespace
+
+std::optional<TBitmap> RotateBitmapQuarter(const TBitmap& bitmap, int turn) {
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  switch (turn) {
+    case 0:
+      return RemapBitmap(bitmap, h, w, 0, TTurnLeft{w - 1});
+    case 1:
+      return RemapBitmap(bitmap, w, h, 0, THalfTurn{w - 1, h - 1});
+    case 2:
+      return RemapBitmap(bitmap, h, w, 0, TTurnRight{h - 1});
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace pelora
