@@ -1,0 +1,159 @@
+#include "cli/edit_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "../imaging/pictures.h"
+#include "imaging/filters.h"
+#include "imaging/quarter_turn.h"
+
+namespace pelora::cli {
+namespace {
+
+using pelora::testing::Gradient;
+using pelora::testing::Indexed;
+using pelora::testing::SamePixels;
+
+TBitmap Apply(const TBitmap& picture, Args ops) {
+  return ApplyEditOperations(picture, ops, 0);
+}
+
+TEST(EditOpsTest, NoOperationKeepsThePicture) {
+  const TBitmap src = Indexed(5, 3, TPixelFormat::pf4bit);
+  EXPECT_TRUE(SamePixels(ApplyEditOperations(src, {"in.bmp", "-o", "out.bmp"}, 3), src));
+}
+
+TEST(EditOpsTest, QuarterTurnsAndMirrorsInOrder) {
+  const TBitmap src = Gradient(3, 2);
+  const TBitmap left = Apply(src, {"rotate-left"});
+  EXPECT_EQ(left.Width(), 2);
+  EXPECT_EQ(left.Height(), 3);
+  EXPECT_TRUE(SamePixels(Apply(src, {"rotate-left", "rotate-right"}), src));
+  EXPECT_TRUE(SamePixels(Apply(src, {"rotate-180", "mirror-h", "mirror-v"}), src));
+  EXPECT_TRUE(SamePixels(Apply(src, {"rotate-right"}), *RotateBitmapQuarter(src, 2)));
+}
+
+TEST(EditOpsTest, PalettePicturesKeepTheirPaletteThroughRemaps) {
+  const TBitmap src = Indexed(6, 4, TPixelFormat::pf8bit);
+  for (const Args& ops : {Args{"rotate-left"}, Args{"mirror-v"}, Args{"rotate", "33"},
+                          Args{"fisheye"}, Args{"fisheye", "1", "2"}}) {
+    const TBitmap out = Apply(src, ops);
+    EXPECT_EQ(out.PixelFormat(), TPixelFormat::pf8bit) << ops[0];
+    EXPECT_EQ(out.Palette(), src.Palette()) << ops[0];
+  }
+}
+
+TEST(EditOpsTest, AngleTextRule) {
+  const TBitmap src = Gradient(30, 20);
+  EXPECT_TRUE(SamePixels(Apply(src, {"rotate", "abc"}), src));
+  EXPECT_TRUE(SamePixels(Apply(src, {"rotate", "+15"}), Apply(src, {"rotate", "15 度"})));
+  EXPECT_FALSE(SamePixels(Apply(src, {"rotate", "+15"}), Apply(src, {"rotate", "-15 度"})));
+  EXPECT_EQ(Apply(src, {"rotate", "90"}).Width(), 20);
+}
+
+TEST(EditOpsTest, FiltersWorkIn24Bits) {
+  const TBitmap src = Indexed(7, 5, TPixelFormat::pf4bit);
+  for (const char* op : {"soften", "sharpen", "outline", "laplacian"}) {
+    EXPECT_EQ(Apply(src, {op}).PixelFormat(), TPixelFormat::pf24bit) << op;
+  }
+  TBitmap as24 = src;
+  as24.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_TRUE(SamePixels(Apply(src, {"soften"}), *FilterBitmap(as24, TSoftenPixel{})));
+}
+
+TEST(EditOpsTest, EmbossDepthIsLimitedByTheFilter) {
+  const TBitmap src = Gradient(12, 12);
+  EXPECT_TRUE(SamePixels(Apply(src, {"emboss", "3", "9"}), Apply(src, {"emboss", "3", "5"})));
+  EXPECT_TRUE(SamePixels(Apply(src, {"emboss", "3", "0"}), Apply(src, {"emboss", "3", "1"})));
+  EXPECT_FALSE(SamePixels(Apply(src, {"emboss", "3", "2"}), Apply(src, {"emboss", "7", "2"})));
+}
+
+TEST(EditOpsTest, ResizeOnlyWhenTheSizeChanges) {
+  const TBitmap src = Indexed(6, 4, TPixelFormat::pf8bit);
+  EXPECT_TRUE(SamePixels(Apply(src, {"resize", "6", "4", "--smooth"}), src));
+  const TBitmap nearest = Apply(src, {"resize", "3", "2"});
+  EXPECT_EQ(nearest.Width(), 3);
+  EXPECT_EQ(nearest.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(nearest.PixelColor(1, 1), src.PixelColor(2, 2));
+  const TBitmap smooth = Apply(src, {"resize", "12", "8", "--smooth", "mirror-h"});
+  EXPECT_EQ(smooth.Width(), 12);
+  EXPECT_EQ(smooth.PixelFormat(), TPixelFormat::pf24bit);
+}
+
+TEST(EditOpsTest, ReduceMethodsAndDefaults) {
+  const TBitmap src = Gradient(40, 30);
+  struct Case {
+    Args ops;
+    size_t max_colors;
+  };
+  for (const Case& c : {Case{{"reduce", "16"}, 16}, Case{{"reduce", "6", "--method", "range"}, 4},
+                        Case{{"reduce", "255", "--no-diffusion", "--method", "variance"}, 128},
+                        Case{{"reduce", "2", "--method", "octree"}, 3},
+                        Case{{"reduce", "100", "--method", "octree", "--no-diffusion"}, 100}}) {
+    const TBitmap out = Apply(src, c.ops);
+    EXPECT_LE(out.Palette().size(), c.max_colors) << c.ops[1];
+    EXPECT_GE(out.Palette().size(), 1u);
+    EXPECT_EQ(out.BitCount(), out.Palette().size() <= 16 ? 4 : 8);
+  }
+}
+
+TEST(EditOpsTest, TrimFollowsTheByteRules) {
+  const TBitmap four = Indexed(7, 5, TPixelFormat::pf4bit);
+  const TBitmap cut = Apply(four, {"trim", "3", "0", "6", "2"});
+  EXPECT_EQ(cut.Width(), 4);
+  EXPECT_EQ(cut.Height(), 3);
+  EXPECT_EQ(cut.PixelValue(0, 0), four.PixelValue(2, 0));
+  const TBitmap one = Indexed(16, 3, TPixelFormat::pf1bit);
+  EXPECT_EQ(Apply(one, {"trim", "3", "0", "10", "2"}).Width(), 16);
+  const TBitmap rgb = Gradient(60, 60);
+  EXPECT_EQ(Apply(rgb, {"trim", "10", "10", "50", "50"}).Width(), 41);
+  EXPECT_EQ(Apply(rgb, {"trim", "60", "60", "0", "0"}).Width(), 60);
+  // A one-bit cut inside the last partial byte leaves the picture as it was.
+  const TBitmap narrow = Indexed(20, 3, TPixelFormat::pf1bit);
+  EXPECT_TRUE(SamePixels(Apply(narrow, {"trim", "17", "0", "18", "2"}), narrow));
+}
+
+TEST(EditOpsTest, BadArgumentsAreUsageErrors) {
+  const TBitmap src = Gradient(10, 8);
+  for (const Args& ops : {Args{"spin"},
+                          Args{"rotate"},
+                          Args{"resize", "5"},
+                          Args{"resize", "0", "5"},
+                          Args{"resize", "5", "x"},
+                          Args{"resize", "5", "5.5"},
+                          Args{"reduce"},
+                          Args{"reduce", "0"},
+                          Args{"reduce", "257"},
+                          Args{"reduce", "16", "--method", "popular"},
+                          Args{"reduce", "16", "--method"},
+                          Args{"emboss", "8", "1"},
+                          Args{"emboss", "3"},
+                          Args{"emboss", "3", "40000"},
+                          Args{"trim", "1", "1", "5"},
+                          Args{"trim", "1", "1", "1", "5"},
+                          Args{"trim", "1", "1", "5", "1"},
+                          Args{"trim", "0", "0", "11", "2"},
+                          Args{"trim", "-1", "0", "4", "2"},
+                          Args{"fisheye", "10", "2"},
+                          Args{"fisheye", "3"},
+                          Args{"fisheye", "-1", "2"},
+                          Args{"soften", "--smooth"}}) {
+    EXPECT_THROW(Apply(src, ops), UsageError) << ops[0] << " " << ops.size();
+  }
+}
+
+TEST(EditOpsTest, OnePixelPictureSurvivesEveryOperation) {
+  const TBitmap dot = Gradient(1, 1);
+  for (const Args& ops :
+       {Args{"rotate-left"}, Args{"rotate-180"}, Args{"rotate-right"}, Args{"mirror-h"},
+        Args{"mirror-v"}, Args{"rotate", "45"}, Args{"fisheye"}, Args{"fisheye", "0", "0"},
+        Args{"soften"}, Args{"sharpen"}, Args{"outline"}, Args{"laplacian"},
+        Args{"emboss", "0", "5"}, Args{"resize", "3", "2"}, Args{"resize", "2", "2", "--smooth"},
+        Args{"reduce", "3", "--method", "octree"}, Args{"reduce", "256"},
+        Args{"reduce", "4", "--method", "range", "--no-diffusion"},
+        Args{"trim", "0", "0", "1", "1"}}) {
+    EXPECT_NO_THROW(Apply(dot, ops)) << ops[0];
+  }
+}
+
+}  // namespace
+}  // namespace pelora::cli
