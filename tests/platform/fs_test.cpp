@@ -261,13 +261,15 @@ TEST(FileInfo, AttributesFollowTheEntryKind) {
   const std::string root = tree.Root().string();
   ASSERT_EQ(mkfifo((root + "/pipe").c_str(), 0600), 0);
   std::filesystem::create_symlink(root + "/nowhere", root + "/dangling");
+  std::filesystem::create_directory_symlink(root + "/dir", root + "/dirlink");
   const std::vector<std::pair<std::string, uint32_t>> cases = {
       {"plain.txt", FILE_ATTRIBUTE_ARCHIVE},
       {".hidden", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN},
       {"dir", FILE_ATTRIBUTE_DIRECTORY},
       {"pipe", FILE_ATTRIBUTE_SYSTEM},
       {".", FILE_ATTRIBUTE_DIRECTORY},
-      {"dangling", 0},
+      {"dangling", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"dirlink", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
   };
   for (const auto& [name, attributes] : cases) {
     TFileInfo info;

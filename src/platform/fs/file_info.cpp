@@ -37,12 +37,15 @@ bool Examine(int dir_fd, const std::string& path, const std::string& name, TFile
   struct statx st {};
   const unsigned mask =
       STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
-  if (statx(dir_fd, path.c_str(), 0, mask, &st) != 0 &&
-      statx(dir_fd, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) {
-    return false;
+  if (statx(dir_fd, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &st) != 0) return false;
+  const bool link = (st.stx_mode & S_IFMT) == S_IFLNK;
+  if (link) {
+    // A link is described by its target; a dangling one by itself.
+    struct statx target {};
+    if (statx(dir_fd, path.c_str(), 0, mask, &target) == 0) st = target;
   }
   const bool writable = faccessat(dir_fd, path.c_str(), W_OK, AT_EACCESS) == 0;
-  info.attributes = AttributesOf(st, writable, name);
+  info.attributes = AttributesOf(st, writable, name) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
   info.size = (info.attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : st.stx_size;
   info.lastWriteTime = FromStatxTime(st.stx_mtime);
   info.lastAccessTime = FromStatxTime(st.stx_atime);

@@ -15,6 +15,9 @@ inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr uint32_t FILE_ATTRIBUTE_TEMPORARY = 0x100;
+// Marks a symbolic link, as Windows marks its links and junctions; a walk over folders can
+// leave such folders out to avoid cycles.
+inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 
 // A file time: 100-nanosecond intervals since 1601-01-01 00:00 UTC (Windows FILETIME).
 using TFileTime = uint64_t;
@@ -40,9 +43,9 @@ struct TFileInfo {
 // Reads the entry `name` of the open POSIX folder `dir_fd` (name "." or ".." allowed):
 // folder 0x10 for directories; read-only 0x01 when the user may not write it; hidden 0x02
 // for names beginning with "." (but not "." and ".." themselves); system 0x04 for devices,
-// sockets and pipes; archive 0x20 for regular files. Symbolic links are followed; a dangling
-// link is described by itself. Creation time is the birth time where the file system keeps
-// one, else the change time. Returns false when the entry cannot be examined.
+// sockets and pipes; archive 0x20 for regular files. Symbolic links are followed (a dangling
+// link is described by itself) and get 0x400 besides. Creation time is the birth time where the
+// file system keeps one, else the change time. Returns false when the entry cannot be examined.
 bool ReadFileInfoAt(int dir_fd, const std::string& name, TFileInfo& info);
 
 // The same for a whole POSIX path; the hidden bit comes from its last component.
