@@ -40,9 +40,8 @@ std::string GroupedNumberText(int64_t value, bool /*grouping*/, int width) {
   }
   if (text.empty()) text = "0";
   if (negative) text.insert(0, "-");
-  if (width > 0 && text.size() < static_cast<size_t>(width)) {
-    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
-  }
+  const size_t target = static_cast<size_t>(std::clamp(width, 0, kMaxNumberTextWidth));
+  if (text.size() < target) text.insert(0, target - text.size(), ' ');
   return text;
 }
 

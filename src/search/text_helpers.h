@@ -12,6 +12,8 @@ namespace pelora {
 // front to at least `width` characters: 1234567 gives "1,234,567", -1500 gives "-1,500",
 // 999 with width 16 gives 13 blanks and "999". `grouping` is kept for the callers' sake;
 // both settings give the same text. INT64_MIN gives "-9,223,372,036,854,775,808".
+// Widths past kMaxNumberTextWidth are taken as that width.
+inline constexpr int kMaxNumberTextWidth = 1024;
 std::string GroupedNumberText(int64_t value, bool grouping = true, int width = 0);
 
 // What the date and time texts give for a time the DOS date format cannot hold (before 1980

@@ -138,6 +138,23 @@ TEST_F(FindFilesTree, ErrorsOfMissingEntries) {
   EXPECT_EQ(wrong_kind.Error(), 18);
 }
 
+TEST_F(FindFilesTree, HostilePatternsGiveErrors) {
+  const std::vector<std::string> patterns = {
+      tree.Win(std::string(100000, 'a')),
+      tree.Win(std::string(5000, '*') + "z"),
+      tree.Win("a.txt") + std::string(1, '\0') + "x",
+      std::string(3000, '\\'),
+      "\\\\server\\share\\*",
+      tree.Win("*\\*\\*"),
+      "?:\\*",
+  };
+  for (const std::string& pattern : patterns) {
+    FindFiles ff(pattern, 63);
+    EXPECT_NE(ff.Error(), 0) << pattern.substr(0, 60);
+    EXPECT_FALSE(ff.Next());
+  }
+}
+
 TEST_F(FindFilesTree, LeadingDotOfTheLastPartIsDropped) {
   tree.File("profile", 1);
   FindFiles ff(tree.Win(".profile"), 0x98);

@@ -13,6 +13,10 @@
 namespace pelora {
 namespace {
 
+TEST(GroupedNumberText, AbsurdWidthIsCapped) {
+  EXPECT_EQ(GroupedNumberText(1, true, INT32_MAX).size(), static_cast<size_t>(kMaxNumberTextWidth));
+}
+
 TEST(GroupedNumberText, GroupsThreeDigits) {
   struct Case {
     int64_t value;

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,24 @@ TEST(DeviceContext, InvertingModesUndoThemselves) {
   s.DC().MoveTo(0, 20);
   s.DC().LineTo(30, 20);
   EXPECT_EQ(s.Pixel(3, 20), RGB(0, 255, 255));
+}
+
+TEST(DeviceContext, AbsurdCoordinatesAreClipped) {
+  Surface s;
+  MyDCPen holder(&s.DC());
+  holder.SetPen(PS_SOLID, 1, kRed, R2_NOT);
+  holder.SetBrush(BS_NULL, 0);
+  s.DC().Rectangle(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+  EXPECT_EQ(s.Pixel(5, 5), kWhite);  // the frame lies off the image
+  s.DC().Rectangle(-5, 3, INT_MAX, 8);
+  EXPECT_EQ(s.Pixel(10, 3), RGB(0, 0, 0));
+  EXPECT_EQ(s.Pixel(10, 7), RGB(0, 0, 0));
+  EXPECT_EQ(s.Pixel(39, 5), kWhite);
+  holder.SetPen(PS_SOLID, 1, kRed, R2_COPYPEN);
+  s.DC().MoveTo(INT_MIN, 20);
+  s.DC().LineTo(INT_MAX, 20);
+  EXPECT_EQ(s.Pixel(20, 20), kRed);
+  s.DC().FillRect(Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), nullptr);
 }
 
 TEST(DeviceContext, FillAndFrameIgnoreTheRasterOperation) {

@@ -74,7 +74,7 @@ bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
   const size_t cut = pattern.find_last_of("\\:");
   const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
   const std::string name = pattern.substr(cut == std::string::npos ? 0 : cut + 1);
-  if (HasWildcards(folder)) {
+  if (HasWildcards(folder) || pattern.find('\0') != std::string::npos) {
     error_ = ERROR_INVALID_NAME;
     return false;
   }

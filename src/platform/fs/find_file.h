@@ -29,7 +29,7 @@ struct TFindEntry {
 // out at a drive's root, as there). POSIX names holding "\" cannot be Windows names and are
 // skipped; entries that cannot be examined (vanished, no permission) are skipped too.
 // Errors: 2 nothing matches, 3 folder missing, 5 folder not readable, 18 no more entries,
-// 123 wildcards in the folder part.
+// 123 wildcards in the folder part or a NUL in the pattern.
 class TFindFile {
  public:
   TFindFile() = default;

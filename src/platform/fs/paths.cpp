@@ -82,7 +82,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, const std
 }  // namespace
 
 std::string ToPosixPath(std::string_view windows_path) {
-  if (windows_path.empty()) return {};
+  if (windows_path.empty() || windows_path.find('\0') != std::string_view::npos) return {};
   std::string text(windows_path);
   std::replace(text.begin(), text.end(), '/', '\\');
   if (text.starts_with("\\\\")) return {};

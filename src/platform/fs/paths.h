@@ -12,7 +12,7 @@ namespace pelora {
 // Windows path to POSIX path. "/" counts as a separator like "\". A relative path is taken
 // against the current directory; "\dir" against the current drive's root; "C:dir" against the
 // root of C:. "." and ".." are resolved by text and never climb above the drive's root.
-// Empty for an empty text, an unknown drive or a "\\server\share" path.
+// Empty for an empty text, a text holding a NUL, an unknown drive or a "\\server\share" path.
 std::string ToPosixPath(std::string_view windows_path);
 
 // POSIX path to Windows path, through the drive with the longest mount point that holds it

@@ -143,13 +143,28 @@ void TDeviceContext::LineTo(int x, int y) {
   position_ = TPoint{x, y};
 }
 
+TRect TDeviceContext::DeviceBounds() const {
+  const QPaintDevice* device = painter_.device();
+  if (device == nullptr) return Rect(-1, -1, 1, 1);
+  return Rect(-1, -1, device->width() + 1, device->height() + 1);
+}
+
 void TDeviceContext::PenLine(TPoint from, TPoint to) {
   if (pen_->Style() == PS_NULL || from == to) return;
-  if (pen_->Width() > 1) {
+  const TRect bounds = DeviceBounds();
+  const bool inside =
+      PtInRectInclusive(bounds, from.x, from.y) && PtInRectInclusive(bounds, to.x, to.y);
+  if (pen_->Width() > 1 || !inside) {
+    // Wide pens, and lines reaching far off the device, which Qt clips for us.
+    static constexpr std::array<Qt::PenStyle, 5> kStyles = {
+        Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+    const auto style = kStyles[static_cast<size_t>(std::clamp(pen_->Style(), 0, 4))];
     painter_.save();
     painter_.setCompositionMode(CompositionOf(rop2_));
-    painter_.setPen(QPen(ToQColor(pen_->Color()), pen_->Width(), Qt::SolidLine, Qt::RoundCap));
-    painter_.drawLine(from.x, from.y, to.x, to.y);
+    QPen pen(ToQColor(pen_->Color()), std::max(1, pen_->Width()), style, Qt::RoundCap);
+    pen.setCosmetic(pen_->Width() <= 1);
+    painter_.setPen(pen);
+    painter_.drawLine(QLineF(from.x, from.y, to.x, to.y));
     painter_.restore();
     return;
   }
@@ -225,6 +240,13 @@ void TDeviceContext::SolidRect(const TRect& r, COLORREF color) {
 void TDeviceContext::Rectangle(int left, int top, int right, int bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
+  // Sides far off the device are brought to just outside it: what shows stays the same and
+  // the outline never grows past the device's size.
+  const TRect bounds = DeviceBounds();
+  left = std::clamp(left, bounds.Left - 1, bounds.Right + 1);
+  right = std::clamp(right, bounds.Left - 1, bounds.Right + 1);
+  top = std::clamp(top, bounds.Top - 1, bounds.Bottom + 1);
+  bottom = std::clamp(bottom, bounds.Top - 1, bounds.Bottom + 1);
   const bool no_pen = pen_->Style() == PS_NULL;
   const TRect inside = no_pen ? Rect(left, top, right - 1, bottom - 1)
                               : Rect(left + 1, top + 1, right - 1, bottom - 1);

@@ -116,6 +116,8 @@ class TDeviceContext {
   TPoint TextExtent(std::string_view text);
 
  private:
+  // The device's area with a one-pixel margin.
+  TRect DeviceBounds() const;
   // Pixels of a 1-pixel line from `from` up to (not including) `to`, following the pen's
   // dash pattern, then drawn through ROP2.
   void PenLine(TPoint from, TPoint to);
