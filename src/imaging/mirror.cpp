@@ -8,12 +8,14 @@ namespace {
 
 struct THorizontalMirror {
   static constexpr bool kAlwaysInside = true;
+  static constexpr bool kRowWise = true;
   int last_x;
   TSourcePos operator()(int x, int y) const { return {last_x - x, y}; }
 };
 
 struct TVerticalMirror {
   static constexpr bool kAlwaysInside = true;
+  static constexpr bool kRowWise = true;
   int last_y;
   TSourcePos operator()(int x, int y) const { return {x, last_y - y}; }
 };

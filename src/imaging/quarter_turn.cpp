@@ -14,6 +14,7 @@ struct TTurnLeft {
 
 struct THalfTurn {
   static constexpr bool kAlwaysInside = true;
+  static constexpr bool kRowWise = true;
   int last_x;
   int last_y;
   TSourcePos operator()(int x, int y) const { return {last_x - x, last_y - y}; }

@@ -19,7 +19,8 @@ struct TSourcePos {
 
 // A mapping from a destination pixel to a source pixel. A mapping that declares
 // `static constexpr bool kAlwaysInside = true` promises never to leave the source, which spares
-// the test per pixel.
+// the test per pixel; one that declares `kRowWise = true` reads each destination row from one
+// source row, so the rows are best written whole rather than in tiles.
 template <class Map>
 concept TPixelMap = requires(Map& map, int x, int y) {
   { map(x, y) } -> std::same_as<TSourcePos>;
@@ -35,6 +36,15 @@ template <class Map>
 constexpr bool AlwaysInside() {
   if constexpr (requires { Map::kAlwaysInside; }) {
     return Map::kAlwaysInside;
+  } else {
+    return false;
+  }
+}
+
+template <class Map>
+constexpr bool RowWise() {
+  if constexpr (requires { Map::kRowWise; }) {
+    return Map::kRowWise;
   } else {
     return false;
   }
@@ -93,7 +103,7 @@ struct PixelCopy<4> {
 };
 
 // Square tiles keep the source rows a quarter turn or a rotation reads within the cache.
-inline constexpr int kTile = 64;
+inline constexpr int kTile = 32;
 
 template <int Bits, class Map>
 void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map) {
@@ -103,10 +113,12 @@ void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map
   const auto sh = static_cast<uint32_t>(src.Height());
   const int w = dst.Width();
   const int h = dst.Height();
-  for (int ty = 0; ty < h; ty += kTile) {
-    const int y_end = std::min(h, ty + kTile);
-    for (int tx = 0; tx < w; tx += kTile) {
-      const int x_end = std::min(w, tx + kTile);
+  const int tile_w = RowWise<Map>() ? w : kTile;
+  const int tile_h = RowWise<Map>() ? 1 : kTile;
+  for (int ty = 0; ty < h; ty += tile_h) {
+    const int y_end = std::min(h, ty + tile_h);
+    for (int tx = 0; tx < w; tx += tile_w) {
+      const int x_end = std::min(w, tx + tile_w);
       for (int y = ty; y < y_end; ++y) {
         uint8_t* row = out[static_cast<size_t>(y)];
         for (int x = tx; x < x_end; ++x) {

@@ -13,6 +13,7 @@ std::vector<int32_t> NearestIndices(int count, double ratio) {
 }
 
 struct TNearestMap {
+  static constexpr bool kRowWise = true;
   const int32_t* columns;
   const int32_t* rows;
   TSourcePos operator()(int x, int y) const { return {columns[x], rows[y]}; }

@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 namespace pelora {
 
 namespace {
@@ -63,6 +65,17 @@ int NearestIndex(const std::vector<TRGBQuad>& palette, TRGBQuad c) {
     }
   }
   return best;
+}
+
+// A large picture faults its pages in as it is first written; in 2 MiB pages that costs a few
+// hundred faults instead of tens of thousands. Only the whole huge pages inside the block are
+// marked, before anything touches them; the kernel may ignore the advice.
+void AskForHugePages(void* block, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (bytes < 4 * kHuge) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 uint32_t PackRGB(TRGBQuad c) {
@@ -178,6 +191,7 @@ void TBitmap::Allocate(int width, int height, int bits) {
       throw EBitmapSizeError("Cannot create a bitmap of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels: out of memory");
     }
+    AskForHugePages(pixels.get(), bytes);
   }
   pixels_ = std::move(pixels);
   width_ = width;
