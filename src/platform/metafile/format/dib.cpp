@@ -1,0 +1,258 @@
+#include "platform/metafile/format/dib.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "platform/bitmap/bitmap.h"
+
+namespace pelora {
+
+namespace {
+
+// The header fields of BITMAPCOREHEADER / BITMAPINFOHEADER and its V4/V5 extensions.
+struct TDibHeader {
+  uint32_t size = 0;
+  int32_t width = 0;
+  int32_t height = 0;  // negative for top-down rows
+  int bits = 0;
+  uint32_t compression = BI_RGB;
+  uint32_t colors_used = 0;
+  std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
+  size_t table_offset = 0;          // where the colour table starts in `info`
+  int table_entries = 0;
+  int entry_size = 4;
+};
+
+TDibHeader ReadHeader(TMetaReader& r, TDibColors colors) {
+  TDibHeader h;
+  h.size = r.U32();
+  if (h.size == 12) {
+    h.width = r.U16();
+    h.height = r.U16();
+    r.U16();
+    h.bits = r.U16();
+    h.entry_size = 3;
+  } else if (h.size >= 40) {
+    h.width = r.I32();
+    h.height = r.I32();
+    r.U16();
+    h.bits = r.U16();
+    h.compression = r.U32();
+    r.Skip(12);
+    h.colors_used = r.U32();
+    if (h.compression == BI_BITFIELDS) {
+      r.Seek(40);
+      h.masks[0] = r.U32();
+      h.masks[1] = r.U32();
+      h.masks[2] = r.U32();
+      if (h.size >= 56) h.masks[3] = r.U32();
+    }
+  } else {
+    throw EMetafileError("Unsupported DIB header");
+  }
+  if (h.size > r.Size()) throw EMetafileError("DIB header beyond the record");
+  h.table_offset = h.size;
+  // In a 40-byte header with BI_BITFIELDS the three masks follow the header.
+  if (h.size == 40 && h.compression == BI_BITFIELDS) h.table_offset += 12;
+  if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+    throw EMetafileError("DIB has no pixels");
+  if (h.bits <= 8 && h.bits > 0) {
+    uint32_t max = 1u << h.bits;
+    h.table_entries = static_cast<int>(h.colors_used == 0 ? max : std::min(h.colors_used, max));
+  }
+  if (colors == TDibColors::kPaletteIndices) h.entry_size = 2;
+  return h;
+}
+
+std::vector<uint32_t> ReadColorTable(std::span<const uint8_t> info, const TDibHeader& h,
+                                     TDibColors colors, std::span<const uint32_t> palette) {
+  if (h.bits > 8) return {};
+  std::vector<uint32_t> table(static_cast<size_t>(1) << h.bits, 0xFF000000);
+  TMetaReader r(info);
+  r.Seek(std::min(h.table_offset, info.size()));
+  // A short colour table is tolerated: the missing entries stay black, as GDI leaves them.
+  int available = static_cast<int>(r.Remaining() / static_cast<size_t>(h.entry_size));
+  int n = std::min(h.table_entries, available);
+  for (int i = 0; i < n; ++i) {
+    if (colors == TDibColors::kPaletteIndices) {
+      uint16_t index = r.U16();
+      uint32_t c = index < palette.size() ? palette[index] : 0;
+      // Palette entries are 0x00BBGGRR; pixels are 0xAARRGGBB.
+      table[static_cast<size_t>(i)] =
+          0xFF000000 | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    } else {
+      uint8_t b = r.U8(), g = r.U8(), red = r.U8();
+      if (h.entry_size == 4) r.U8();
+      table[static_cast<size_t>(i)] = 0xFF000000 | (uint32_t{red} << 16) | (uint32_t{g} << 8) | b;
+    }
+  }
+  return table;
+}
+
+// Scales a masked channel to 8 bits.
+uint8_t Channel(uint32_t value, uint32_t mask) {
+  if (mask == 0) return 0;
+  int shift = std::countr_zero(mask);
+  uint32_t v = (value & mask) >> shift;
+  uint32_t max = mask >> shift;
+  return static_cast<uint8_t>((v * 255 + max / 2) / max);
+}
+
+void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
+                const std::vector<uint32_t>& table, TDibImage& out) {
+  size_t stride = DIBStride(h.bits, h.width);
+  size_t rows = static_cast<size_t>(out.height);
+  if (stride == 0 || bits.size() / stride < rows) throw EMetafileError("DIB bits are truncated");
+  std::array<uint32_t, 3> masks{h.masks[0], h.masks[1], h.masks[2]};
+  if (h.compression != BI_BITFIELDS) {
+    masks = h.bits == 16 ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                         : std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+  }
+  bool any_alpha = false;
+  for (int y = 0; y < out.height; ++y) {
+    int src_row = h.height < 0 ? y : out.height - 1 - y;
+    const uint8_t* row = bits.data() + static_cast<size_t>(src_row) * stride;
+    uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
+    for (int x = 0; x < out.width; ++x) {
+      uint32_t px = 0;
+      switch (h.bits) {
+        case 1:
+          px = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
+          break;
+        case 2:
+          px = table[(row[x >> 2] >> (6 - 2 * (x & 3))) & 3];
+          break;
+        case 4:
+          px = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+          break;
+        case 8:
+          px = table[row[x]];
+          break;
+        case 16: {
+          uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
+          px = 0xFF000000 | (uint32_t{Channel(v, masks[0])} << 16) |
+               (uint32_t{Channel(v, masks[1])} << 8) | Channel(v, masks[2]);
+          break;
+        }
+        case 24:
+          px = 0xFF000000 | (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) |
+               row[3 * x];
+          break;
+        case 32: {
+          const uint8_t* p = row + 4 * x;
+          uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+          uint32_t alpha = p[3];
+          if (h.compression == BI_BITFIELDS)
+            v = (uint32_t{Channel(v, masks[0])} << 16) | (uint32_t{Channel(v, masks[1])} << 8) |
+                Channel(v, masks[2]);
+          any_alpha = any_alpha || alpha != 0;
+          px = (alpha << 24) | (v & 0xFFFFFF);
+          break;
+        }
+        default:
+          throw EMetafileError("Unsupported DIB bit depth");
+      }
+      dst[x] = px;
+    }
+  }
+  if (h.bits == 32) {
+    out.has_alpha = any_alpha;
+    // Without any alpha the fourth byte is padding, as GDI treats it.
+    if (!any_alpha)
+      for (uint32_t& p : out.pixels) p |= 0xFF000000;
+  }
+}
+
+// BI_RLE8 / BI_RLE4 ([MS-WMF] 2.1.1.7): runs, literal runs, end of line, delta, end of bitmap.
+// Pixels the runs never reach stay the first palette colour, as GDI leaves them.
+void DecodeRle(const TDibHeader& h, std::span<const uint8_t> bits,
+               const std::vector<uint32_t>& table, TDibImage& out) {
+  const bool four = h.compression == BI_RLE4;
+  std::fill(out.pixels.begin(), out.pixels.end(), table[0]);
+  int64_t x = 0, y = 0;
+  auto put = [&](int index) {
+    if (x < out.width && y < out.height) {
+      int64_t row = h.height < 0 ? y : out.height - 1 - y;
+      out.pixels[static_cast<size_t>(row * out.width + x)] = table[static_cast<size_t>(index)];
+    }
+    ++x;
+  };
+  TMetaReader r(bits);
+  while (r.Remaining() >= 2 && y < out.height) {
+    uint8_t count = r.U8();
+    uint8_t value = r.U8();
+    if (count > 0) {
+      for (int i = 0; i < count && x < out.width; ++i)
+        put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {
+      x = 0;
+      ++y;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      x += r.U8();
+      y += r.U8();
+    } else {
+      size_t bytes = four ? (value + 1u) / 2 : value;
+      auto data = r.Take(bytes);
+      for (int i = 0; i < value; ++i) {
+        uint8_t b = data[static_cast<size_t>(four ? i / 2 : i)];
+        if (x < out.width) put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
+      }
+      if (bytes & 1) r.Skip(std::min<size_t>(1, r.Remaining()));
+    }
+  }
+}
+
+}  // namespace
+
+TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, TDibColors colors,
+                    std::span<const uint32_t> logical_palette) {
+  TMetaReader r(info);
+  TDibHeader h = ReadHeader(r, colors);
+  TDibImage out;
+  out.bit_count = h.bits;
+  out.compression = h.compression;
+  out.width = h.width;
+  out.height = h.height < 0 ? -h.height : h.height;
+  out.top_down = h.height < 0;
+  if (h.compression == BI_JPEG || h.compression == BI_PNG) {
+    out.encoded = bits;
+    return out;
+  }
+  bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
+  if ((rle && h.bits != (h.compression == BI_RLE8 ? 8 : 4)) ||
+      (h.compression == BI_BITFIELDS && h.bits != 16 && h.bits != 32) ||
+      (h.compression > BI_BITFIELDS))
+    throw EMetafileError("Unsupported DIB compression");
+  if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 &&
+      h.bits != 32)
+    throw EMetafileError("Unsupported DIB bit depth");
+  if (int64_t{out.width} * out.height > kDibPixelLimit) throw EMetafileError("DIB is too large");
+  // Uncompressed rows must all be present before any pixel memory is taken.
+  if (!rle && bits.size() / DIBStride(h.bits, h.width) < static_cast<size_t>(out.height))
+    throw EMetafileError("DIB bits are truncated");
+  CheckPixelAllocation(out.width, out.height, 32);
+  std::vector<uint32_t> table = ReadColorTable(info, h, colors, logical_palette);
+  out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+  if (rle)
+    DecodeRle(h, bits, table, out);
+  else
+    DecodeRows(h, bits, table, out);
+  return out;
+}
+
+TDibImage DecodePackedDib(std::span<const uint8_t> packed, TDibColors colors,
+                          std::span<const uint32_t> logical_palette) {
+  TMetaReader r(packed);
+  TDibHeader h = ReadHeader(r, colors);
+  size_t table_bytes = static_cast<size_t>(h.table_entries) * static_cast<size_t>(h.entry_size);
+  size_t bits_offset = h.table_offset + table_bytes;
+  if (bits_offset > packed.size()) throw EMetafileError("DIB colour table beyond the record");
+  return DecodeDib(packed.first(bits_offset), packed.subspan(bits_offset), colors, logical_palette);
+}
+
+}  // namespace pelora
