@@ -1,0 +1,518 @@
+// Plays WMF records ([MS-WMF] 2.3) onto the metafile canvas, the engine the EMF player uses.
+#include <QPainterPathStroker>
+#include <cmath>
+
+#include "platform/metafile/meta_shapes.h"
+#include "platform/metafile/players.h"
+
+namespace pelora {
+
+namespace {
+
+// WMF coordinates are stored y before x in most records.
+QPointF ReadYX(TMetaReader& r) {
+  double y = r.I16();
+  return QPointF(r.I16(), y);
+}
+
+// Rectangles are stored bottom, right, top, left.
+QRectF ReadBRTL(TMetaReader& r) {
+  double b = r.I16(), rr = r.I16(), t = r.I16(), l = r.I16();
+  return QRectF(QPointF(l, t), QPointF(rr, b));
+}
+
+QPolygonF ReadPointsXY(TMetaReader& r, size_t count) {
+  r.CheckCount(count, 4);
+  QPolygonF points;
+  points.reserve(static_cast<qsizetype>(count));
+  for (size_t i = 0; i < count; ++i) {
+    double x = r.I16();
+    points.append(QPointF(x, r.I16()));
+  }
+  return points;
+}
+
+// [MS-WMF] 2.2.1.5 Region: scans of left/right pairs between a top and a bottom.
+QPainterPath ReadRegion(TMetaReader& r) {
+  r.Skip(8);
+  r.I16();
+  int scans = r.I16();
+  r.Skip(10);
+  QPainterPath path;
+  for (int i = 0; i < scans; ++i) {
+    uint16_t count = r.U16();
+    double top = r.I16(), bottom = r.I16();
+    r.CheckCount(count, 2);
+    for (int j = 0; j + 1 < count; j += 2) {
+      double left = r.I16(), right = r.I16();
+      path.addRect(QRectF(QPointF(left, top), QPointF(right, bottom)).normalized());
+    }
+    if (count & 1) r.Skip(2);
+    r.U16();
+  }
+  return path;
+}
+
+// A Bitmap16 object with one plane and one bit per pixel, as old pattern brushes carry.
+QImage MonoBitmap16(TMetaReader& r) {
+  r.I16();
+  int width = r.I16(), height = r.I16(), width_bytes = r.I16();
+  int planes = r.U8(), bits = r.U8();
+  r.Skip(4);
+  if (width <= 0 || height <= 0 || width > 256 || height > 256 || planes != 1 || bits != 1 ||
+      width_bytes < (width + 7) / 8)
+    return {};
+  auto data =
+      r.Take(r.CheckCount(static_cast<uint64_t>(width_bytes) * static_cast<uint64_t>(height), 1));
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      bool set = (data[static_cast<size_t>(y * width_bytes + x / 8)] >> (7 - x % 8)) & 1;
+      image.setPixel(x, y, set ? 0xFFFFFFFF : 0xFF000000);
+    }
+  return image;
+}
+
+class TWmfPlayer {
+ public:
+  TWmfPlayer(const TWmfFile& file, TMetaCanvas& canvas) : file_(file), canvas_(canvas) {}
+  void Play();
+
+ private:
+  void Record(uint32_t function, TMetaReader& r, size_t words);
+  bool StateRecord(uint32_t function, TMetaReader& r);
+  bool ObjectRecord(uint32_t function, TMetaReader& r);
+  bool ShapeRecord(uint32_t function, TMetaReader& r);
+  bool RegionRecord(uint32_t function, TMetaReader& r);
+  bool BitmapRecord(uint32_t function, TMetaReader& r, size_t words);
+  void ExtTextOut(TMetaReader& r);
+  void Text(TMetaReader& r);
+  QImage Dib(TMetaReader& r, uint16_t usage, bool* top_down = nullptr) const;
+
+  const TWmfFile& file_;
+  TMetaCanvas& canvas_;
+};
+
+void TWmfPlayer::Play() {
+  canvas_.ResizeObjectTable(file_.objects);
+  for (const TMetaRecord& rec : file_.records) {
+    try {
+      TMetaReader r(rec.bytes);
+      r.Seek(6);
+      Record(rec.type, r, rec.bytes.size() / 2);
+    } catch (const EInvalidGraphic&) {
+      // A record that does not read is skipped, as GDI skips records it cannot play.
+    }
+  }
+}
+
+void TWmfPlayer::Record(uint32_t function, TMetaReader& r, size_t words) {
+  if (StateRecord(function, r) || ObjectRecord(function, r) || ShapeRecord(function, r) ||
+      RegionRecord(function, r) || BitmapRecord(function, r, words))
+    return;
+  if (function == META_TEXTOUT) Text(r);
+  if (function == META_EXTTEXTOUT) ExtTextOut(r);
+}
+
+bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
+  TDcState& s = canvas_.State();
+  switch (function) {
+    case META_SETWINDOWORG:
+      canvas_.SetWindowOrg(ReadYX(r));
+      return true;
+    case META_SETWINDOWEXT: {
+      QPointF e = ReadYX(r);
+      canvas_.SetWindowExt(QSizeF(e.x(), e.y()));
+      return true;
+    }
+    case META_OFFSETWINDOWORG:
+      canvas_.SetWindowOrg(s.window_org + ReadYX(r));
+      return true;
+    case META_SCALEWINDOWEXT: {
+      double yd = r.I16(), yn = r.I16(), xd = r.I16(), xn = r.I16();
+      if (xd != 0 && yd != 0)
+        canvas_.SetWindowExt(
+            QSizeF(s.window_ext.width() * xn / xd, s.window_ext.height() * yn / yd));
+      return true;
+    }
+    case META_SETVIEWPORTORG:
+    case META_SETVIEWPORTEXT:
+    case META_OFFSETVIEWPORTORG:
+    case META_SCALEVIEWPORTEXT:
+      return true;  // the frame is the viewport when a WMF is played
+    case META_SETMAPMODE:
+      canvas_.SetMapMode(r.U16());
+      return true;
+    case META_SETBKMODE:
+      s.bk_mode = r.U16();
+      return true;
+    case META_SETROP2:
+      s.rop2 = r.U16();
+      return true;
+    case META_SETPOLYFILLMODE:
+      s.fill_mode = r.U16();
+      return true;
+    case META_SETSTRETCHBLTMODE:
+      s.stretch_mode = r.U16();
+      return true;
+    case META_SETTEXTALIGN:
+      s.text_align = r.U16();
+      return true;
+    case META_SETBKCOLOR:
+      s.bk_color = r.U32();
+      return true;
+    case META_SETTEXTCOLOR:
+      s.text_color = r.U32();
+      return true;
+    case META_SAVEDC:
+      canvas_.SaveDC();
+      return true;
+    case META_RESTOREDC:
+      canvas_.RestoreDC(r.I16());
+      return true;
+    case META_MOVETO:
+      canvas_.MoveTo(ReadYX(r));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
+  switch (function) {
+    case META_SELECTOBJECT:
+      canvas_.SelectObject(r.U16());
+      return true;
+    case META_DELETEOBJECT:
+      canvas_.DeleteObject(r.U16());
+      return true;
+    case META_SELECTCLIPREGION: {
+      uint16_t index = r.U16();
+      const TGdiObject* o = canvas_.Object(index);
+      if (o && std::holds_alternative<TRegionSpec>(*o))
+        canvas_.SelectObject(index);
+      else
+        canvas_.ClearClip();
+      return true;
+    }
+    case META_CREATEPENINDIRECT: {
+      TPenSpec pen;
+      uint16_t style = r.U16();
+      pen.style = style & 0xF;
+      pen.end_cap = style & 0xF00;
+      pen.join = style & 0xF000;
+      pen.width = std::abs(r.I16());
+      r.I16();
+      pen.color = r.U32();
+      canvas_.AddObject(pen);
+      return true;
+    }
+    case META_CREATEBRUSHINDIRECT: {
+      TBrushSpec brush;
+      brush.style = r.U16();
+      brush.color = r.U32();
+      brush.hatch = r.U16();
+      if (brush.style != BS_NULL && brush.style != BS_HATCHED) brush.style = BS_SOLID;
+      canvas_.AddObject(brush);
+      return true;
+    }
+    case META_DIBCREATEPATTERNBRUSH:
+    case META_CREATEPATTERNBRUSH: {
+      TBrushSpec brush;
+      brush.style = BS_DIBPATTERN;
+      QImage image;
+      if (function == META_DIBCREATEPATTERNBRUSH) {
+        uint16_t style = r.U16();
+        uint16_t usage = r.U16();
+        image = style == BS_PATTERN ? MonoBitmap16(r) : Dib(r, usage);
+        brush.monochrome = style == BS_PATTERN;
+      } else {
+        image = MonoBitmap16(r);
+        brush.monochrome = true;
+      }
+      if (image.isNull()) {
+        brush = TBrushSpec{};
+        brush.color = 0x808080;
+      }
+      brush.pattern = std::make_shared<const QImage>(image);
+      canvas_.AddObject(brush);
+      return true;
+    }
+    case META_CREATEFONTINDIRECT: {
+      TFontSpec font;
+      font.height = r.I16();
+      font.width = r.I16();
+      font.escapement = r.I16();
+      r.I16();
+      font.weight = r.I16();
+      font.italic = r.U8();
+      font.underline = r.U8();
+      font.strike_out = r.U8();
+      font.charset = r.U8();
+      r.Skip(3);
+      font.pitch_family = r.U8();
+      std::string face;
+      while (r.Remaining() > 0 && face.size() < 32) {
+        uint8_t c = r.U8();
+        if (c == 0) break;
+        face.push_back(static_cast<char>(c));
+      }
+      QString name =
+          DecodeAnsiText(std::span(reinterpret_cast<const uint8_t*>(face.data()), face.size()),
+                         font.charset == 2 ? 0 : font.charset, u"");
+      font.face = name.toStdU16String();
+      canvas_.AddObject(font);
+      return true;
+    }
+    case META_CREATEPALETTE: {
+      r.U16();
+      uint16_t n = r.U16();
+      r.CheckCount(n, 4);
+      TPaletteSpec palette;
+      for (uint16_t i = 0; i < n; ++i) palette.entries.push_back(r.U32() & 0xFFFFFF);
+      canvas_.AddObject(palette);
+      return true;
+    }
+    case META_SELECTPALETTE: {
+      const TGdiObject* o = canvas_.Object(r.U16());
+      if (o && std::holds_alternative<TPaletteSpec>(*o))
+        canvas_.State().palette = std::get<TPaletteSpec>(*o).entries;
+      return true;
+    }
+    case META_CREATEREGION:
+      canvas_.AddObject(TRegionSpec{ReadRegion(r)});
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TWmfPlayer::ShapeRecord(uint32_t function, TMetaReader& r) {
+  TDcState& s = canvas_.State();
+  switch (function) {
+    case META_LINETO: {
+      QPointF to = ReadYX(r);
+      QPainterPath p(s.current);
+      p.lineTo(to);
+      canvas_.DrawContinued(p);
+      s.current = to;
+      return true;
+    }
+    case META_RECTANGLE:
+    case META_ELLIPSE: {
+      QPainterPath p;
+      QRectF box = ReadBRTL(r).normalized();
+      if (function == META_RECTANGLE)
+        p.addRect(box);
+      else
+        p.addEllipse(box);
+      canvas_.DrawShape(p, true, true);
+      return true;
+    }
+    case META_ROUNDRECT: {
+      double h = r.I16(), w = r.I16();
+      QPainterPath p;
+      p.addRoundedRect(ReadBRTL(r).normalized(), std::abs(w) / 2, std::abs(h) / 2);
+      canvas_.DrawShape(p, true, true);
+      return true;
+    }
+    case META_ARC:
+    case META_CHORD:
+    case META_PIE: {
+      QPointF end = ReadYX(r), start = ReadYX(r);
+      QRectF box = ReadBRTL(r);
+      TArcKind kind = function == META_ARC     ? TArcKind::kArc
+                      : function == META_CHORD ? TArcKind::kChord
+                                               : TArcKind::kPie;
+      canvas_.DrawShape(ArcPath(box, start, end, kind, canvas_.ArcClockwiseInLogical()),
+                        kind != TArcKind::kArc, true);
+      return true;
+    }
+    case META_POLYGON:
+    case META_POLYLINE: {
+      QPolygonF points = ReadPointsXY(r, static_cast<uint16_t>(r.I16()));
+      if (points.isEmpty()) return true;
+      QPainterPath p;
+      p.addPolygon(points);
+      if (function == META_POLYGON) p.closeSubpath();
+      canvas_.DrawShape(p, function == META_POLYGON, true);
+      return true;
+    }
+    case META_POLYPOLYGON: {
+      uint16_t polys = r.U16();
+      r.CheckCount(polys, 2);
+      std::vector<uint16_t> counts(polys);
+      for (uint16_t& c : counts) c = r.U16();
+      QPainterPath p;
+      for (uint16_t c : counts) {
+        p.addPolygon(ReadPointsXY(r, c));
+        p.closeSubpath();
+      }
+      canvas_.DrawShape(p, true, true);
+      return true;
+    }
+    case META_SETPIXEL: {
+      uint32_t color = r.U32();
+      canvas_.SetPixel(ReadYX(r), color);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TWmfPlayer::RegionRecord(uint32_t function, TMetaReader& r) {
+  switch (function) {
+    case META_INTERSECTCLIPRECT:
+      canvas_.IntersectClipRect(ReadBRTL(r));
+      return true;
+    case META_EXCLUDECLIPRECT:
+      canvas_.ExcludeClipRect(ReadBRTL(r));
+      return true;
+    case META_OFFSETCLIPRGN:
+      canvas_.OffsetClip(ReadYX(r));
+      return true;
+    case META_FILLREGION:
+    case META_FRAMEREGION:
+    case META_PAINTREGION:
+    case META_INVERTREGION: {
+      const TGdiObject* region = canvas_.Object(r.U16());
+      if (!region || !std::holds_alternative<TRegionSpec>(*region)) return true;
+      QPainterPath device = canvas_.Full().map(std::get<TRegionSpec>(*region).path);
+      if (function == META_INVERTREGION) {
+        canvas_.InvertDevicePath(device);
+        return true;
+      }
+      if (function == META_PAINTREGION) {
+        canvas_.FillDevicePath(device, canvas_.State().brush);
+        return true;
+      }
+      const TGdiObject* brush = canvas_.Object(r.U16());
+      if (!brush || !std::holds_alternative<TBrushSpec>(*brush)) return true;
+      if (function == META_FRAMEREGION) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(2);
+        device = stroker.createStroke(device).intersected(device);
+      }
+      canvas_.FillDevicePath(device, std::get<TBrushSpec>(*brush));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+QImage TWmfPlayer::Dib(TMetaReader& r, uint16_t usage, bool* top_down) const {
+  TDibImage dib = DecodePackedDib(r.Take(r.Remaining()),
+                                  usage == 1 ? TDibColors::kPaletteIndices : TDibColors::kRgb,
+                                  canvas_.State().palette);
+  if (top_down) *top_down = dib.top_down || !dib.encoded.empty();
+  return canvas_.DibToImage(dib);
+}
+
+bool TWmfPlayer::BitmapRecord(uint32_t function, TMetaReader& r, size_t words) {
+  TBlitMode mode;
+  switch (function) {
+    case META_PATBLT: {
+      mode.rop = r.U32();
+      double h = r.I16(), w = r.I16();
+      QPointF at = ReadYX(r);
+      canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
+      return true;
+    }
+    case META_BITBLT:
+    case META_DIBBITBLT:
+    case META_STRETCHBLT:
+    case META_DIBSTRETCHBLT: {
+      bool stretch = function == META_STRETCHBLT || function == META_DIBSTRETCHBLT;
+      // Without a bitmap the record has one reserved word and no source.
+      bool no_bitmap = words == (function >> 8) + 3u;
+      mode.rop = r.U32();
+      double sh = 0, sw = 0;
+      if (stretch) {
+        sh = r.I16();
+        sw = r.I16();
+      }
+      QPointF src = ReadYX(r);
+      if (no_bitmap) r.Skip(2);
+      double h = r.I16(), w = r.I16();
+      QPointF at = ReadYX(r);
+      if (!stretch) {
+        sh = h;
+        sw = w;
+      }
+      if (no_bitmap) {
+        canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
+      } else if (function == META_DIBBITBLT || function == META_DIBSTRETCHBLT) {
+        canvas_.Blit(Dib(r, 0), QRectF(src, QSizeF(sw, sh)), QRectF(at, QSizeF(w, h)), mode);
+      }
+      return true;
+    }
+    case META_STRETCHDIB: {
+      mode.rop = r.U32();
+      uint16_t usage = r.U16();
+      double sh = r.I16(), sw = r.I16();
+      QPointF src = ReadYX(r);
+      double h = r.I16(), w = r.I16();
+      QPointF at = ReadYX(r);
+      bool top_down = false;
+      QImage image = Dib(r, usage, &top_down);
+      if (!top_down) src.setY(image.height() - src.y() - sh);
+      canvas_.Blit(image, QRectF(src, QSizeF(sw, sh)), QRectF(at, QSizeF(w, h)), mode);
+      return true;
+    }
+    case META_SETDIBTODEV: {
+      uint16_t usage = r.U16();
+      r.Skip(4);
+      QPointF src = ReadYX(r);
+      double h = r.I16(), w = r.I16();
+      QPointF at = ReadYX(r);
+      bool top_down = false;
+      QImage image = Dib(r, usage, &top_down);
+      if (!top_down) src.setY(image.height() - src.y() - h);
+      canvas_.Blit(image, QRectF(src, QSizeF(w, h)), QRectF(at, QSizeF(w, h)), mode);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TWmfPlayer::Text(TMetaReader& r) {
+  int16_t length = r.I16();
+  if (length <= 0) return;
+  auto bytes = r.Take(r.CheckCount(static_cast<uint64_t>(length), 1));
+  if (length & 1) r.Skip(1);
+  QPointF at = ReadYX(r);
+  const TFontSpec& font = canvas_.State().font;
+  canvas_.TextOut(at, DecodeAnsiText(bytes, font.charset, font.face), {}, 0, std::nullopt);
+}
+
+void TWmfPlayer::ExtTextOut(TMetaReader& r) {
+  QPointF at = ReadYX(r);
+  int16_t length = r.I16();
+  uint16_t options = r.U16();
+  std::optional<QRectF> rect;
+  if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
+    double l = r.I16(), t = r.I16(), rr = r.I16(), b = r.I16();
+    rect = QRectF(QPointF(l, t), QPointF(rr, b));
+  }
+  size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  auto bytes = r.Take(r.CheckCount(n, 1));
+  if (n & 1) r.Skip(std::min<size_t>(1, r.Remaining()));
+  const TFontSpec& font = canvas_.State().font;
+  QString text = DecodeAnsiText(bytes, font.charset, font.face);
+  std::vector<double> dx;
+  if (r.Remaining() >= 2 * n && static_cast<size_t>(text.size()) == n) {
+    for (size_t i = 0; i < n; ++i) dx.push_back(r.I16());
+  }
+  canvas_.TextOut(at, text, dx, options, rect);
+}
+
+}  // namespace
+
+void PlayWmf(const TWmfFile& file, TMetaCanvas& canvas) {
+  TWmfPlayer(file, canvas).Play();
+}
+
+}  // namespace pelora
