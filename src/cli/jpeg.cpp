@@ -120,7 +120,12 @@ int RunJpeg(const Args& args) {
   if (PictureKind(*source, o.input) == "ico") {
     ToBitmapPicture(source, TPixelFormat::pfCustom, std::nullopt);
   }
-  TakeSourcePicture(j, *source, o.background);
+  if (auto* bitmap = dynamic_cast<TBitmap*>(source.get())) {
+    // The command has no view to keep the source in, so the pixels move instead of copying.
+    j.Assign(std::move(*bitmap));
+  } else {
+    TakeSourcePicture(j, *source, o.background);
+  }
   if (auto* s = dynamic_cast<TJPEGImage*>(source.get())) {
     s->SetPerformance(j.Performance());
     s->SetSmoothing(j.Smoothing());
@@ -134,10 +139,8 @@ int RunJpeg(const Args& args) {
   const TRoundTripResult result = CompressThroughTemporaryFile(j, temporary.name);
   temporary.name = result.file_name;
   const std::vector<uint8_t> measured = ReadWholeFile(result.file_name);
-  TMemoryStream decoded;
-  if (!o.decoded.empty()) j.Bitmap().SaveToStream(decoded);
   WriteFileAtomically(o.output, measured.data(), measured.size());
-  if (!o.decoded.empty()) decoded.SaveToFile(o.decoded);
+  if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(result.file_size),
               j.Bitmap().Width(), j.Bitmap().Height());

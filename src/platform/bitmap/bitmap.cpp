@@ -124,9 +124,7 @@ void TGraphic::LoadFromFile(const std::string& path) {
 }
 
 void TGraphic::SaveToFile(const std::string& path) const {
-  TMemoryStream out;
-  SaveToStream(out);
-  out.SaveToFile(path);
+  WriteFileAtomically(path, [this](TStream& out) { SaveToStream(out); });
 }
 
 void TBitmap::FreeDeleter::operator()(uint8_t* p) const {

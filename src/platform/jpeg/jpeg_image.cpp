@@ -65,6 +65,12 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
   bitmap_ = std::make_shared<const TBitmap>(bitmap);
 }
 
+void TJPEGImage::Assign(TBitmap&& bitmap) {
+  data_.reset();
+  header_ = {};
+  bitmap_ = std::make_shared<const TBitmap>(std::move(bitmap));
+}
+
 void TJPEGImage::Assign(const TJPEGImage& other) {
   if (&other == this) return;
   data_ = other.data_;

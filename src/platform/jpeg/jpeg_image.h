@@ -33,6 +33,8 @@ class TJPEGImage : public TGraphic {
 
   // Drops any compressed data and takes a copy of the pixels.
   void Assign(const TBitmap& bitmap);
+  // The same, taking over the pixels of a bitmap that is not needed any more.
+  void Assign(TBitmap&& bitmap);
   // Shares the other picture's compressed data and copies its decoded pixels when it has them.
   void Assign(const TJPEGImage& other);
 

@@ -145,7 +145,38 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+namespace {
+
+// A stream over a file descriptor it does not own, for writing the temporary file.
+class TDescriptorStream : public TStream {
+ public:
+  explicit TDescriptorStream(int fd) : fd_(fd) {}
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(fd_, in + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    return ::lseek(fd_, offset, whence);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
   std::string tmp = path + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw EStreamError(ErrnoText("Cannot create file", path));
@@ -155,16 +186,16 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
         ::umask(m);
         return m;
       }());
-  const auto* in = static_cast<const uint8_t*>(data);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, in + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+  try {
+    TDescriptorStream out(fd);
+    write(out);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
   }
+  const bool ok = ::fsync(fd) == 0;
   const int saved = errno;
-  const bool ok = done == size && ::fsync(fd) == 0;
   ::close(fd);
   if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
     errno = ok ? errno : (saved ? saved : EIO);
@@ -172,6 +203,10 @@ void WriteFileAtomically(const std::string& path, const void* data, size_t size)
     ::unlink(tmp.c_str());
     throw EStreamError(text);
   }
+}
+
+void WriteFileAtomically(const std::string& path, const void* data, size_t size) {
+  WriteFileAtomically(path, [&](TStream& out) { out.WriteBuffer(data, size); });
 }
 
 }  // namespace pelora

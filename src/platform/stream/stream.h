@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,5 +79,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 // Writes bytes to a temporary file beside the target and renames it into place, so a failed
 // write never leaves a half-written target.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
+// The same for bytes that `write` puts into the stream it is given, so that a large file never
+// has to be held in memory whole.
+void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write);
 
 }  // namespace pelora
