@@ -13,8 +13,14 @@ bench_compare \
   "cjpeg+djpeg" "sh -c 'cjpeg -quality 64 -baseline -outfile $out/peer.jpg $PHOTO_BMP && djpeg -bmp -outfile $out/peer-back.bmp $out/peer.jpg'" \
   "pelora-cli jpeg" "$PELORA_CLI jpeg $PHOTO_BMP -o $out/ours.jpg --decoded $out/ours-back.bmp"
 echo "peak memory, pelora-cli jpeg: $(bench_peak_mem "$PELORA_CLI" jpeg "$PHOTO_BMP" -o "$out/ours.jpg" --decoded "$out/ours-back.bmp")"
-if cmp -s "$out/peer.jpg" "$out/ours.jpg"; then
-  echo "compressed bytes: identical to cjpeg"
+# cjpeg copies the BMP's resolution into the JFIF header (the first 20 bytes); the rest must match.
+if cmp -s <(tail -c +21 "$out/peer.jpg") <(tail -c +21 "$out/ours.jpg"); then
+  echo "compressed data after the JFIF header: identical to cjpeg"
 else
-  echo "compressed bytes: differ from cjpeg (cjpeg writes the BMP's resolution into its header)"
+  echo "compressed data after the JFIF header: DIFFERS from cjpeg"
+fi
+if cmp -s <(tail -c +55 "$out/peer-back.bmp") <(tail -c +55 "$out/ours-back.bmp"); then
+  echo "rendition pixels: identical to djpeg"
+else
+  echo "rendition pixels: DIFFER from djpeg"
 fi
