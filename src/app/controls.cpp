@@ -1,0 +1,374 @@
+#include "app/controls.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/bitmap/bitmap.h"
+#include "platform/gdi/qimage_bridge.h"
+
+namespace pelora {
+
+namespace {
+
+// Draws a one-pixel bevel around `r`: raised is light at the top left, lowered the reverse.
+void DrawBevel(QPainter& painter, const QRect& r, TBevel bevel, const QPalette& palette) {
+  if (bevel == TBevel::bvNone) return;
+  const QColor light = palette.color(QPalette::Light);
+  const QColor dark = palette.color(QPalette::Dark);
+  const QColor top_left = bevel == TBevel::bvRaised ? light : dark;
+  const QColor bottom_right = bevel == TBevel::bvRaised ? dark : light;
+  painter.setPen(top_left);
+  painter.drawLine(r.left(), r.top(), r.right(), r.top());
+  painter.drawLine(r.left(), r.top(), r.left(), r.bottom());
+  painter.setPen(bottom_right);
+  painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+}
+
+std::vector<TImage::TGraphicPainter>& GraphicPainters() {
+  static std::vector<TImage::TGraphicPainter> painters;
+  return painters;
+}
+
+}  // namespace
+
+// ---- TAlignPanel ----
+
+TAlignPanel::TAlignPanel(QWidget* parent) : QWidget(parent) {}
+
+void TAlignPanel::SetBevels(TBevel outer, TBevel inner) {
+  outer_ = outer;
+  inner_ = inner;
+  Realign();
+  update();
+}
+
+int TAlignPanel::BevelWidth() const {
+  return (outer_ != TBevel::bvNone ? 1 : 0) + (inner_ != TBevel::bvNone ? 1 : 0);
+}
+
+QRect TAlignPanel::AlignRect() const {
+  const int b = BevelWidth();
+  return rect().adjusted(b, b, -b, -b);
+}
+
+void TAlignPanel::AddAligned(QWidget* child, TAlign align) {
+  aligned_.push_back({child, align});
+  Realign();
+}
+
+TAlign TAlignPanel::AlignOf(const QWidget* child) const {
+  for (const TAligned& a : aligned_) {
+    if (a.widget == child) return a.align;
+  }
+  return TAlign::alNone;
+}
+
+QWidget* TAlignPanel::NeighbourBefore(const QWidget* child) const {
+  const TAlign align = AlignOf(child);
+  QWidget* before = nullptr;
+  for (const TAligned& a : aligned_) {
+    if (a.widget == child) return before;
+    if (a.align == align && a.widget->isVisibleTo(this)) before = a.widget;
+  }
+  return nullptr;
+}
+
+int TAlignPanel::AlignedExtentExcept(TAlign align, const QWidget* skip) const {
+  int sum = 0;
+  for (const TAligned& a : aligned_) {
+    if (a.widget == skip || a.align != align || !a.widget->isVisibleTo(this)) continue;
+    sum += align == TAlign::alTop ? a.widget->height() : a.widget->width();
+  }
+  return sum;
+}
+
+void TAlignPanel::Realign() {
+  QRect rest = AlignRect();
+  for (const TAligned& a : aligned_) {
+    if (!a.widget->isVisibleTo(this)) continue;
+    switch (a.align) {
+      case TAlign::alTop: {
+        const int h = a.widget->height();
+        a.widget->setGeometry(rest.left(), rest.top(), rest.width(), h);
+        rest.setTop(rest.top() + h);
+        break;
+      }
+      case TAlign::alLeft: {
+        const int w = a.widget->width();
+        a.widget->setGeometry(rest.left(), rest.top(), w, rest.height());
+        rest.setLeft(rest.left() + w);
+        break;
+      }
+      case TAlign::alClient:
+        a.widget->setGeometry(rest.left(), rest.top(), std::max(0, rest.width()),
+                              std::max(0, rest.height()));
+        break;
+      case TAlign::alNone:
+        break;
+    }
+  }
+}
+
+void TAlignPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Realign();
+  if (OnResize) OnResize();
+}
+
+void TAlignPanel::paintEvent(QPaintEvent*) {
+  if (BevelWidth() == 0) return;
+  QPainter painter(this);
+  QRect r = rect();
+  DrawBevel(painter, r, outer_, palette());
+  if (outer_ != TBevel::bvNone) r.adjust(1, 1, -1, -1);
+  DrawBevel(painter, r, inner_, palette());
+}
+
+// ---- TSplitter ----
+
+TSplitter::TSplitter(TAlignPanel* parent, TAlign align, int extent)
+    : QWidget(parent), align_(align) {
+  setCursor(align == TAlign::alTop ? Qt::SplitVCursor : Qt::SplitHCursor);
+  if (align == TAlign::alTop) {
+    resize(width(), extent);
+  } else {
+    resize(extent, height());
+  }
+  parent->AddAligned(this, align);
+}
+
+TAlignPanel* TSplitter::Panel() const {
+  return static_cast<TAlignPanel*>(parentWidget());
+}
+
+void TSplitter::SetFlat(bool flat) {
+  flat_ = flat;
+  update();
+}
+
+void TSplitter::DragBy(int delta) {
+  QWidget* neighbour = Panel()->NeighbourBefore(this);
+  if (neighbour == nullptr) return;
+  const bool top = align_ == TAlign::alTop;
+  const int size = top ? neighbour->height() : neighbour->width();
+  const QRect area = Panel()->AlignRect();
+  const int full = top ? area.height() : area.width();
+  const int others = Panel()->AlignedExtentExcept(align_, neighbour);
+  const int max_size = std::max(0, full - others - min_size_);
+  int wanted = size + delta;
+  if (wanted < min_size_) wanted = 0;
+  wanted = std::clamp(wanted, 0, max_size);
+  if (wanted == size) return;
+  if (top) {
+    neighbour->resize(neighbour->width(), wanted);
+  } else {
+    neighbour->resize(wanted, neighbour->height());
+  }
+  Panel()->Realign();
+  if (OnMoved) OnMoved(this);
+}
+
+void TSplitter::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  QWidget* neighbour = Panel()->NeighbourBefore(this);
+  if (neighbour == nullptr) return;
+  dragging_ = true;
+  const QPoint p = event->globalPosition().toPoint();
+  drag_start_ = align_ == TAlign::alTop ? p.y() : p.x();
+  start_size_ = align_ == TAlign::alTop ? neighbour->height() : neighbour->width();
+}
+
+void TSplitter::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) return;
+  QWidget* neighbour = Panel()->NeighbourBefore(this);
+  if (neighbour == nullptr) return;
+  const QPoint p = event->globalPosition().toPoint();
+  const int moved = (align_ == TAlign::alTop ? p.y() : p.x()) - drag_start_;
+  const int size = align_ == TAlign::alTop ? neighbour->height() : neighbour->width();
+  DragBy(start_size_ + moved - size);
+}
+
+void TSplitter::mouseReleaseEvent(QMouseEvent*) {
+  dragging_ = false;
+}
+
+void TSplitter::paintEvent(QPaintEvent*) {
+  if (flat_) return;
+  QPainter painter(this);
+  DrawBevel(painter, rect(), TBevel::bvRaised, palette());
+}
+
+// ---- TScrollBox ----
+
+TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
+  setWidgetResizable(false);
+  setWidget(content_);
+  content_->resize(0, 0);
+  content_->installEventFilter(this);
+  horizontalScrollBar()->setTracking(true);
+  verticalScrollBar()->setTracking(true);
+}
+
+int TScrollBox::ClientWidth() const {
+  return viewport()->width();
+}
+int TScrollBox::ClientHeight() const {
+  return viewport()->height();
+}
+
+void TScrollBox::SetBorder(bool border) {
+  setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+void TScrollBox::UpdateRange() {
+  int right = 0;
+  int bottom = 0;
+  for (QObject* child : content_->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (w == nullptr || !w->isVisibleTo(content_)) continue;
+    right = std::max(right, w->x() + w->width());
+    bottom = std::max(bottom, w->y() + w->height());
+  }
+  if (content_->size() != QSize(right, bottom)) content_->resize(right, bottom);
+}
+
+bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_) {
+    if (event->type() == QEvent::ChildAdded) {
+      auto* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+      UpdateRange();
+    } else if (event->type() == QEvent::ChildRemoved) {
+      static_cast<QChildEvent*>(event)->child()->removeEventFilter(this);
+      UpdateRange();
+    }
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+      UpdateRange();
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+TScrollBox* ScrollBoxOf(const QWidget* widget) {
+  if (widget == nullptr || widget->parentWidget() == nullptr) return nullptr;
+  QWidget* viewport = widget->parentWidget()->parentWidget();
+  if (viewport == nullptr) return nullptr;
+  auto* box = qobject_cast<TScrollBox*>(viewport->parentWidget());
+  return box != nullptr && box->Content() == widget->parentWidget() ? box : nullptr;
+}
+
+// ---- TMouseControl ----
+
+TMouseControl::TMouseControl(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+}
+
+void TMouseControl::mousePressEvent(QMouseEvent* event) {
+  if (OnMouseDown) {
+    OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint());
+  }
+}
+
+void TMouseControl::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseMove) {
+    OnMouseMove(this, Qt::NoButton, event->modifiers(), event->position().toPoint());
+  }
+}
+
+void TMouseControl::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), event->position().toPoint());
+}
+
+// ---- TImage ----
+
+TImage::TImage(QWidget* parent) : TMouseControl(parent) {
+  resize(1, 1);
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  graphic_ = std::move(graphic);
+  GraphicChanged();
+}
+
+std::unique_ptr<TGraphic> TImage::TakeGraphic() {
+  std::unique_ptr<TGraphic> taken = std::move(graphic_);
+  GraphicChanged();
+  return taken;
+}
+
+void TImage::GraphicChanged() {
+  cache_valid_ = false;
+  cache_ = QImage();
+  ApplyAutoSize();
+  update();
+}
+
+void TImage::SetAutoSize(bool on) {
+  auto_size_ = on;
+  ApplyAutoSize();
+}
+
+void TImage::SetStretch(bool on) {
+  if (stretch_ == on) return;
+  stretch_ = on;
+  update();
+}
+
+void TImage::ApplyAutoSize() {
+  if (auto_size_ && graphic_ != nullptr && !graphic_->Empty()) {
+    resize(graphic_->Width(), graphic_->Height());
+  }
+}
+
+void TImage::Progress(TProgressStage stage, int percent) {
+  if (OnProgress) OnProgress(this, stage, percent);
+  if (incremental_display_ && stage == TProgressStage::psRunning) repaint();
+}
+
+void TImage::AddGraphicPainter(TGraphicPainter painter) {
+  GraphicPainters().push_back(std::move(painter));
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  if (graphic_ == nullptr || graphic_->Empty()) return;
+  QPainter painter(this);
+  const QRect target = stretch_ ? rect() : QRect(0, 0, graphic_->Width(), graphic_->Height());
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic_.get())) {
+    if (!cache_valid_) {
+      cache_ = ToQImage(*bitmap);
+      cache_valid_ = true;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, cache_);
+    return;
+  }
+  for (const TGraphicPainter& draw : GraphicPainters()) {
+    if (draw(painter, *graphic_, target)) return;
+  }
+}
+
+// ---- TPaintBox ----
+
+TPaintBox::TPaintBox(QWidget* parent) : TMouseControl(parent) {}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  if (!OnPaint) return;
+  QPainter painter(this);
+  OnPaint(this, painter);
+}
+
+}  // namespace pelora

@@ -1,0 +1,205 @@
+#pragma once
+
+// The few container and picture controls the main window is built from, with the behaviour
+// of the desktop toolkit it was designed in: children aligned to an edge or filling the rest,
+// splitters that resize their neighbour, scroll boxes whose range follows their children,
+// and an image view that holds one picture.
+
+#include <QFrame>
+#include <QImage>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/bitmap/graphic.h"
+
+class QPainter;
+
+namespace pelora {
+
+enum class TAlign { alNone, alTop, alLeft, alClient };
+
+enum class TBevel { bvNone, bvLowered, bvRaised };
+
+// A panel that places its aligned children: each top- or left-aligned child in turn takes its
+// own height or width from what is left, a client-aligned child takes the rest. Unaligned
+// children keep their place. The panel's bevels are drawn inside it and narrow the area the
+// aligned children share.
+class TAlignPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TAlignPanel(QWidget* parent = nullptr);
+
+  void SetBevels(TBevel outer, TBevel inner);
+  // Adds an aligned child; the order of the calls is the order of alignment.
+  void AddAligned(QWidget* child, TAlign align);
+  TAlign AlignOf(const QWidget* child) const;
+  // Places the aligned children anew (after one of them changed its height or width).
+  void Realign();
+  // The area the aligned children share: the panel minus its bevels.
+  QRect AlignRect() const;
+  int ClientWidth() const { return width(); }
+  int ClientHeight() const { return height(); }
+  // The aligned child placed before `child` on the same edge, or none.
+  QWidget* NeighbourBefore(const QWidget* child) const;
+  // Sum of the extents (along the edge of `align`) of the aligned children other than `skip`.
+  int AlignedExtentExcept(TAlign align, const QWidget* skip) const;
+
+  // Called after every realignment caused by a change of the panel's own size.
+  std::function<void()> OnResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct TAligned {
+    QWidget* widget;
+    TAlign align;
+  };
+  int BevelWidth() const;
+  std::vector<TAligned> aligned_;
+  TBevel outer_ = TBevel::bvNone;
+  TBevel inner_ = TBevel::bvNone;
+};
+
+// A bar between an aligned control and the rest of its parent. Dragging it resizes the
+// control before it on the same edge; below the minimum size the control snaps shut, and the
+// rest of the parent keeps at least the minimum size.
+class TSplitter : public QWidget {
+  Q_OBJECT
+ public:
+  TSplitter(TAlignPanel* parent, TAlign align, int extent);
+
+  TAlign Align() const { return align_; }
+  int MinSize() const { return min_size_; }
+  void SetMinSize(int size) { min_size_ = size; }
+  bool Flat() const { return flat_; }
+  void SetFlat(bool flat);
+  // The proportion the main window keeps for the splitter, per mille of its parent.
+  int Tag = 0;
+  // Fired after every step that moved the splitter.
+  std::function<void(TSplitter*)> OnMoved;
+
+  // Moves the splitter as a drag of `delta` pixels would (used by the mouse and by tests).
+  void DragBy(int delta);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  TAlignPanel* Panel() const;
+  TAlign align_;
+  int min_size_ = 30;
+  bool flat_ = false;
+  bool dragging_ = false;
+  int drag_start_ = 0;
+  int start_size_ = 0;
+};
+
+// A scroll box: its range covers the visible children of its content area.
+class TScrollBox : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit TScrollBox(QWidget* parent = nullptr);
+
+  // The widget the scroll box's children live in (scrolled as a whole).
+  QWidget* Content() const { return content_; }
+  int ClientWidth() const;
+  int ClientHeight() const;
+  void SetBorder(bool border);
+  // Sizes the content to cover its visible children.
+  void UpdateRange();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* content_;
+};
+
+// The scroll box whose content holds `widget`, or none.
+TScrollBox* ScrollBoxOf(const QWidget* widget);
+
+enum class TProgressStage { psStarting, psRunning, psEnding };
+
+// Mouse handlers of a control: sender, button, modifiers, position in the control.
+using TMouseHandler = std::function<void(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
+
+// Mouse handlers shared by the picture view and the paint box.
+class TMouseControl : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMouseControl(QWidget* parent);
+  TMouseHandler OnMouseDown;
+  TMouseHandler OnMouseMove;
+  TMouseHandler OnMouseUp;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A view of one picture: drawn at its natural size from the top-left corner, or stretched
+// over the whole control; with auto-size the control takes the picture's size.
+class TImage : public TMouseControl {
+  Q_OBJECT
+ public:
+  explicit TImage(QWidget* parent);
+  ~TImage() override;
+
+  TGraphic* Graphic() const { return graphic_.get(); }
+  // Installs a new picture (none removes it); the old one is freed.
+  void SetGraphic(std::unique_ptr<TGraphic> graphic);
+  std::unique_ptr<TGraphic> TakeGraphic();
+  // To be called after the picture was changed in place.
+  void GraphicChanged();
+
+  bool AutoSize() const { return auto_size_; }
+  void SetAutoSize(bool on);
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool on);
+  bool IncrementalDisplay() const { return incremental_display_; }
+  void SetIncrementalDisplay(bool on) { incremental_display_ = on; }
+
+  // The picture classes report decoding progress through this; it reaches OnProgress.
+  void Progress(TProgressStage stage, int percent);
+  std::function<void(TImage*, TProgressStage, int)> OnProgress;
+
+  // A painter draws one kind of picture into a rectangle and says whether it knew the kind.
+  // Bitmaps are drawn by the view itself; the other picture classes register theirs.
+  using TGraphicPainter = std::function<bool(QPainter&, const TGraphic&, const QRect&)>;
+  static void AddGraphicPainter(TGraphicPainter painter);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void ApplyAutoSize();
+  std::unique_ptr<TGraphic> graphic_;
+  QImage cache_;
+  bool cache_valid_ = false;
+  bool auto_size_ = true;
+  bool stretch_ = false;
+  bool incremental_display_ = true;
+};
+
+// A surface its owner paints (trim layer, magnifier glass).
+class TPaintBox : public TMouseControl {
+  Q_OBJECT
+ public:
+  explicit TPaintBox(QWidget* parent);
+  int Tag = 0;
+  std::function<void(TPaintBox*, QPainter&)> OnPaint;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace pelora

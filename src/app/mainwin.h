@@ -1,0 +1,260 @@
+#pragma once
+
+// The main window: the file pane on the left (folder tree over the picture files), the view
+// pane on the right (source picture above, JPEG controls across the middle, JPEG rendition
+// below), the main menu, and the handlers every control's events are bound to.
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/filepane.h"
+#include "platform/bitmap/bitmap.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QToolButton;
+class QActionGroup;
+
+namespace pelora {
+
+class TMetafile;
+class TJPEGImage;
+
+// One item of the drive menu: the drive letter, the caption ("C: [fixed-disk]"), the hint (the
+// kind word) and whether it is the current drive.
+struct TDriveMenuEntry {
+  char letter = 0;
+  QString caption;
+  QString hint;
+  bool checked = false;
+};
+
+// The drive menu's items from the current directory and the drive type of each root "A:\" to
+// "Z:\" (a GetDriveType code). Letters of unknown type or without a root directory are left
+// out; the item whose root equals the first three characters of the current directory is
+// checked.
+std::vector<TDriveMenuEntry> DriveMenuEntries(
+    const std::string& current_dir, const std::function<uint32_t(const std::string&)>& drive_type);
+
+// A picture of the menu check-mark size: white with a black edge and a green frame inside,
+// and, when ticked, a black tick.
+QPixmap MakeCheckMarkBitmap(bool ticked);
+// The size of a menu check mark.
+QSize MenuCheckMarkSize();
+
+// The font the window's texts are set in (13 pixels high).
+QFont MainWinFont();
+
+class TMainWin : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainWin(QWidget* parent = nullptr);
+  ~TMainWin() override;
+
+  // ---- controls ----
+  TAlignPanel* ClientPanel = nullptr;  // the form's client area
+  TAlignPanel* PanelFileBase = nullptr;
+  TDirectoryListBox* DirectoryListBox1 = nullptr;
+  TSplitter* FileVSplitter = nullptr;
+  TFileListBox* FileListBox1 = nullptr;
+  TSplitter* HSplitter = nullptr;
+  TAlignPanel* PanelViewBase = nullptr;
+  TScrollBox* ScrollBox1 = nullptr;
+  TImage* Image0 = nullptr;
+  TPaintBox* TrimPB = nullptr;
+  QComboBox* RotateCombo = nullptr;
+  TSplitter* ViewVSplitter = nullptr;
+  QLabel* FileSizeL = nullptr;
+  QComboBox* CompressQuality = nullptr;
+  QComboBox* PixelFmtCombo = nullptr;
+  QCheckBox* GrayedCB = nullptr;
+  QComboBox* ScaleCombo = nullptr;
+  QToolButton* MagGlassSB = nullptr;
+  TScrollBox* ScrollBox2 = nullptr;
+  TImage* Image2 = nullptr;
+  TPaintBox* MagGlassPB = nullptr;
+  // Stands in for the object container of the design; pictures of other kinds are read
+  // through the image plug-ins, so it stays hidden.
+  QWidget* WorkOleContainer = nullptr;
+
+  // ---- menu items (a submenu's item is its menu action) ----
+  QAction* DriveMenu = nullptr;
+  QAction* Drive1 = nullptr;
+  QAction* FileMenu = nullptr;
+  QAction* FileSearch = nullptr;
+  QAction* FileOpen = nullptr;
+  QAction* FileReopen = nullptr;
+  QAction* FileReopen1 = nullptr;
+  QAction* FileSaveAs = nullptr;
+  QAction* FileClose = nullptr;
+  QAction* FileBar1 = nullptr;
+  QAction* FilePrint = nullptr;
+  QAction* FilePrinterSetup = nullptr;
+  QAction* FileBar2 = nullptr;
+  QAction* FileExit = nullptr;
+  QAction* EditMenu = nullptr;
+  QAction* EditCut = nullptr;
+  QAction* EditCopy = nullptr;
+  QAction* EditPaste = nullptr;
+  QAction* EditBar1 = nullptr;
+  QAction* EditModifyM = nullptr;
+  QAction* EditRotateL90M = nullptr;
+  QAction* EditRotate180M = nullptr;
+  QAction* EditRotateR90M = nullptr;
+  QAction* EditRotateVM = nullptr;
+  QAction* EditModifyBar1 = nullptr;
+  QAction* EditVertMirrorM = nullptr;
+  QAction* EditHorzMirrorM = nullptr;
+  QAction* EditModifyBar2 = nullptr;
+  QAction* EditFisheyeCtM = nullptr;
+  QAction* EditFisheyeEM = nullptr;
+  QAction* EditFilterM = nullptr;
+  QAction* FilterSoftenM = nullptr;
+  QAction* FilterSharpM = nullptr;
+  QAction* FilterOutlinedM = nullptr;
+  QAction* FilterLaplacianM = nullptr;
+  QAction* FilterEmbossM = nullptr;
+  QAction* EditTrimM = nullptr;
+  QAction* EditResizeM = nullptr;
+  QAction* EditBar2 = nullptr;
+  QAction* EditOption = nullptr;
+  QAction* EditMetafileBkColorDlg = nullptr;
+  QAction* ViewMenu = nullptr;
+  QAction* ViewFitImage = nullptr;
+  QAction* ViewIncrementalDisplay = nullptr;
+  QAction* ViewSyncScroll = nullptr;
+  QAction* ViewCentaxScrollM = nullptr;
+  QAction* ViewBar1 = nullptr;
+  QAction* ViewBestSpeedJPEG = nullptr;
+  QAction* ViewSmoothingJPEG = nullptr;
+  QAction* ViewProgressiveEncodingJPEG = nullptr;
+  QAction* ViewProgressiveJPEG = nullptr;
+  QAction* HelpMenu = nullptr;
+  QAction* HelpVersionInfo = nullptr;
+  QAction* PictureMenu = nullptr;
+
+  // ---- own members ----
+  QPoint DragLastPos{0, 0};
+  QPoint TrimPoint1{0, 0};
+  QPoint TrimPoint2{0, 0};
+  uint32_t MetafileBkColor = 0xFFFFFF;  // COLORREF
+  QString TempJpegName;                 // full Windows name of the temporary JPEG file
+  QPixmap UncheckedMark;
+  QPixmap CheckedMark;
+  std::array<QAction*, 8> ViewToggleItems{};
+
+  // ---- handlers the controls' events are bound to ----
+  void FormCreate();
+  // With key preview every key reaches this first with the form as sender, then, unless it
+  // was eaten (set to 0), with the quality or angle box as sender when that box has focus.
+  void KeyPressEvent(QObject* sender, QChar& key);
+  void NotifyEvent(QObject* sender);
+  void SplitterMovedEvent(QObject* sender);
+  void ProgressEvent(QObject* sender, TProgressStage stage, int percent);
+  void StartDragEvent(QObject* sender);
+  // Whether a drag of `source` may end over `sender` at `pos`.
+  bool DragOverEvent(QObject* sender, QObject* source, QPoint pos);
+  void MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                      QPoint pos);
+  void MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoint pos);
+  void MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                    QPoint pos);
+  void PaintEvent(QObject* sender, QPainter& canvas);
+  // Recompresses the source picture into the rendition; `sender` may be none.
+  void SetJPEGOptions(QObject* sender);
+  void FileMenuEvent(QObject* sender);
+  void MenuEvent(QObject* sender);
+
+  // ---- routines shared by the commands ----
+  // Opens a picture file (a Windows path) into the upper view; an empty name clears it.
+  void OpenPicture(const QString& file_name);
+  // Applies the View options to `Image0` or `Image2` and sizes it.
+  void LayoutImage(TImage* view);
+  bool IsPictureEmpty(const TImage* view) const;
+  // Turns the view's picture into a bitmap in place (pfCustom keeps what the conversion
+  // gives; no background means none is laid under a metafile) and returns it, or none.
+  TBitmap* ToBitmapPicture(TImage* view, TPixelFormat format, std::optional<uint32_t> background);
+  std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
+                                            std::optional<uint32_t> background,
+                                            std::optional<QSize> size);
+  bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile,
+                            std::optional<uint32_t> background);
+  // Called at the end of each scroll action of the upper view (horizontal or vertical bar).
+  void SyncScrollHook(Qt::Orientation bar);
+  void OwnerDrawMenuBarItems();
+
+  // ---- status line ----
+  // The hint of the control or menu item under the pointer; a change shows it in the caption
+  // once the hint handler is installed.
+  QString ApplicationHint() const { return application_hint_; }
+  void SetApplicationHint(const QString& hint);
+  void ShowHintInCaption();
+
+  // The submenu of a menu item.
+  static QMenu* SubMenu(QAction* item) { return item->menu(); }
+  // The item the drive menu has checked, or none.
+  QAction* CheckedDriveItem() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Building (mainwin.cpp, mainwin_menus.cpp).
+  void CreateFilePane();
+  void CreateViewPane();
+  void CreateControlStrip();
+  void BindControls();
+  void CreateMenus();
+  void CreateDriveAndFileMenus();
+  void CreateEditMenu();
+  void CreateViewAndHelpMenus();
+  QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QString& hint,
+                   const QKeySequence& shortcut = {});
+  QAction* AddSubMenu(QMenu* menu, const char* name, const QString& caption, const QString& hint);
+  QAction* AddSeparator(QMenu* menu, const char* name);
+  void SetCheckMarks(const QPixmap& unchecked, const QPixmap& checked);
+
+  // Handlers' parts (mainwin_handlers.cpp, mainwin_drives.cpp).
+  void FormResized();
+  void BuildDriveMenu();
+  void DriveItemClick(QAction* item);
+  void ViewToggleAndCommonEnd(QObject* sender);
+  bool IsViewToggle(const QObject* sender) const;
+  void PreviewKeyPress(QObject* receiver, QKeyEvent* event);
+  void HintEventFor(QWidget* widget);
+
+  // Parts that picture loading, the preview and the mouse tools fill (mainwin_seams.cpp).
+  // The work of a File command other than drives, search and exit.
+  void FileCommand(QObject* sender);
+  // The work of an Edit, View or Help command; false when the command stops before the
+  // common end.
+  bool EditCommand(QObject* sender);
+  void FileSearchCommand();
+  // Trim keys and the end of the eccentric fisheye pick (before the quality box's Enter).
+  void TrimAndPickKeys(QChar& key);
+  // Enter and Esc of the angle box, then Esc for the magnifier.
+  void AngleAndGlassKeys(QObject* sender, QChar& key);
+
+  QActionGroup* drive_group_ = nullptr;
+  QMetaObject::Connection scroll_hook_[4];
+  QString application_hint_;
+  bool hint_handler_installed_ = false;
+  QString kept_caption_;              // caption kept while a picture loads
+  QAction* checked_drive_ = nullptr;  // the drive item checked last
+};
+
+}  // namespace pelora

@@ -1,0 +1,289 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+#include "app/application.h"
+#include "app/hint.h"
+#include "app/mainwin.h"
+#include "platform/fs/paths.h"
+
+namespace pelora {
+
+namespace {
+
+// Real numbers become pixel counts and proportions by truncation toward zero.
+int Trunc(double value) {
+  return static_cast<int>(std::trunc(value));
+}
+
+constexpr int kMinClientHeight = 80;
+
+}  // namespace
+
+void TMainWin::FormCreate() {
+  // The lower view follows the upper one at the end of each scroll action.
+  int slot = 0;
+  for (Qt::Orientation bar : {Qt::Horizontal, Qt::Vertical}) {
+    QScrollBar* scroll =
+        bar == Qt::Horizontal ? ScrollBox1->horizontalScrollBar() : ScrollBox1->verticalScrollBar();
+    scroll_hook_[slot++] = connect(scroll, &QScrollBar::sliderReleased, this,
+                                   [this, bar] { Guarded([&] { SyncScrollHook(bar); }); });
+    scroll_hook_[slot++] = connect(scroll, &QScrollBar::valueChanged, this, [this, bar, scroll] {
+      if (!scroll->isSliderDown()) Guarded([&] { SyncScrollHook(bar); });
+    });
+  }
+  hint_handler_installed_ = true;
+  qApp->installEventFilter(this);
+
+  PictureMenu->setText(" ");
+  FileSizeL->setText("-");
+  PixelFmtCombo->setCurrentIndex(0);
+  ScaleCombo->setCurrentIndex(0);
+  CompressQuality->setMaxVisibleItems(CompressQuality->count());
+  CompressQuality->setCurrentIndex(std::min(CompressQuality->count() - 1, 15));
+  FileListBox1->SetMask(PictureFileMask());
+  Image0->SetStretch(ViewFitImage->isChecked());
+  ScrollBox2->SetBorder(false);
+  PanelViewBase->AddAligned(ScrollBox2, TAlign::alClient);
+  SplitterMovedEvent(ViewVSplitter);
+  SplitterMovedEvent(FileVSplitter);
+  SplitterMovedEvent(HSplitter);
+  BuildDriveMenu();
+  OwnerDrawMenuBarItems();
+}
+
+TMainWin::~TMainWin() {
+  for (QMetaObject::Connection& hook : scroll_hook_) disconnect(hook);
+  if (!TempJpegName.isEmpty()) {
+    const std::optional<std::string> file = ResolveWindowsPath(TempJpegName.toStdString());
+    if (file) QFile::remove(QString::fromStdString(*file));
+  }
+  SetCheckMarks(QPixmap(), QPixmap());
+  hint_handler_installed_ = false;
+  qApp->removeEventFilter(this);
+}
+
+void TMainWin::NotifyEvent(QObject* sender) {
+  if (sender == this) {
+    FormResized();
+  } else if (sender == MagGlassSB) {
+    // Switched off, the glass goes back to the view pane and vanishes at the next mouse move.
+    if (!MagGlassSB->isChecked() && MagGlassPB->parentWidget() != PanelViewBase) {
+      const bool visible = MagGlassPB->isVisible();
+      MagGlassPB->setParent(PanelViewBase);
+      MagGlassPB->setVisible(visible);
+    }
+  } else if (sender == DirectoryListBox1) {
+    const int row = DirectoryListBox1->ItemAtPointer();
+    if (row >= 0) DirectoryListBox1->SetDirectory(DirectoryListBox1->ItemPath(row));
+  } else if (sender == FileListBox1) {
+    OpenPicture(FileListBox1->FileName());
+  } else if (sender == RotateCombo) {
+    RotateCombo->hide();
+    Image0->show();
+  }
+}
+
+void TMainWin::FormResized() {
+  const int client_height = ClientPanel->height();
+  if (client_height < kMinClientHeight) {
+    resize(width(), height() + kMinClientHeight - client_height);
+  }
+  for (TSplitter* splitter : {HSplitter, ViewVSplitter, FileVSplitter}) {
+    const double r = splitter->Tag * 0.001;
+    if (r < 0.01 || r > 0.99) continue;
+    if (splitter == ViewVSplitter) {
+      ScrollBox1->resize(ScrollBox1->width(), Trunc(PanelViewBase->ClientHeight() * r));
+      PanelViewBase->Realign();
+      SplitterMovedEvent(ViewVSplitter);
+    } else if (splitter == FileVSplitter) {
+      DirectoryListBox1->resize(DirectoryListBox1->width(),
+                                Trunc(PanelFileBase->ClientHeight() * r));
+      PanelFileBase->Realign();
+    } else {
+      // The file pane moves only a quarter of the way to its proportion at each resize.
+      const double client_width = ClientPanel->ClientWidth();
+      if (client_width <= 0) continue;
+      const double f = PanelFileBase->width() / client_width;
+      const double moved = f + (r - f) * 0.25;
+      PanelFileBase->resize(Trunc(client_width * moved), PanelFileBase->height());
+      ClientPanel->Realign();
+    }
+  }
+  LayoutImage(Image0);
+  LayoutImage(Image2);
+}
+
+void TMainWin::SplitterMovedEvent(QObject* sender) {
+  auto* splitter = qobject_cast<TSplitter*>(sender);
+  if (splitter == nullptr) return;
+  const auto* parent = static_cast<const TAlignPanel*>(splitter->parentWidget());
+  const bool top = splitter->Align() == TAlign::alTop;
+  const int extent = top ? parent->ClientHeight() : parent->ClientWidth();
+  if (extent > 0) {
+    const int position = top ? splitter->y() : splitter->x();
+    splitter->Tag = Trunc(static_cast<double>(position) / extent * 1000);
+  }
+  if (splitter != ViewVSplitter) return;
+  const int t = ViewVSplitter->y();
+  for (QWidget* control : std::initializer_list<QWidget*>{FileSizeL, GrayedCB}) {
+    control->move(control->x(), t + 6);
+  }
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{CompressQuality, PixelFmtCombo, ScaleCombo, MagGlassSB}) {
+    control->move(control->x(), t + 5);
+  }
+  LayoutImage(Image0);
+  LayoutImage(Image2);
+}
+
+void TMainWin::ProgressEvent(QObject* sender, TProgressStage stage, int percent) {
+  if (sender != Image0 && sender != Image2) return;
+  switch (stage) {
+    case TProgressStage::psStarting:
+      kept_caption_ = windowTitle();
+      break;
+    case TProgressStage::psRunning:
+      setWindowTitle(QString::asprintf(" 読込中.. %d%%", percent));
+      break;
+    case TProgressStage::psEnding:
+      setWindowTitle(kept_caption_);
+      kept_caption_.clear();
+      break;
+  }
+}
+
+void TMainWin::FileMenuEvent(QObject* sender) {
+  auto* item = qobject_cast<QAction*>(sender);
+  if (item != nullptr && item->parent() == SubMenu(DriveMenu)) {
+    DriveItemClick(item);
+  } else if (sender == FileSearch) {
+    FileSearchCommand();
+  } else if (sender == FileExit) {
+    close();
+  } else {
+    FileCommand(sender);
+  }
+}
+
+void TMainWin::MenuEvent(QObject* sender) {
+  if (!EditCommand(sender)) return;
+  ViewToggleAndCommonEnd(sender);
+}
+
+bool TMainWin::IsViewToggle(const QObject* sender) const {
+  return std::find(ViewToggleItems.begin(), ViewToggleItems.end(), sender) != ViewToggleItems.end();
+}
+
+// The end every Edit, View and Help command shares, with the View toggles.
+void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
+  OwnerDrawMenuBarItems();
+  if (!IsViewToggle(sender)) return;
+  auto* item = static_cast<QAction*>(sender);
+  item->setChecked(!item->isChecked());
+  if (item == ViewIncrementalDisplay || item == ViewFitImage) {
+    LayoutImage(Image0);
+    LayoutImage(Image2);
+  } else {
+    SetJPEGOptions(item);
+  }
+  if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();
+}
+
+void TMainWin::OwnerDrawMenuBarItems() {
+  menuBar()->update();
+}
+
+void TMainWin::KeyPressEvent(QObject* sender, QChar& key) {
+  TrimAndPickKeys(key);
+  if (key == QChar('\r') && sender == CompressQuality) {
+    // Handled here alone, so the box does not also report the Enter as a choice.
+    key = QChar(0);
+    SetJPEGOptions(CompressQuality);
+  }
+  AngleAndGlassKeys(sender, key);
+}
+
+// Key preview: the window sees each key first, then the focused quality or angle box.
+void TMainWin::PreviewKeyPress(QObject* receiver, QKeyEvent* event) {
+  QWidget* focus = QApplication::focusWidget();
+  if (receiver != focus && !(focus == nullptr && receiver == this)) return;
+  if (event->text().isEmpty()) return;
+  QChar key = event->text().at(0);
+  KeyPressEvent(this, key);
+  QObject* box = nullptr;
+  if (focus != nullptr && (focus == CompressQuality || CompressQuality->isAncestorOf(focus))) {
+    box = CompressQuality;
+  } else if (focus != nullptr && (focus == RotateCombo || RotateCombo->isAncestorOf(focus))) {
+    box = RotateCombo;
+  }
+  if (key != QChar(0) && box != nullptr) KeyPressEvent(box, key);
+  if (key == QChar(0)) event->accept();
+}
+
+void TMainWin::SetApplicationHint(const QString& hint) {
+  if (hint == application_hint_) return;
+  application_hint_ = hint;
+  if (hint_handler_installed_) ShowHintInCaption();
+}
+
+void TMainWin::ShowHintInCaption() {
+  setWindowTitle(GetLongHint(application_hint_));
+}
+
+// The hint follows the control under the pointer as it enters and leaves controls.
+void TMainWin::HintEventFor(QWidget* widget) {
+  if (widget->window() != this) return;
+  QWidget* under = QApplication::widgetAt(QCursor::pos());
+  SetApplicationHint(under != nullptr && under->window() == this ? InheritedHintOf(under)
+                                                                 : QString());
+}
+
+bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget == nullptr || widget->window() != this) break;
+      auto* key_event = static_cast<QKeyEvent*>(event);
+      key_event->ignore();
+      bool eaten = false;
+      Guarded([&] {
+        PreviewKeyPress(watched, key_event);
+        eaten = key_event->isAccepted();
+      });
+      if (eaten) return true;
+      break;
+    }
+    case QEvent::Enter:
+    case QEvent::Leave:
+      if (auto* widget = qobject_cast<QWidget*>(watched)) HintEventFor(widget);
+      break;
+    case QEvent::FocusOut:
+      if (watched == RotateCombo &&
+          static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        Guarded([&] { NotifyEvent(RotateCombo); });
+      }
+      break;
+    case QEvent::MouseMove:
+      if (watched == FileListBox1->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        Guarded(
+            [&] { MouseMoveEvent(FileListBox1, mouse->modifiers(), mouse->position().toPoint()); });
+      }
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace pelora
