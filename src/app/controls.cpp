@@ -110,6 +110,8 @@ void TAlignPanel::Realign() {
       case TAlign::alNone:
         break;
     }
+    // A hidden panel gets its resize event only when shown; its children are placed now.
+    if (auto* panel = qobject_cast<TAlignPanel*>(a.widget)) panel->Realign();
   }
 }
 

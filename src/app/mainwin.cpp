@@ -64,8 +64,11 @@ TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
   CreateControlStrip();
   CreateMenus();
   BindControls();
-  menuBar()->adjustSize();
-  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  // The client area gets its design size below the menu bar, and the panes are placed in it
+  // before start-up reads their proportions.
+  resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
+  ClientPanel->resize(kClientWidth, kClientHeight);
+  ClientPanel->Realign();
 
   // The design's own members; the check-mark pictures are made before start-up runs.
   MetafileBkColor = 0xFFFFFF;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -94,9 +95,14 @@ void TMainWin::NotifyEvent(QObject* sender) {
 }
 
 void TMainWin::FormResized() {
-  const int client_height = ClientPanel->height();
-  if (client_height < kMinClientHeight) {
-    resize(width(), height() + kMinClientHeight - client_height);
+  if (ClientPanel->height() < kMinClientHeight) {
+    // Set once the current change of size is through; a nested resize would be lost.
+    QTimer::singleShot(0, this, [this] {
+      const int client_height = ClientPanel->height();
+      if (client_height < kMinClientHeight) {
+        resize(width(), height() + kMinClientHeight - client_height);
+      }
+    });
   }
   for (TSplitter* splitter : {HSplitter, ViewVSplitter, FileVSplitter}) {
     const double r = splitter->Tag * 0.001;

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QToolButton>
+
+#include "app/hint.h"
+#include "mainwin_test_util.h"
+
+namespace pelora {
+namespace {
+
+using testing::ShownMainWin;
+
+QStringList Items(const QComboBox* combo) {
+  QStringList items;
+  for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+  return items;
+}
+
+TEST(MainWinDefaults, CaptionClientSizeAndFont) {
+  auto w = ShownMainWin();
+  EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
+  EXPECT_EQ(QApplication::applicationName(), "KW-Pelora");
+  EXPECT_EQ(w->ClientPanel->size(), QSize(492, 441));
+  EXPECT_EQ(w->font().pixelSize(), 13);
+  // IPA Gothic stands for the design font and carries the Japanese glyphs.
+  EXPECT_TRUE(QFontInfo(w->FileSizeL->font()).family().contains("IPA"))
+      << QFontInfo(w->FileSizeL->font()).family().toStdString();
+}
+
+TEST(MainWinDefaults, EveryControlHasItsName) {
+  auto w = ShownMainWin();
+  const std::vector<std::pair<const char*, QObject*>> controls = {
+      {"PanelFileBase", w->PanelFileBase},
+      {"DirectoryListBox1", w->DirectoryListBox1},
+      {"FileVSplitter", w->FileVSplitter},
+      {"FileListBox1", w->FileListBox1},
+      {"HSplitter", w->HSplitter},
+      {"PanelViewBase", w->PanelViewBase},
+      {"ScrollBox1", w->ScrollBox1},
+      {"Image0", w->Image0},
+      {"TrimPB", w->TrimPB},
+      {"RotateCombo", w->RotateCombo},
+      {"ViewVSplitter", w->ViewVSplitter},
+      {"FileSizeL", w->FileSizeL},
+      {"CompressQuality", w->CompressQuality},
+      {"PixelFmtCombo", w->PixelFmtCombo},
+      {"GrayedCB", w->GrayedCB},
+      {"ScaleCombo", w->ScaleCombo},
+      {"MagGlassSB", w->MagGlassSB},
+      {"ScrollBox2", w->ScrollBox2},
+      {"Image2", w->Image2},
+      {"MagGlassPB", w->MagGlassPB},
+      {"WorkOleContainer", w->WorkOleContainer}};
+  for (const auto& [name, control] : controls) {
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(control->objectName(), name);
+    EXPECT_EQ(w->findChild<QWidget*>(name), control) << name;
+  }
+}
+
+// Before it is shown the window has its design placement; showing it applies the pane
+// proportions once (see the layout tests).
+TEST(MainWinDefaults, DesignPlacement) {
+  auto w = std::make_unique<TMainWin>();
+  EXPECT_EQ(w->PanelFileBase->geometry(), QRect(0, 0, 150, 441));
+  EXPECT_EQ(w->DirectoryListBox1->geometry(), QRect(0, 0, 150, 225));
+  EXPECT_EQ(w->FileVSplitter->geometry(), QRect(0, 225, 150, 3));
+  EXPECT_EQ(w->FileListBox1->geometry(), QRect(0, 228, 150, 213));
+  EXPECT_EQ(w->HSplitter->geometry(), QRect(150, 0, 4, 441));
+  EXPECT_EQ(w->PanelViewBase->geometry(), QRect(154, 0, 338, 441));
+  // The view pane's two bevels take two pixels on each side.
+  EXPECT_EQ(w->ScrollBox1->geometry(), QRect(2, 2, 334, 200));
+  EXPECT_EQ(w->ViewVSplitter->geometry(), QRect(2, 202, 334, 31));
+  EXPECT_EQ(w->ScrollBox2->geometry(), QRect(2, 233, 334, 206));
+  EXPECT_EQ(w->ScrollBox2->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(w->ScrollBox1->frameShape(), QFrame::NoFrame);
+  const int t = 202;
+  EXPECT_EQ(w->FileSizeL->geometry(), QRect(3, t + 6, 80, 18));
+  EXPECT_EQ(w->CompressQuality->geometry(), QRect(85, t + 5, 45, 21));
+  EXPECT_EQ(w->PixelFmtCombo->geometry(), QRect(135, t + 5, 55, 21));
+  EXPECT_EQ(w->GrayedCB->geometry(), QRect(195, t + 6, 45, 17));
+  EXPECT_EQ(w->ScaleCombo->geometry(), QRect(245, t + 5, 45, 21));
+  EXPECT_EQ(w->MagGlassSB->geometry(), QRect(292, t + 5, 25, 21));
+  EXPECT_EQ(w->TrimPB->geometry(), QRect(200, 20, 105, 105));
+  EXPECT_EQ(w->RotateCombo->geometry(), QRect(5, 5, 65, 21));
+  EXPECT_EQ(w->MagGlassPB->geometry(), QRect(200, 240, 90, 90));
+  EXPECT_EQ(w->MagGlassPB->Tag, 2);
+  EXPECT_EQ(w->Image0->pos(), QPoint(0, 0));
+  EXPECT_EQ(w->Image2->pos(), QPoint(0, 0));
+  EXPECT_EQ(w->FileVSplitter->MinSize(), 50);
+  EXPECT_EQ(w->HSplitter->MinSize(), 100);
+  EXPECT_EQ(w->ViewVSplitter->MinSize(), 80);
+  EXPECT_EQ(w->FileVSplitter->cursor().shape(), Qt::SplitVCursor);
+  EXPECT_EQ(w->HSplitter->cursor().shape(), Qt::SplitHCursor);
+  EXPECT_EQ(w->TrimPB->cursor().shape(), Qt::CrossCursor);
+  EXPECT_EQ(w->MagGlassPB->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(MainWinDefaults, SplitterProportionsAtStart) {
+  auto w = std::make_unique<TMainWin>();
+  EXPECT_EQ(w->ViewVSplitter->Tag, 458);  // 202 / 441
+  EXPECT_EQ(w->FileVSplitter->Tag, 510);  // 225 / 441
+  EXPECT_EQ(w->HSplitter->Tag, 304);      // 150 / 492
+}
+
+TEST(MainWinDefaults, ControlStripAndComboLists) {
+  auto w = ShownMainWin();
+  EXPECT_EQ(Items(w->CompressQuality),
+            QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "13", "16", "22",
+                         "32", "64", "128", "255"}));
+  EXPECT_EQ(w->CompressQuality->currentIndex(), 15);
+  EXPECT_EQ(w->CompressQuality->currentText(), "64");
+  EXPECT_EQ(w->CompressQuality->maxVisibleItems(), 18);
+  EXPECT_TRUE(w->CompressQuality->isEditable());
+  EXPECT_EQ(Items(w->PixelFmtCombo), QStringList({"24bit", " 8bit"}));
+  EXPECT_EQ(w->PixelFmtCombo->currentIndex(), 0);
+  EXPECT_FALSE(w->PixelFmtCombo->isEditable());
+  EXPECT_EQ(Items(w->ScaleCombo), QStringList({"1/1", "1/2", "1/4", "1/8"}));
+  EXPECT_EQ(w->ScaleCombo->currentIndex(), 0);
+  EXPECT_FALSE(w->ScaleCombo->isEditable());
+  EXPECT_EQ(w->GrayedCB->text(), "Mono");
+  EXPECT_FALSE(w->GrayedCB->isChecked());
+  EXPECT_EQ(w->FileSizeL->text(), "-");
+  EXPECT_EQ(w->FileSizeL->alignment(), Qt::AlignCenter);
+  EXPECT_TRUE(w->MagGlassSB->isCheckable());
+  EXPECT_FALSE(w->MagGlassSB->isChecked());
+  EXPECT_FALSE(w->MagGlassSB->icon().isNull());
+
+  const QStringList angles = Items(w->RotateCombo);
+  ASSERT_EQ(angles.size(), 28);
+  EXPECT_EQ(angles.first(), "+1");
+  EXPECT_EQ(angles[1], "-1 度");
+  EXPECT_EQ(angles[18], "+15");
+  EXPECT_EQ(angles[19], "-15 度");
+  EXPECT_EQ(angles.last(), "-75 度");
+  EXPECT_EQ(w->RotateCombo->currentText(), "+2 度");
+  EXPECT_TRUE(w->RotateCombo->isEditable());
+  EXPECT_FALSE(w->RotateCombo->isVisible());
+  EXPECT_FALSE(w->TrimPB->isVisible());
+  EXPECT_FALSE(w->WorkOleContainer->isVisible());
+  for (QComboBox* combo : {w->CompressQuality, w->PixelFmtCombo, w->ScaleCombo, w->RotateCombo}) {
+    EXPECT_FALSE(combo->testAttribute(Qt::WA_InputMethodEnabled)) << combo->objectName().data();
+  }
+}
+
+TEST(MainWinDefaults, HintsWithShortAndLongParts) {
+  auto w = ShownMainWin();
+  struct Case {
+    QWidget* control;
+    QString hint;
+    QString popup;
+  };
+  const Case cases[] = {
+      {w->DirectoryListBox1, "フォルダ", ""},
+      {w->FileListBox1, "画像ファイル", ""},
+      {w->FileSizeL, "変換JPEG サイズ", "変換JPEG サイズ"},
+      {w->CompressQuality, "JPEG 圧縮品質(0～255)", "JPEG 圧縮品質(0～255)"},
+      {w->PixelFmtCombo, "JPEG pixel format", "JPEG pixel format"},
+      {w->GrayedCB, "JPEG color / monochrome", "JPEG color / monochrome"},
+      {w->ScaleCombo, "JPEG 縮尺", "JPEG 縮尺"},
+      {w->TrimPB,
+       "矩形トリム|矩形領域をトリム ※対角２頂点をクリック指示する  [BS]は領域クリア、[Esc]はトリム"
+       "解除",
+       "矩形トリム"},
+      {w->RotateCombo,
+       "回転角度(degree単位)|画像の回転角度(degree単位)を入力して[Enter]キーを押す ※[Esc]はキャン"
+       "セル",
+       "回転角度(degree単位)"},
+      {w->MagGlassSB,
+       "虫メガネで拡大表示|※虫メガネ拡大中の右クリックで 拡大率(２種),メガネ枠サイズ(２種) が順次"
+       "切替わる",
+       "虫メガネで拡大表示"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HintOf(c.control), c.hint) << c.control->objectName().toStdString();
+    EXPECT_EQ(c.control->toolTip(), c.popup) << c.control->objectName().toStdString();
+  }
+}
+
+TEST(MainWinDefaults, OwnMembers) {
+  auto w = ShownMainWin();
+  EXPECT_EQ(w->MetafileBkColor, 0xFFFFFFu);
+  EXPECT_TRUE(w->TempJpegName.isEmpty());
+  EXPECT_EQ(w->DragLastPos, QPoint(0, 0));
+  EXPECT_EQ(w->TrimPoint1, QPoint(0, 0));
+  EXPECT_EQ(w->TrimPoint2, QPoint(0, 0));
+  EXPECT_EQ(w->FileListBox1->Mask(), "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.gif");
+  EXPECT_FALSE(w->Image0->Stretch());
+  EXPECT_TRUE(w->Image0->AutoSize());
+  EXPECT_TRUE(w->Image2->AutoSize());
+  EXPECT_FALSE(w->UncheckedMark.isNull());
+  EXPECT_FALSE(w->CheckedMark.isNull());
+}
+
+}  // namespace
+}  // namespace pelora

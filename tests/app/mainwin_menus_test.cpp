@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+
+#include "app/hint.h"
+#include "mainwin_test_util.h"
+
+namespace pelora {
+namespace {
+
+using testing::ShownMainWin;
+
+struct MenuRow {
+  const char* name;
+  const char* caption;
+  const char* hint;
+  const char* shortcut;  // empty for none
+};
+
+// The main menu, item by item.
+const MenuRow kMenu[] = {
+    {"DriveMenu", "&Drive", "ドライブを選択", ""},
+    {"FileMenu", "&File", "ファイル", ""},
+    {"FileSearch", "検索(&F)...", "ファイルまたはフォルダを検索する", "Ctrl+F"},
+    {"FileOpen", "開く(&O)...", "画像ファイルを開く (BMP JPG EMF WMF) GIFその他", "Ctrl+O"},
+    {"FileReopen", "開き直す", "履歴画像を開く", ""},
+    {"FileReopen1", "なし", "", ""},
+    {"FileSaveAs", "名前を付けて保存(&A)...", "現在の画像に名前を付けて保存する", "Ctrl+A"},
+    {"FileClose", "閉じる(&C)", "現在の画像を閉じる", ""},
+    {"FilePrint", "印刷(&P)", "画像をプリンタで印刷する", "Ctrl+P"},
+    {"FilePrinterSetup", "プリンタ設定(&S)...", "プリンタの設定を行う", ""},
+    {"FileExit", "終了(&X)", "作業を終了する", "Alt+F4"},
+    {"EditMenu", "&Edit", "編集", ""},
+    {"EditCut", "切り取り(&T)", "画像をクリップボードにコピーして、画像を閉じる", "Ctrl+X"},
+    {"EditCopy", "コピー(&C)", "画像をクリップボードへコピーする", "Ctrl+C"},
+    {"EditPaste", "貼り付け(&P)", "クリップボードの画像を表示する", "Ctrl+V"},
+    {"EditModifyM", "変形(&M)", "画像を変形する", ""},
+    {"EditRotateL90M", "左90度回転", "画像を、反時計廻りに90度回転する", "Ctrl+7"},
+    {"EditRotate180M", " 180度回転", "画像を、180度回転する", "Ctrl+8"},
+    {"EditRotateR90M", "右90度回転", "画像を、時計廻りに90度回転する", "Ctrl+9"},
+    {"EditRotateVM", "角度指定回転 ..", "画像を、指定角度だけ回転する", "Ctrl+0"},
+    {"EditVertMirrorM", "上下反転", "画像を、上下にミラー反転する", "Ctrl+Y"},
+    {"EditHorzMirrorM", "左右反転", "画像を、左右にミラー反転する", "Ctrl+H"},
+    {"EditFisheyeCtM", "魚眼(中心)", "魚眼レンズ変形 ※元画像中心にレンズ中心を置く", "Ctrl+G"},
+    {"EditFisheyeEM", "魚眼(偏心) 。", "魚眼レンズ変形 ※元画像上でレンズ中心をクリック指示する",
+     "Ctrl+Shift+G"},
+    {"EditFilterM", "フィルタ(&F)", "画像にフィルタ処理を施す", ""},
+    {"FilterSoftenM", "ソフトフォーカス", "ソフトフォーカス フィルタ", "Ctrl+6"},
+    {"FilterSharpM", "シャープ", "シャープ フィルタ", "Ctrl+Shift+6"},
+    {"FilterOutlinedM", "黒縁取り", "黒色の縁取りフィルタ", "Ctrl+5"},
+    {"FilterLaplacianM", "輪郭(無色)", "輪郭フィルタ ※無色", "Ctrl+Shift+5"},
+    {"FilterEmbossM", "エンボス ..", "エンボス(浮出効果)フィルタ", "Ctrl+E"},
+    {"EditTrimM", "トリム(&T) 。",
+     "画像の一部を矩形トリムする ※元画像の残す矩形領域を対角２点でクリック指示する", "Ctrl+T"},
+    {"EditResizeM", "サイズ変更,減色 ..", "画像を{拡大/縮小}または減色する", "Ctrl+B"},
+    {"EditOption", "オプション(&O)", "オプション", ""},
+    {"EditMetafileBkColorDlg", "メタファイル背景色(&M)...",
+     "クリップアート等のメタファイル画像の背景色を必要に応じて指定する", ""},
+    {"ViewMenu", "&View", "表示", ""},
+    {"ViewFitImage", "画像をウィンドウ枠にフィット",
+     "ウィンドウ枠に合わせて画像を{縮小/拡大}表示するか否か", "F9"},
+    {"ViewIncrementalDisplay", "画像を逐次表示", "画像を逐次表示するか否か", ""},
+    {"ViewSyncScroll", "画像を同期スクロール", "２つの画像を同期スクロールするか否か", "F11"},
+    {"ViewCentaxScrollM", "Centax scroll", "カーソル位置に応じて元画像を自動スクロールするか否か",
+     "F12"},
+    {"ViewBestSpeedJPEG", "JPEG Read priority [speed]",
+     "JPEGファイル読込時に品質よりも速度を優先するか否か", ""},
+    {"ViewSmoothingJPEG", "JPEG Smoothing", "Smoothing JPEG", ""},
+    {"ViewProgressiveEncodingJPEG", "JPEG Progressive encoding", "Progressive encoding JPEG", ""},
+    {"ViewProgressiveJPEG", "JPEG Progressive display", "Progressive display JPEG", ""},
+    {"HelpMenu", "&Help", "ヘルプ", ""},
+    {"HelpVersionInfo", "バージョン情報 ..", "バージョン情報を表示する", ""},
+    {"PictureMenu", " ", "原画", ""},
+};
+
+TEST(MainWinMenus, EveryItemCaptionHintAndShortcut) {
+  auto w = ShownMainWin();
+  for (const MenuRow& row : kMenu) {
+    auto* item = w->findChild<QAction*>(row.name);
+    ASSERT_NE(item, nullptr) << row.name;
+    EXPECT_EQ(item->text(), QString::fromUtf8(row.caption)) << row.name;
+    EXPECT_EQ(HintOf(item), QString::fromUtf8(row.hint)) << row.name;
+    EXPECT_EQ(item->shortcut(), QKeySequence(row.shortcut)) << row.name;
+  }
+}
+
+TEST(MainWinMenus, TopLevelOrderAndSeparators) {
+  auto w = ShownMainWin();
+  const QList<QAction*> top = w->menuBar()->actions();
+  ASSERT_EQ(top.size(), 6);
+  EXPECT_EQ(top[0], w->DriveMenu);
+  EXPECT_EQ(top[1], w->FileMenu);
+  EXPECT_EQ(top[2], w->EditMenu);
+  EXPECT_EQ(top[3], w->ViewMenu);
+  EXPECT_EQ(top[4], w->HelpMenu);
+  EXPECT_EQ(top[5], w->PictureMenu);
+  EXPECT_EQ(w->PictureMenu->menu(), nullptr);
+  for (QAction* bar : {w->FileBar1, w->FileBar2, w->EditBar1, w->EditBar2, w->EditModifyBar1,
+                       w->EditModifyBar2, w->ViewBar1}) {
+    EXPECT_TRUE(bar->isSeparator()) << bar->objectName().toStdString();
+  }
+  const QList<QAction*> file = w->FileMenu->menu()->actions();
+  const QList<QAction*> expected = {w->FileSearch, w->FileOpen, w->FileReopen, w->FileSaveAs,
+                                    w->FileClose,  w->FileBar1, w->FilePrint,  w->FilePrinterSetup,
+                                    w->FileBar2,   w->FileExit};
+  EXPECT_EQ(file, expected);
+  EXPECT_FALSE(w->FileReopen1->isEnabled());
+  EXPECT_EQ(w->FileReopen1->parent(), w->FileReopen->menu());
+}
+
+TEST(MainWinMenus, ViewTogglesStartStatesAndOrder) {
+  auto w = ShownMainWin();
+  const std::array<QAction*, 8> order = {w->ViewFitImage,      w->ViewIncrementalDisplay,
+                                         w->ViewSyncScroll,    w->ViewCentaxScrollM,
+                                         w->ViewBestSpeedJPEG, w->ViewProgressiveJPEG,
+                                         w->ViewSmoothingJPEG, w->ViewProgressiveEncodingJPEG};
+  EXPECT_EQ(w->ViewToggleItems, order);
+  const std::array<bool, 8> checked = {false, true, true, false, false, false, true, false};
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(order[i]->isChecked(), checked[i]) << order[i]->objectName().toStdString();
+    EXPECT_FALSE(order[i]->icon().isNull());
+  }
+  EXPECT_FALSE(w->ViewCentaxScrollM->isVisible());
+}
+
+TEST(MainWinMenus, ToggleInvertsOnceWhetherTriggeredOrCalled) {
+  auto w = ShownMainWin();
+  w->ViewSmoothingJPEG->trigger();
+  EXPECT_FALSE(w->ViewSmoothingJPEG->isChecked());
+  w->MenuEvent(w->ViewSmoothingJPEG);
+  EXPECT_TRUE(w->ViewSmoothingJPEG->isChecked());
+  w->ViewFitImage->trigger();
+  EXPECT_TRUE(w->ViewFitImage->isChecked());
+  // Other commands leave the toggles alone.
+  w->MenuEvent(w->EditCopy);
+  EXPECT_TRUE(w->ViewFitImage->isChecked());
+}
+
+TEST(MainWinMenus, HiddenCentaxItemKeepsItsKey) {
+  auto w = ShownMainWin();
+  QApplication::setActiveWindow(w.get());
+  QTest::keyClick(w.get(), Qt::Key_F12);
+  EXPECT_TRUE(w->ViewCentaxScrollM->isChecked());
+  QTest::keyClick(w.get(), Qt::Key_F9);
+  EXPECT_TRUE(w->ViewFitImage->isChecked());
+}
+
+TEST(MainWinMenus, ExitClosesTheWindow) {
+  auto w = ShownMainWin();
+  w->FileExit->trigger();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST(CheckMarkBitmap, FramesAndTick) {
+  const QImage plain = MakeCheckMarkBitmap(false).toImage();
+  const QImage ticked = MakeCheckMarkBitmap(true).toImage();
+  ASSERT_EQ(plain.size(), MenuCheckMarkSize());
+  const int w = plain.width();
+  const int h = plain.height();
+  for (const QImage* image : {&plain, &ticked}) {
+    EXPECT_EQ(image->pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(image->pixelColor(w - 1, h - 1), QColor(Qt::black));
+    EXPECT_EQ(image->pixelColor(1, 1), QColor(0, 255, 0));
+    EXPECT_EQ(image->pixelColor(w - 2, h / 2), QColor(0, 255, 0));
+  }
+  int black_inside = 0;
+  for (int y = 2; y < h - 2; ++y) {
+    for (int x = 2; x < w - 2; ++x) {
+      EXPECT_EQ(plain.pixelColor(x, y), QColor(Qt::white));
+      if (ticked.pixelColor(x, y) == QColor(Qt::black)) ++black_inside;
+    }
+  }
+  EXPECT_GT(black_inside, 8);
+  // The tick runs from the left middle down to the bottom centre.
+  EXPECT_EQ(ticked.pixelColor(w / 2, h - 3), QColor(Qt::black));
+}
+
+}  // namespace
+}  // namespace pelora

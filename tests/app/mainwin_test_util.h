@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+#include "app/mainwin.h"
+
+namespace pelora::testing {
+
+// A shown main window whose form client has the design size 492 × 441.
+inline std::unique_ptr<TMainWin> ShownMainWin() {
+  auto window = std::make_unique<TMainWin>();
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QApplication::processEvents();
+  return window;
+}
+
+// Resizes the window so that its client area (below the menu bar) gets the given size.
+inline void ResizeClient(TMainWin& window, int width, int height) {
+  const int menu = window.height() - window.ClientPanel->height();
+  window.resize(width, height + menu);
+  QApplication::processEvents();
+}
+
+}  // namespace pelora::testing
