@@ -21,4 +21,7 @@ int RunInfo(const Args& args);
 int RunEdit(const Args& args);
 int RunJpeg(const Args& args);
 
+// Makes ready what loading the picture file needs (a GUI application for metafile text).
+void PrepareToLoad(const std::string& path);
+
 }  // namespace pelora::cli

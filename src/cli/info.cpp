@@ -44,24 +44,12 @@ int PrintBitmapInfo(const std::string& path, uint64_t bytes) {
 
 // Every other kind is loaded by the main window's routes and described as it holds it.
 int PrintPictureInfo(const std::string& path, uint64_t bytes) {
+  PrepareToLoad(path);
   const std::unique_ptr<TGraphic> graphic = LoadPicture(path);
-  int bits = 0;
-  size_t colors = 0;
-  const TBitmap* pixels = dynamic_cast<const TBitmap*>(graphic.get());
-  std::shared_ptr<const TBitmap> decoded;
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic.get())) {
-    decoded = jpeg->DecodedBitmap();
-    pixels = decoded.get();
-  }
-  if (pixels != nullptr) {
-    bits = pixels->BitCount();
-    colors = bits <= 8 ? pixels->Palette().size() : 0;
-  } else if (dynamic_cast<const TIcon*>(graphic.get()) != nullptr) {
-    bits = 32;
-  }
+  const TPictureFacts facts = DescribePicture(*graphic);
   std::printf("kind: %s\nwidth: %d\nheight: %d\nbits: %d\ncolors: %zu\nbytes: %llu\n",
-              PictureKind(*graphic, path).c_str(), graphic->Width(), graphic->Height(), bits,
-              colors, static_cast<unsigned long long>(bytes));
+              PictureKind(*graphic, path).c_str(), graphic->Width(), graphic->Height(), facts.bits,
+              facts.colors, static_cast<unsigned long long>(bytes));
   return kExitOk;
 }
 

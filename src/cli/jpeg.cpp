@@ -107,6 +107,7 @@ struct TemporaryFileGuard {
 
 int RunJpeg(const Args& args) {
   const JpegOptions o = ParseOptions(args);
+  PrepareToLoad(o.input);
   std::unique_ptr<TGraphic> source = LoadPicture(o.input);
 
   TJPEGImage j;

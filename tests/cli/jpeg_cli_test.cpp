@@ -39,7 +39,13 @@ class JpegCommand : public ::testing::Test {
     }
     return facts;
   }
-  bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(tmp_.Path()); }
+  // No temporary JPEG file of the command is left (Qt may keep its own runtime folder there).
+  bool TemporaryFolderEmpty() const {
+    for (const auto& entry : std::filesystem::directory_iterator(tmp_.Path())) {
+      if (entry.path().filename().string().rfind("GOMI~", 0) == 0) return false;
+    }
+    return true;
+  }
   // What cjpeg writes for the same pixels with the given switches.
   std::vector<uint8_t> Cjpeg(const TBitmap& pixels, const std::string& switches) {
     testing::WritePPM(pixels, dir_.File("src.ppm"));
@@ -210,6 +216,22 @@ TEST_F(JpegCommand, InfoAndEditReadEveryKindByTheRoutes) {
     EXPECT_EQ(facts.at("bits"), "24");
   }
   EXPECT_EQ(Cli("info " + kJpegData + "monkey12.jpg"), 1);
+
+  // A metafile resized first is rendered anew at the new size.
+  const std::string wmf = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/imagemagick/clock.wmf";
+  ASSERT_EQ(Cli("info " + wmf), 0);
+  EXPECT_EQ(Facts().at("kind"), "wmf");
+  EXPECT_EQ(Facts().at("bits"), "0");
+  ASSERT_EQ(Cli("edit " + wmf + " -o " + dir_.File("m.bmp") + " resize 60 50 mirror-h"), 0);
+  EXPECT_EQ(Facts().at("width") + " " + Facts().at("height"), "60 50");
+}
+
+TEST_F(JpegCommand, MetafileBackgroundChangesTheResult) {
+  const std::string wmf = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/imagemagick/clock.wmf";
+  ASSERT_EQ(Jpeg(wmf + " -o " + dir_.File("white.jpg")), 0);
+  ASSERT_EQ(Jpeg(wmf + " -o " + dir_.File("red.jpg") + " --background FF0000"), 0);
+  EXPECT_NE(FileBytes(dir_.File("white.jpg")), FileBytes(dir_.File("red.jpg")));
+  EXPECT_TRUE(TemporaryFolderEmpty());
 }
 
 }  // namespace

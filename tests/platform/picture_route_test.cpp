@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "jpeg_test_util.h"
+#include "platform/metafile/metafile.h"
 #include "platform/shell/picture_route.h"
 
 namespace pelora {
@@ -91,6 +92,41 @@ TEST_F(PictureRoutes, FilesNoRouteCanShowRaise) {
     SCOPED_TRACE(path);
     EXPECT_THROW(LoadPicture(path), std::exception);
   }
+}
+
+TEST_F(PictureRoutes, MetafilesRenderOverTheBackgroundAtAnySize) {
+  const std::string metafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
+  for (const auto& [file, kind] : {std::pair{metafiles + "imagemagick/clock.wmf", "wmf"},
+                                   std::pair{metafiles + "libemf2svg/test-000.emf", "emf"}}) {
+    SCOPED_TRACE(file);
+    std::unique_ptr<TGraphic> g = LoadPicture(file);
+    EXPECT_EQ(PictureKind(*g, file), kind);
+    const auto* metafile = dynamic_cast<const TMetafile*>(g.get());
+    ASSERT_NE(metafile, nullptr);
+    const auto natural = MetafileToBitmap(metafile, TPixelFormat::pfCustom, 0xFFFFFF);
+    ASSERT_NE(natural, nullptr);
+    EXPECT_EQ(natural->PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(natural->Width(), g->Width());
+    const auto red = MetafileToBitmap(metafile, TPixelFormat::pf24bit, 0xFF0000, std::pair{64, 32});
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->Width(), 64);
+    EXPECT_EQ(red->Height(), 32);
+    const auto white =
+        MetafileToBitmap(metafile, TPixelFormat::pf24bit, 0xFFFFFF, std::pair{64, 32});
+    int differing = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 64; ++x)
+        differing += red->PixelColor(x, y) == white->PixelColor(x, y) ? 0 : 1;
+    }
+    EXPECT_GT(differing, 0);
+    TJPEGImage j;
+    EXPECT_TRUE(AssignMetafileToJpeg(j, *metafile, 0xFFFFFF));
+    EXPECT_EQ(j.Width(), g->Width());
+    TBitmap* bitmap = ToBitmapPicture(g, TPixelFormat::pf24bit, 0xFFFFFF);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width(), natural->Width());
+  }
+  EXPECT_EQ(MetafileToBitmap(nullptr, TPixelFormat::pf24bit, std::nullopt), nullptr);
 }
 
 TEST(CopyPalette, KeepsAtMost256Entries) {

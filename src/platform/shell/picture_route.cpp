@@ -10,6 +10,7 @@
 
 #include "picture/bitmap_ex.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/metafile/metafile.h"
 #include "platform/stream/stream.h"
 
 namespace pelora {
@@ -152,6 +153,10 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, const TJPEGProgre
         graphic = std::move(jpeg);
         break;
       }
+      case 4:
+      case 5:
+        graphic = LoadWithClass<TMetafile>(path);
+        break;
       case 6:
         graphic = LoadWithClass<TIcon>(path);
         break;
@@ -166,17 +171,43 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, const TJPEGProgre
 std::string PictureKind(const TGraphic& graphic, const std::string& path) {
   if (dynamic_cast<const TJPEGImage*>(&graphic) != nullptr) return "jpeg";
   if (dynamic_cast<const TIcon*>(&graphic) != nullptr) return "ico";
+  if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
+    return metafile->Enhanced() ? "emf" : "wmf";
+  }
   const int index = PictureExtensionIndex(path);
   if (dynamic_cast<const TBitmap*>(&graphic) != nullptr)
     return index == 0 || index == 1 ? "bmp" : "other";
   return "other";
 }
 
+TPictureFacts DescribePicture(const TGraphic& graphic) {
+  TPictureFacts facts;
+  const TBitmap* pixels = dynamic_cast<const TBitmap*>(&graphic);
+  std::shared_ptr<const TBitmap> decoded;
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) {
+    decoded = jpeg->DecodedBitmap();
+    pixels = decoded.get();
+  }
+  if (pixels != nullptr) {
+    facts.bits = pixels->BitCount();
+    facts.colors = facts.bits <= 8 ? pixels->Palette().size() : 0;
+  } else if (dynamic_cast<const TIcon*>(&graphic) != nullptr) {
+    facts.bits = 32;
+  } else if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
+    facts.colors = static_cast<size_t>(metafile->PaletteEntries());
+  }
+  return facts;
+}
+
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
-                         TOptionalColor /*background*/) {
+                         TOptionalColor background) {
   if (!graphic || graphic->Empty()) return nullptr;
   if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) return bitmap;
-  if (auto* icon = dynamic_cast<TIcon*>(graphic.get())) {
+  if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic.get())) {
+    if (std::unique_ptr<TBitmap> bitmap = MetafileToBitmap(metafile, format, background)) {
+      graphic = std::move(bitmap);
+    }
+  } else if (auto* icon = dynamic_cast<TIcon*>(graphic.get())) {
     auto bitmap = std::make_unique<TBitmap>(icon->Draw24());
     if (!bitmap->Empty()) graphic = std::move(bitmap);
   } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
@@ -187,8 +218,55 @@ TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format
   return dynamic_cast<TBitmap*>(graphic.get());
 }
 
-void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t /*background*/) {
-  if (auto* bitmap = dynamic_cast<TBitmap*>(&source)) {
+std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
+                                          TOptionalColor background,
+                                          std::optional<std::pair<int, int>> size) {
+  if (metafile == nullptr || metafile->Empty()) return nullptr;
+  const int n = metafile->PaletteEntries();
+  TPixelFormat target = format;
+  bool with_palette = false;
+  if (n > 0) {
+    const TPixelFormat k = n == 1   ? TPixelFormat::pf1bit
+                           : n < 17 ? TPixelFormat::pf4bit
+                                    : TPixelFormat::pf8bit;
+    if (format == TPixelFormat::pf1bit ||
+        (format == TPixelFormat::pf4bit && k == TPixelFormat::pf8bit) ||
+        (format == TPixelFormat::pfCustom && !background)) {
+      target = k;
+    }
+    with_palette = target == TPixelFormat::pf1bit || target == TPixelFormat::pf4bit ||
+                   target == TPixelFormat::pf8bit;
+    if (!with_palette) target = TPixelFormat::pfDevice;
+  } else if (format == TPixelFormat::pfCustom) {
+    target = TPixelFormat::pf24bit;
+  }
+  const auto [width, height] = size.value_or(std::pair{metafile->Width(), metafile->Height()});
+  if (width <= 0 || height <= 0) return nullptr;
+  auto bitmap =
+      std::make_unique<TBitmap>(metafile->Render(width, height, background.value_or(0xFFFFFF)));
+  if (with_palette) bitmap->SetPalette(CopyPalette(metafile->Palette()));
+  if (target != TPixelFormat::pf24bit) bitmap->SetPixelFormat(target);
+  return bitmap;
+}
+
+bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptionalColor background) {
+  const std::unique_ptr<TBitmap> bitmap =
+      MetafileToBitmap(&metafile, TPixelFormat::pfCustom, background);
+  if (!bitmap) return false;
+  try {
+    jpeg.Assign(*bitmap);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return jpeg.HasBitmap();
+}
+
+void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
+  if (const auto* metafile = dynamic_cast<const TMetafile*>(&source)) {
+    if (!AssignMetafileToJpeg(j, *metafile, background)) {
+      throw EInvalidGraphic("The metafile cannot be rendered");
+    }
+  } else if (auto* bitmap = dynamic_cast<TBitmap*>(&source)) {
     j.Assign(*bitmap);
   } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(&source)) {
     // The view has shown the source before the preview runs, so its pixels are decoded.

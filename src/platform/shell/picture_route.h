@@ -4,12 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
 
 namespace pelora {
+
+class TMetafile;
 
 // An icon file: the image Windows would show at the standard 32 × 32 size (else the largest),
 // read through Qt's ICO plug-in, with its transparency.
@@ -44,6 +47,14 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path,
 // "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
 std::string PictureKind(const TGraphic& graphic, const std::string& path);
 
+// A loaded picture as the program holds it: bits per pixel of its pixels (0 for a metafile,
+// which has none) and its palette entries (a metafile's own palette).
+struct TPictureFacts {
+  int bits = 0;
+  size_t colors = 0;
+};
+TPictureFacts DescribePicture(const TGraphic& graphic);
+
 // Turns the graphic into a platform bitmap in place and returns it (none for an empty
 // graphic or when the conversion gives nothing). pfCustom keeps what the conversion gives.
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
@@ -53,6 +64,20 @@ TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format
 // before): a metafile is rendered at its natural size over the background, a bitmap is
 // copied, and a JPEG source lends its data and its decoded pixels.
 void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background);
+
+// A metafile rendered into a new bitmap (none for no or an empty metafile): at `size` or its
+// own, over the background (white under none). A metafile with a palette gives a palette
+// format where the request allows one (1 bit for one colour, 4 up to 16, else 8) and keeps the
+// platform's default format otherwise; without a palette the requested format, 24 bits for
+// pfCustom.
+std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
+                                          TOptionalColor background,
+                                          std::optional<std::pair<int, int>> size = std::nullopt);
+
+// Renders the metafile at its natural size over the background and lets the JPEG picture take
+// that bitmap; true when the JPEG picture then holds pixels. A failure of the taking is
+// swallowed.
+bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptionalColor background);
 
 // A new palette with the same entries, at most 256.
 std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette);

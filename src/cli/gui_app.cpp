@@ -1,0 +1,22 @@
+#include <QGuiApplication>
+
+#include "cli/commands.h"
+#include "platform/shell/picture_route.h"
+
+namespace pelora::cli {
+
+void PrepareToLoad(const std::string& path) {
+  const int index = PictureExtensionIndex(path);
+  if (index != 4 && index != 5) return;
+  if (QGuiApplication::instance() != nullptr) return;
+  // Metafile text needs the fonts of a GUI application; the command never shows a window.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pelora-cli";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends; the command's pictures may use it to the last line.
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  (void)application;
+}
+
+}  // namespace pelora::cli
