@@ -20,20 +20,16 @@ void TFilterWindow::Load(uint8_t* buffer, int row) const {
   }
 }
 
-void TFilterWindow::ResetCursors() {
-  for (int i = 0; i < kRows; ++i) cursor_[i] = rows_[i] + 3 * kReach;
-}
-
 void TFilterWindow::Start() {
   for (int i = 0; i < kRows; ++i) Load(rows_[i], i - kReach);
   next_row_ = kReach + 1;
-  ResetCursors();
+  offset_ = 3 * kReach;
 }
 
 void TFilterWindow::NextRow() {
   std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
   Load(rows_[kRows - 1], next_row_++);
-  ResetCursors();
+  offset_ = 3 * kReach;
 }
 
 }  // namespace pelora

@@ -21,7 +21,7 @@ class TFilterWindow {
   explicit TFilterWindow(const TBitmap& source);
 
   // The pixel (x + dx, y + dy) as blue, green, red; |dx|, |dy| ≤ 5.
-  uint8_t* At(int dx, int dy) const { return cursor_[kReach + dy] + 3 * dx; }
+  uint8_t* At(int dx, int dy) const { return rows_[kReach + dy] + offset_ + 3 * dx; }
 
  private:
   template <class PixelFn>
@@ -29,21 +29,19 @@ class TFilterWindow {
 
   // Positions the window at row 0, column 0.
   void Start();
-  // Moves every row cursor one pixel to the right.
-  void Step() {
-    for (uint8_t*& c : cursor_) c += 3;
-  }
-  // Drops the top row, moves the others up and loads source row y + 6; cursors at column 0.
+  // Moves to the next pixel of the row.
+  void Step() { offset_ += 3; }
+  // Drops the top row, moves the others up and loads source row y + 6; back to column 0.
   void NextRow();
   void Load(uint8_t* buffer, int row) const;
-  void ResetCursors();
 
   const TBitmap& source_;
   size_t row_bytes_;
   int next_row_ = 0;
   std::vector<uint8_t> storage_;
   std::array<uint8_t*, kRows> rows_{};
-  std::array<uint8_t*, kRows> cursor_{};
+  // Byte offset of the current pixel in every row buffer (past the five-pixel margin).
+  size_t offset_ = 3 * kReach;
 };
 
 // Runs `fn(uint8_t* out, int x, int y, TFilterWindow& window)` for every pixel of a 24-bit
