@@ -3,7 +3,9 @@
 # ImageMagick (and libvips where it has the operation). Each operation is timed alone: the
 # whole command with it minus the same command without it (pelora-cli edit with no operation,
 # "convert photo.bmp null:", "vips copy photo.bmp out.v"). Prints the operation times and the
-# ratio ours / peer (below 1 is faster), and pelora-cli's peak memory for each.
+# ratio ours / peer (below 1 is faster), and pelora-cli's peak memory for each. Times are
+# processor time (user + system, mean of the runs): on a machine shared with other work the
+# wall-clock medians of single-threaded runs mostly measure the neighbours.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -28,7 +30,7 @@ bench_op() {
   mem=$(bench_peak_mem $ours_base $ours)
   python3 - "$out/$label.json" "$label" "$mem" <<'PY'
 import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+r = {x["command"]: x["user"] + x["system"] for x in json.load(open(sys.argv[1]))["results"]}
 ours = r["ours"] - r["ours-base"]
 line = f"{sys.argv[2]:<22} ours {ours:6.3f} s"
 for peer in ("magick", "vips"):
@@ -40,7 +42,7 @@ print(line + f"   peak {sys.argv[3]}")
 PY
 }
 
-echo "picture: $PHOTO_BMP ($(stat -c %s "$PHOTO_BMP") bytes), $BENCH_RUNS runs each, medians"
+echo "picture: $PHOTO_BMP ($(stat -c %s "$PHOTO_BMP") bytes), $BENCH_RUNS runs each, CPU seconds"
 bench_op quarter-turn "rotate-right" "-rotate 90" "rot $PHOTO_BMP $out/peer.v d90"
 bench_op mirror "mirror-h" "-flop" "flip $PHOTO_BMP $out/peer.v horizontal"
 bench_op rotate-45 "rotate 45" \
