@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "mainwin_test_util.h"
@@ -110,6 +111,42 @@ TEST(MainWinLayout, OnlySplittersRecordProportions) {
   w->SplitterMovedEvent(w->PanelFileBase);
   w->SplitterMovedEvent(nullptr);
   EXPECT_EQ(w->HSplitter->Tag, tag);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+TEST(MainWinNotify, AngleBoxLosingFocusCloses) {
+  auto w = testing::ShownMainWin();
+  w->Image0->hide();
+  w->RotateCombo->show();
+  w->NotifyEvent(w->RotateCombo);
+  EXPECT_FALSE(w->RotateCombo->isVisible());
+  EXPECT_TRUE(w->Image0->isVisible());
+  EXPECT_EQ(w->RotateCombo->currentText(), "+2 度");  // the box keeps its text
+}
+
+TEST(MainWinNotify, GlassSwitchedOffGoesBackToTheViewPane) {
+  auto w = testing::ShownMainWin();
+  w->MagGlassSB->click();
+  ASSERT_TRUE(w->MagGlassSB->isChecked());
+  w->MagGlassPB->setParent(w->ScrollBox2->Content());
+  w->MagGlassPB->show();
+  w->MagGlassSB->click();
+  EXPECT_EQ(w->MagGlassPB->parentWidget(), w->PanelViewBase);
+  EXPECT_TRUE(w->MagGlassPB->isVisible());
+}
+
+TEST(MainWinKeys, EnterInTheQualityBoxIsTakenByTheWindow) {
+  auto w = testing::ShownMainWin();
+  QApplication::setActiveWindow(w.get());
+  w->CompressQuality->setFocus();
+  QSignalSpy chosen(w->CompressQuality, &QComboBox::activated);
+  QTest::keyClick(w->CompressQuality, Qt::Key_Return);
+  EXPECT_EQ(chosen.count(), 0);
 }
 
 }  // namespace
