@@ -197,7 +197,9 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
 
   std::vector<uint8_t> out(bytes);
   const size_t w = static_cast<size_t>(width);
-  for (size_t r = 0; r < static_cast<size_t>(height); ++r) {
+  // A picture without pixels (width or height 0) has no rows to convert.
+  const size_t rows = bytes == 0 ? 0 : static_cast<size_t>(height);
+  for (size_t r = 0; r < rows; ++r) {
     const uint8_t* in = src.Bits.data() + r * static_cast<size_t>(src_stride);
     uint8_t* row = out.data() + r * out_stride;
     std::memset(row + 3 * w, 0, out_stride - 3 * w);

@@ -152,6 +152,8 @@ TEST(DIBReaderTest, DefaultMasksOf16And32Bits) {
   EXPECT_EQ(LoadEX(rgb16.Bytes()).PixelColor(1, 0), RGBQuad(131, 0, 0));
   rgb16.pixels.pop_back();
   EXPECT_EQ(Message([&] { LoadEX(rgb16.Bytes()); }), "DIB32_16ToDIB24: Too few source pixel-data");
+  TBmpBuilder no_width{.width = 0, .height = 3, .bit_count = 16};
+  EXPECT_TRUE(LoadEX(no_width.Bytes()).Empty());
   TBmpBuilder rgb32{.bit_count = 32, .pixels = {10, 20, 30, 0xFF}};
   const TBitmapEX b = LoadEX(rgb32.Bytes());
   EXPECT_EQ(b.BitCount(), 24);

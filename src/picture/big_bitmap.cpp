@@ -1,0 +1,421 @@
+#include "picture/big_bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "picture/bounded_reader.h"
+#include "picture/dib.h"
+#include "picture/shifted_memory_stream.h"
+
+namespace pelora {
+
+namespace {
+
+using TBands = std::vector<std::unique_ptr<TBitmap>>;
+
+// Bands hold 1, 4, 8 or 24 bits per pixel; any other format is made as 24 bits.
+TPixelFormat BandFormat(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit:
+    case TPixelFormat::pf4bit:
+    case TPixelFormat::pf8bit:
+      return format;
+    default:
+      return TPixelFormat::pf24bit;
+  }
+}
+
+TPixelFormat FormatOfBitCount(int bits) {
+  return bits == 1   ? TPixelFormat::pf1bit
+         : bits == 4 ? TPixelFormat::pf4bit
+         : bits == 8 ? TPixelFormat::pf8bit
+                     : TPixelFormat::pf24bit;
+}
+
+int RowsPerBand(size_t stride, int height) {
+  return static_cast<int>(std::min<size_t>(TBigBitmap::kBandBytes / stride, height));
+}
+
+// Bands of the band rule; every band's pixels start as its palette's nearest colour to white.
+TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<TRGBQuad>* palette) {
+  const int bits = TBitmap::BitsOf(format);
+  CheckPixelAllocation(width, height, bits);
+  const int rows = RowsPerBand(DIBStride(bits, width), height);
+  TBands bands;
+  for (int top = 0; top < height; top += rows) {
+    auto band = std::make_unique<TBitmap>(width, std::min(rows, height - top), format);
+    if (palette != nullptr) band->SetPalette(*palette);
+    band->SetPixelColor(0, 0, RGBQuad(255, 255, 255));
+    const uint32_t white = band->PixelValue(0, 0);
+    const uint8_t fill = bits == 24  ? 0xFF
+                         : bits == 8 ? static_cast<uint8_t>(white)
+                         : bits == 4 ? static_cast<uint8_t>(white * 0x11)
+                                     : static_cast<uint8_t>(white ? 0xFF : 0);
+    std::memset(band->Bits(), fill, band->ImageSize());
+    bands.push_back(std::move(band));
+  }
+  return bands;
+}
+
+void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v) {
+  PutU16(p, v & 0xFFFF);
+  PutU16(p + 2, v >> 16);
+}
+
+// Bytes of colour table that follow a packed DIB's header, as the clipboard block's header
+// implies them; raises for a bit count no bitmap has.
+uint64_t ClipboardColourTableSize(TBoundedReader& header) {
+  const uint32_t size = header.U32();
+  if (size >= 40) {
+    header.Skip(4 + 4);
+    const uint32_t product = uint32_t{header.U16()} * header.U16();
+    const uint32_t compression = header.U32();
+    header.Skip(4 + 4 + 4);
+    const uint32_t used = header.U32();
+    const uint64_t masks = compression == BI_BITFIELDS && size == 40 ? 12 : 0;
+    if (used != 0) return masks + uint64_t{used} * 4;
+    switch (product) {
+      case 1:
+        return masks + 8;
+      case 4:
+        return masks + 64;
+      case 8:
+        return masks + 1024;
+      case 16:
+      case 24:
+      case 32:
+        return masks;
+    }
+  } else {
+    header.Skip(4);
+    switch (uint32_t{header.U16()} * header.U16()) {
+      case 1:
+        return 6;
+      case 4:
+        return 48;
+      case 8:
+        return 768;
+      case 24:
+        return 0;
+    }
+  }
+  throw EInvalidGraphic("Invalid Clipbboard Data");
+}
+
+}  // namespace
+
+TBigBitmap::TBigBitmap() : canvas_(std::make_unique<TBigBitmapCanvas>(*this)) {}
+
+TBigBitmap::~TBigBitmap() = default;
+
+void TBigBitmap::Changed() {
+  if (OnChange) OnChange();
+}
+
+size_t TBigBitmap::Stride() const {
+  return DIBStride(TBitmap::BitsOf(BandFormat(format_)), width_);
+}
+
+uint32_t TBigBitmap::ColourCount() const {
+  if (bands_.empty() || bands_[0]->BitCount() > 8) return 0;
+  return static_cast<uint32_t>(bands_[0]->Palette().size());
+}
+
+void TBigBitmap::SetupBitmaps(int width, int height, TPixelFormat format) {
+  if (width < 0 || height < 0) return;
+  // The stride is that of the format the bands are made in, so a 32-bit or device format,
+  // which bands do not have, is measured as the 24 bits it becomes.
+  if (DIBStride(TBitmap::BitsOf(BandFormat(format)), width) >= kMaxStride) {
+    throw std::runtime_error("TBigBitmap.SetBitmaps: too large scanline size");
+  }
+  TBands bands;
+  if (width != 0 && height != 0) {
+    try {
+      bands = MakeBands(width, height, BandFormat(format), nullptr);
+    } catch (const std::exception&) {
+      throw std::runtime_error("TBigBitmap::SetupBitmaps:");
+    }
+  }
+  bands_ = std::move(bands);
+  width_ = width;
+  height_ = height;
+  format_ = format;
+  if (bands_.empty()) {
+    Changed();
+    return;
+  }
+  PaletteModified = true;
+  Changed();
+  canvas_->MoveTo(0, 0);
+}
+
+std::vector<TRGBQuad> TBigBitmap::Palette() const {
+  return bands_.empty() ? std::vector<TRGBQuad>{} : bands_[0]->Palette();
+}
+
+void TBigBitmap::SetPalette(const std::vector<TRGBQuad>& palette) {
+  for (auto& band : bands_) band->SetPalette(palette);
+  PaletteModified = true;
+  Changed();
+}
+
+uint8_t* TBigBitmap::ScanLine(int y) {
+  if (Empty()) return nullptr;
+  if (y < 0 || y >= height_) {
+    throw std::runtime_error("TBigBitmap.GetScanline: Index is out of Range");
+  }
+  const int rows = bands_[0]->Height();
+  return bands_[static_cast<size_t>(y / rows)]->ScanLine(y % rows);
+}
+
+void TBigBitmap::Assign(const TBigBitmap& source) {
+  if (&source == this) return;
+  TBands copies;
+  try {
+    for (const auto& band : source.bands_) copies.push_back(std::make_unique<TBitmap>(*band));
+  } catch (const std::exception&) {
+    throw std::runtime_error("err");
+  }
+  bands_ = std::move(copies);
+  width_ = source.width_;
+  height_ = source.height_;
+  format_ = source.format_;
+  PaletteModified = true;
+  Changed();
+}
+
+void TBigBitmap::Assign(const TBitmap& source) {
+  TMemoryStream stream;
+  source.SaveToStream(stream);
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
+void TBigBitmap::AssignTo(TBitmap& destination) const {
+  TMemoryStream stream;
+  SaveToStream(stream);
+  stream.SetPosition(0);
+  destination.LoadFromStream(stream);
+}
+
+void TBigBitmap::Draw(TBitmap& target, int left, int top, int right, int bottom) const {
+  const int64_t w = int64_t{right} - left;
+  const int64_t h = int64_t{bottom} - top;
+  if (w <= 0 || h <= 0 || Empty()) return;
+  int64_t rows_above = 0;
+  for (const auto& band : bands_) {
+    const int64_t y0 = top + rows_above * h / height_;
+    rows_above += band->Height();
+    const int64_t y1 = top + rows_above * h / height_;
+    for (int64_t y = std::max<int64_t>(y0, 0); y < std::min<int64_t>(y1, target.Height()); ++y) {
+      const int sy = static_cast<int>((y - y0) * band->Height() / (y1 - y0));
+      for (int64_t x = std::max<int64_t>(left, 0); x < std::min<int64_t>(right, target.Width());
+           ++x) {
+        const int sx = static_cast<int>((x - left) * width_ / w);
+        target.SetPixelColor(static_cast<int>(x), static_cast<int>(y), band->PixelColor(sx, sy));
+      }
+    }
+  }
+}
+
+void TBigBitmap::LoadFromStream(TStream& stream) {
+  TSepDIB dib;
+  LoadDIBFromStream(dib, stream, true);
+  TSepDIB converted;
+  if (dib.Header.biBitCount == 16 || dib.Header.biBitCount == 32) {
+    DIB32_16ToDIB24(dib, converted);
+    SwapDIB(dib, converted);
+  }
+  if (dib.Header.biCompression == BI_RLE4) {
+    Convert4BitRLETo4BitRGB(dib, converted);
+    SwapDIB(dib, converted);
+  } else if (dib.Header.biCompression == BI_RLE8) {
+    Convert8BitRLETo8BitRGB(dib, converted);
+    SwapDIB(dib, converted);
+  }
+  const TBitmapInfoHeader& h = dib.Header;
+  const int64_t stride = DIBRowBytes(h.biBitCount, h.biWidth);
+  if (stride >= static_cast<int64_t>(kMaxStride)) {
+    throw std::runtime_error("TBigBitmap.LoadFromStream: too large scanline");
+  }
+  const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
+  TBands bands;
+  // Sizes are checked against the pixel bytes before any band is made; a picture without
+  // pixels has no bands (the band rule would divide by a zero stride).
+  if (h.biWidth != 0 && height != 0) {
+    try {
+      if (stride < 0 || height * stride > static_cast<int64_t>(dib.Bits.size())) {
+        throw std::runtime_error("short");
+      }
+      const std::vector<TRGBQuad> palette = MakePalette(dib);
+      bands =
+          MakeBands(h.biWidth, static_cast<int>(height), FormatOfBitCount(h.biBitCount), &palette);
+      int y = 0;
+      for (auto& band : bands) {
+        for (int line = 0; line < band->Height(); ++line, ++y) {
+          const int64_t row = h.biHeight > 0 ? height - 1 - y : y;
+          std::memcpy(band->ScanLine(line), dib.Bits.data() + row * stride,
+                      static_cast<size_t>(stride));
+        }
+      }
+    } catch (const std::exception&) {
+      throw std::runtime_error("TBigBitmap.LoadFromStream:");
+    }
+  }
+  bands_ = std::move(bands);
+  width_ = h.biWidth;
+  height_ = static_cast<int>(height);
+  format_ = bands_.empty() ? FormatOfBitCount(h.biBitCount) : bands_[0]->PixelFormat();
+  PaletteModified = true;
+  Changed();
+}
+
+void TBigBitmap::SaveToStream(TStream& stream) const {
+  if (Empty()) return;
+  const uint32_t colours = ColourCount();
+  const size_t stride = Stride();
+  const uint32_t offset = 54 + 4 * colours;
+  std::vector<uint8_t> head(offset, 0);
+  PutU16(&head[0], 0x4D42);
+  PutU32(&head[2], static_cast<uint32_t>(stride * static_cast<size_t>(height_)) + offset);
+  PutU32(&head[10], offset);
+  PutU32(&head[14], 40);
+  PutU32(&head[18], static_cast<uint32_t>(width_));
+  PutU32(&head[22], static_cast<uint32_t>(height_));
+  PutU16(&head[26], 1);
+  PutU16(&head[28], static_cast<uint32_t>(bands_[0]->BitCount()));
+  PutU32(&head[46], colours);
+  const std::vector<TRGBQuad>& palette = bands_[0]->Palette();
+  for (uint32_t i = 0; i < colours; ++i) {
+    const TRGBQuad& c = palette[i];
+    uint8_t* entry = &head[54 + 4 * i];
+    entry[0] = c.rgbBlue, entry[1] = c.rgbGreen, entry[2] = c.rgbRed;
+  }
+  stream.WriteBuffer(head.data(), head.size());
+  for (auto band = bands_.rbegin(); band != bands_.rend(); ++band) {
+    for (int line = (*band)->Height() - 1; line >= 0; --line) {
+      stream.WriteBuffer((*band)->ScanLine(line), stride);
+    }
+  }
+}
+
+void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
+  static constexpr char kInvalid[] = "TBigBitmap.LoadFromClipboard: Invalid data";
+  if (format != CF_DIB || data.Size() < 12) throw EInvalidGraphic(kInvalid);
+  uint8_t* block = data.Lock();
+  if (block == nullptr) throw EInvalidGraphic(kInvalid);
+  uint64_t table = 0;
+  const uint32_t header_size = static_cast<uint32_t>(block[0] | (block[1] << 8) | (block[2] << 16) |
+                                                     (uint32_t{block[3]} << 24));
+  try {
+    TBoundedReader header(block, data.Size());
+    table = ClipboardColourTableSize(header);
+  } catch (const EStreamError&) {
+    data.Unlock();
+    throw EInvalidGraphic(kInvalid);
+  } catch (...) {
+    data.Unlock();
+    throw;
+  }
+  uint8_t file_header[14] = {'B', 'M'};
+  PutU32(file_header + 2, static_cast<uint32_t>(data.Size() + 14));
+  PutU32(file_header + 10, static_cast<uint32_t>(14 + header_size + table));
+  try {
+    TShiftedMemoryStream stream(file_header, sizeof file_header, block, data.Size());
+    LoadFromStream(stream);
+  } catch (const std::exception&) {
+    data.Unlock();
+    throw std::runtime_error(kInvalid);
+  }
+  data.Unlock();
+}
+
+void TBigBitmap::SaveToClipboardFormat(uint16_t& format, TGlobalMemory& data) const {
+  format = CF_DIB;
+  if (Empty()) {
+    data = TGlobalMemory();
+    return;
+  }
+  const size_t size = 4 * ColourCount() + Stride() * static_cast<size_t>(height_) + 40;
+  TGlobalMemory block;
+  try {
+    block = TGlobalMemory::Alloc(size);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Cannot Allocate Memory");
+  }
+  uint8_t* bytes = block.Lock();
+  if (bytes == nullptr) throw std::runtime_error("Cannnot Lock Memory for CLipboard");
+  uint8_t scratch[14];
+  try {
+    TShiftedMemoryStream stream(scratch, sizeof scratch, bytes, size);
+    SaveToStream(stream);
+  } catch (const std::exception&) {
+    block.Unlock();
+    block.Free();
+    throw std::runtime_error("error");
+  }
+  block.Unlock();
+  data = std::move(block);
+}
+
+void TBigBitmapCanvas::MoveTo(int x, int y) {
+  pen_x_ = x;
+  pen_y_ = y;
+  owner_.Changed();
+}
+
+TRGBQuad TBigBitmapCanvas::Pixel(int x, int y) const {
+  if (owner_.Empty() || x < 0 || y < 0 || x >= owner_.width_ || y >= owner_.height_) return {};
+  const int rows = owner_.bands_[0]->Height();
+  return owner_.bands_[static_cast<size_t>(y / rows)]->PixelColor(x, y % rows);
+}
+
+void TBigBitmapCanvas::SetPixel(int x, int y, TRGBQuad color) {
+  if (owner_.Empty() || x < 0 || y < 0 || x >= owner_.width_ || y >= owner_.height_) return;
+  const int rows = owner_.bands_[0]->Height();
+  owner_.bands_[static_cast<size_t>(y / rows)]->SetPixelColor(x, y % rows, color);
+}
+
+void TBigBitmapCanvas::FillRect(int left, int top, int right, int bottom) {
+  for (int y = std::max(top, 0); y < std::min(bottom, owner_.height_); ++y) {
+    for (int x = std::max(left, 0); x < std::min(right, owner_.width_); ++x) {
+      SetPixel(x, y, Brush.Color);
+    }
+  }
+  owner_.Changed();
+}
+
+void TBigBitmapCanvas::LineTo(int x, int y) {
+  // Bresenham's line, which like the platform's leaves out the end point.
+  int cx = pen_x_;
+  int cy = pen_y_;
+  const int dx = std::abs(x - cx);
+  const int dy = -std::abs(y - cy);
+  const int sx = cx < x ? 1 : -1;
+  const int sy = cy < y ? 1 : -1;
+  int err = dx + dy;
+  while (cx != x || cy != y) {
+    SetPixel(cx, cy, Pen.Color);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      cx += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      cy += sy;
+    }
+  }
+  pen_x_ = x;
+  pen_y_ = y;
+  owner_.Changed();
+}
+
+}  // namespace pelora
