@@ -60,7 +60,7 @@ TBitmap ReadRowsDirect(const TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
   TBitmap target = MakeTarget(dib, pixel_bytes, short_message);
   const int height = target.Height();
   const size_t row_bytes = target.Stride();
-  for (int i = 0; i < height; ++i) {
+  for (int i = 0; row_bytes != 0 && i < height; ++i) {
     reader.Read(target.ScanLine(TargetRowOf(dib.Header, i, height)), row_bytes);
   }
   reader.Skip(static_cast<uint64_t>(pixel_bytes) - row_bytes * static_cast<size_t>(height));
@@ -92,7 +92,8 @@ TBitmap ReadAndConvert(TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
   TBitmap target = MakeTarget(dib, static_cast<int64_t>(dib.Bits.size()), short_message);
   const int height = target.Height();
   const size_t row_bytes = target.Stride();
-  for (int i = 0; i < height; ++i) {
+  // A bitmap of width 0 has rows of no bytes and no pixel memory to copy into.
+  for (int i = 0; row_bytes != 0 && i < height; ++i) {
     std::memcpy(
         target.ScanLine(i),
         dib.Bits.data() + static_cast<size_t>(TargetRowOf(dib.Header, i, height)) * row_bytes,
