@@ -234,7 +234,8 @@ class TMainWin : public QMainWindow {
   void DriveItemClick(QAction* item);
   void ViewToggleAndCommonEnd(QObject* sender);
   bool IsViewToggle(const QObject* sender) const;
-  void PreviewKeyPress(QObject* receiver, QKeyEvent* event);
+  // Whether the key was eaten.
+  bool PreviewKeyPress(QObject* receiver, const QKeyEvent* event);
   void HintEventFor(QWidget* widget);
 
   // Parts that picture loading, the preview and the mouse tools fill (mainwin_seams.cpp).

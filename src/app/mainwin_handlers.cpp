@@ -220,10 +220,10 @@ void TMainWin::KeyPressEvent(QObject* sender, QChar& key) {
 }
 
 // Key preview: the window sees each key first, then the focused quality or angle box.
-void TMainWin::PreviewKeyPress(QObject* receiver, QKeyEvent* event) {
+bool TMainWin::PreviewKeyPress(QObject* receiver, const QKeyEvent* event) {
   QWidget* focus = QApplication::focusWidget();
-  if (receiver != focus && !(focus == nullptr && receiver == this)) return;
-  if (event->text().isEmpty()) return;
+  if (receiver != focus && !(focus == nullptr && receiver == this)) return false;
+  if (event->text().isEmpty()) return false;
   QChar key = event->text().at(0);
   KeyPressEvent(this, key);
   QObject* box = nullptr;
@@ -233,7 +233,7 @@ void TMainWin::PreviewKeyPress(QObject* receiver, QKeyEvent* event) {
     box = RotateCombo;
   }
   if (key != QChar(0) && box != nullptr) KeyPressEvent(box, key);
-  if (key == QChar(0)) event->accept();
+  return key == QChar(0);
 }
 
 void TMainWin::SetApplicationHint(const QString& hint) {
@@ -259,13 +259,8 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
       auto* widget = qobject_cast<QWidget*>(watched);
       if (widget == nullptr || widget->window() != this) break;
-      auto* key_event = static_cast<QKeyEvent*>(event);
-      key_event->ignore();
       bool eaten = false;
-      Guarded([&] {
-        PreviewKeyPress(watched, key_event);
-        eaten = key_event->isAccepted();
-      });
+      Guarded([&] { eaten = PreviewKeyPress(watched, static_cast<QKeyEvent*>(event)); });
       if (eaten) return true;
       break;
     }
