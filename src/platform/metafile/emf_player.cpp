@@ -163,6 +163,10 @@ bool TEmfPlayer::StateRecord(uint32_t type, TMetaReader& r) {
     case EMR_SETBKCOLOR:
       s.bk_color = r.U32();
       return true;
+    case EMR_SETTEXTJUSTIFICATION:
+      s.break_extra = r.I32();
+      s.break_count = r.I32();
+      return true;
     case EMR_SETARCDIRECTION:
       s.clockwise = r.U32() == 2;
       return true;
@@ -531,22 +535,22 @@ bool TEmfPlayer::PathOrClipRecord(uint32_t type, TMetaReader& r) {
     case EMR_INVERTRGN: {
       r.Skip(16);
       uint32_t size = r.U32();
-      const TGdiObject* brush = nullptr;
-      if (type == EMR_FILLRGN || type == EMR_FRAMERGN) brush = canvas_.Object(r.U32());
-      if (type == EMR_FRAMERGN) r.Skip(8);
-      QPainterPath region = canvas_.Base().map(ReadRegion(r, size));
+      uint32_t brush = 0;
+      if (type == EMR_FILLRGN || type == EMR_FRAMERGN) brush = r.U32();
+      QSizeF stroke;
+      if (type == EMR_FRAMERGN) {
+        double cx = r.I32();
+        stroke = QSizeF(cx, r.I32());
+      }
+      // These regions are in logical units, as FillRgn takes them.
+      QPainterPath region = ReadRegion(r, size);
       if (type == EMR_INVERTRGN) {
-        canvas_.InvertDevicePath(region);
+        canvas_.InvertDevicePath(canvas_.Full().map(region));
       } else if (type == EMR_PAINTRGN) {
-        canvas_.FillDevicePath(region, canvas_.State().brush);
-      } else if (brush && std::holds_alternative<TBrushSpec>(*brush)) {
-        QPainterPath area = region;
-        if (type == EMR_FRAMERGN) {
-          QPainterPathStroker stroker;
-          stroker.setWidth(2);
-          area = stroker.createStroke(region).intersected(region);
-        }
-        canvas_.FillDevicePath(area, std::get<TBrushSpec>(*brush));
+        canvas_.FillRegion(region, canvas_.State().brush, std::nullopt);
+      } else if (auto spec = canvas_.BrushObject(brush)) {
+        canvas_.FillRegion(region, *spec,
+                           type == EMR_FRAMERGN ? std::optional<QSizeF>(stroke) : std::nullopt);
       }
       return true;
     }

@@ -39,6 +39,7 @@ class TEmfPlayer {
   void Gradient(TMetaReader& r);
   void PolyDraw(TMetaReader& r, bool small);
   QImage Bitmap(TMetaReader& r, const TEmfBitmapRef& ref) const;
+  QImage Mask(TMetaReader& r, const TEmfBitmapRef& ref) const;
 
   const TEmfFile& file_;
   TMetaCanvas& canvas_;

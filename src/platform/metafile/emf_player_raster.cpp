@@ -34,13 +34,31 @@ void ApplyMask(QImage& image, const QImage& mask, QPointF at) {
     for (int x = 0; x < image.width(); ++x) {
       int mx = x + static_cast<int>(at.x()), my = y + static_cast<int>(at.y());
       bool on = mx >= 0 && my >= 0 && mx < mask.width() && my < mask.height() &&
-                qGray(mask.pixel(mx, my)) > 127;
+                (mask.pixel(mx, my) & 0xFFFFFF) != 0;
       line[x] = on ? (line[x] | 0xFF000000) : 0;
     }
   }
 }
 
 }  // namespace
+
+QImage TEmfPlayer::Mask(TMetaReader& r, const TEmfBitmapRef& ref) const {
+  if (ref.cb_bmi == 0) return {};
+  TDibImage dib = DecodeDib(r.Range(ref.off_bmi, ref.cb_bmi), r.Range(ref.off_bits, ref.cb_bits));
+  if (dib.pixels.empty()) return {};
+  // A mask's set bits (colour table entry 1) select the source; the image holds them as white.
+  uint32_t set = dib.palette.size() >= 2 ? dib.palette[1] : 0xFFFFFFFF;
+  QImage mask(dib.width, dib.height, QImage::Format_RGB32);
+  for (int y = 0; y < dib.height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
+    for (int x = 0; x < dib.width; ++x) {
+      uint32_t p = dib.pixels[static_cast<size_t>(y) * static_cast<size_t>(dib.width) +
+                              static_cast<size_t>(x)];
+      line[x] = p == set ? 0xFFFFFFFF : 0xFF000000;
+    }
+  }
+  return mask;
+}
 
 QImage TEmfPlayer::Bitmap(TMetaReader& r, const TEmfBitmapRef& ref) const {
   if (ref.cb_bmi == 0) return {};
@@ -77,7 +95,7 @@ bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
       } else if (type == EMR_MASKBLT) {
         QPointF mask_at = ReadPointL(r);
         TEmfBitmapRef mref = ReadBitmapRef(r, true);
-        mask = Bitmap(r, mref);
+        mask = Mask(r, mref);
         if (!mask.isNull()) mode.masked = true;
         mode.rop = rop & 0xFFFFFF;
         if (ref.cb_bmi != 0 && mode.masked) {
@@ -152,7 +170,11 @@ bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
       double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
       r.Skip(28);
       TEmfBitmapRef ref = ReadBitmapRef(r, true);
-      canvas_.PlgBlt(Bitmap(r, ref), QRectF(xs, ys, cxs, cys), points);
+      QPointF mask_at = ReadPointL(r);
+      QImage image = Bitmap(r, ref);
+      QImage mask = Mask(r, ReadBitmapRef(r, true));
+      if (!mask.isNull()) ApplyMask(image, mask, mask_at - QPointF(xs, ys));
+      canvas_.PlgBlt(image, QRectF(xs, ys, cxs, cys), points, !mask.isNull());
       return true;
     }
     default:

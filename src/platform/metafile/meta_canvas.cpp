@@ -169,32 +169,47 @@ void TMetaCanvas::DeleteObject(uint32_t index) {
   if (index < objects_.size()) objects_[index].reset();
 }
 
-void TMetaCanvas::SelectObject(uint32_t index) {
+std::optional<TBrushSpec> TMetaCanvas::BrushObject(uint32_t index) const {
   if (index & kStockFlag) {
     switch (index & ~kStockFlag) {
       case 0:
-        state_.brush = SolidBrush(0xFFFFFF);
-        break;
+      case 18:
+        return SolidBrush(0xFFFFFF);
       case 1:
-        state_.brush = SolidBrush(0xC0C0C0);
-        break;
+        return SolidBrush(0xC0C0C0);
       case 2:
-        state_.brush = SolidBrush(0x808080);
-        break;
+        return SolidBrush(0x808080);
       case 3:
-        state_.brush = SolidBrush(0x404040);
-        break;
+        return SolidBrush(0x404040);
       case 4:
-        state_.brush = SolidBrush(0);
-        break;
-      case 5:
-        state_.brush.style = BS_NULL;
-        break;
+        return SolidBrush(0);
+      case 5: {
+        TBrushSpec null_brush;
+        null_brush.style = BS_NULL;
+        return null_brush;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  const TGdiObject* object = Object(index);
+  if (object && std::holds_alternative<TBrushSpec>(*object)) return std::get<TBrushSpec>(*object);
+  return std::nullopt;
+}
+
+void TMetaCanvas::SelectObject(uint32_t index) {
+  if (auto brush = BrushObject(index)) {
+    state_.brush = *brush;
+    return;
+  }
+  if (index & kStockFlag) {
+    switch (index & ~kStockFlag) {
       case 6:
         state_.pen = TPenSpec{};
         state_.pen.color = 0xFFFFFF;
         break;
       case 7:
+      case 19:
         state_.pen = TPenSpec{};
         break;
       case 8:
@@ -202,12 +217,6 @@ void TMetaCanvas::SelectObject(uint32_t index) {
         break;
       case 15:
         state_.palette.clear();
-        break;
-      case 18:
-        state_.brush = SolidBrush(0xFFFFFF);
-        break;
-      case 19:
-        state_.pen = TPenSpec{};
         break;
       default:
         if ((index & ~kStockFlag) >= 10 && (index & ~kStockFlag) <= 17) {
@@ -221,7 +230,6 @@ void TMetaCanvas::SelectObject(uint32_t index) {
   const TGdiObject* object = Object(index);
   if (!object) return;
   if (auto* pen = std::get_if<TPenSpec>(object)) state_.pen = *pen;
-  if (auto* brush = std::get_if<TBrushSpec>(object)) state_.brush = *brush;
   if (auto* font = std::get_if<TFontSpec>(object)) state_.font = *font;
   if (auto* palette = std::get_if<TPaletteSpec>(object)) state_.palette = palette->entries;
   if (auto* region = std::get_if<TRegionSpec>(object))
@@ -532,6 +540,21 @@ void TMetaCanvas::FillDevicePath(const QPainterPath& device, const TBrushSpec& b
   ApplyClip();
   painter_.setTransform(QTransform());
   painter_.fillPath(device, MakeBrush(brush));
+}
+
+void TMetaCanvas::FillRegion(const QPainterPath& logical, const TBrushSpec& brush,
+                             std::optional<QSizeF> frame) {
+  QTransform full = Full();
+  QPainterPath device = full.map(logical);
+  if (frame) {
+    // The frame is the band of the given width just inside the region's outline.
+    double width = std::max(1.0, std::abs(frame->width()) * std::hypot(full.m11(), full.m12()));
+    QPainterPathStroker stroker;
+    stroker.setWidth(2 * width);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    device = stroker.createStroke(device).intersected(device);
+  }
+  FillDevicePath(device, brush);
 }
 
 void TMetaCanvas::InvertDevicePath(const QPainterPath& device) {

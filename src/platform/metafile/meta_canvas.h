@@ -112,7 +112,10 @@ struct TDcState {
   int rop2 = R2_COPYPEN;
   int fill_mode = 1;  // ALTERNATE
   bool clockwise = false;
-  int stretch_mode = 3;  // COLORONCOLOR
+  int stretch_mode = 3;    // COLORONCOLOR
+  double char_extra = 0;   // logical units added after every character
+  double break_extra = 0;  // logical units shared among the break characters
+  int break_count = 0;
   QPointF current;
   std::optional<QPainterPath> clip;  // output pixels
   std::vector<uint32_t> palette;     // the selected logical palette
@@ -143,7 +146,7 @@ class TMetaCanvas {
   QTransform Full() const;
   // Logical units to the reference device (before the playback transform).
   QTransform PageTransform() const;
-  // WMF: the viewport is the playback rectangle and SetMapMode only chooses isotropy.
+  // WMF: a picture is always scaled to its frame, so SetMapMode only chooses isotropy.
   void SetWmfMapping(bool wmf) { wmf_mapping_ = wmf; }
   // While measuring nothing is painted; the output bounds of everything drawn are gathered
   // instead (a WMF is played so that the bounds of its drawing fill the frame, as GDI does).
@@ -195,6 +198,11 @@ class TMetaCanvas {
   void ClearClip();
 
   void FillDevicePath(const QPainterPath& device, const TBrushSpec& brush);
+  // FillRgn, or with a stroke size (logical units) FrameRgn, of a region in logical units.
+  void FillRegion(const QPainterPath& logical, const TBrushSpec& brush,
+                  std::optional<QSizeF> frame);
+  // The brush an object index names, stock brushes included.
+  std::optional<TBrushSpec> BrushObject(uint32_t index) const;
   void InvertDevicePath(const QPainterPath& device);
 
   void TextOut(QPointF reference, const QString& text, std::span<const double> dx, uint32_t options,
@@ -205,8 +213,8 @@ class TMetaCanvas {
   // A raster operation with no source: the brush (PATCOPY, PATINVERT, ...) or the destination.
   void PatBlt(const QRectF& dest, uint32_t rop);
   // Draws `source` onto the parallelogram whose upper-left, upper-right and lower-left corners
-  // are the three logical points.
-  void PlgBlt(const QImage& source, const QRectF& src, const QPointF points[3]);
+  // are the three logical points; a masked source draws only where its alpha is set.
+  void PlgBlt(const QImage& source, const QRectF& src, const QPointF points[3], bool masked);
 
   void GradientRect(const QRectF& logical, const QColor& from, const QColor& to, bool vertical);
   void GradientTriangle(const QPointF logical[3], const QColor colors[3]);

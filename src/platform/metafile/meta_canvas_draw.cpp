@@ -127,6 +127,14 @@ void TMetaCanvas::TextOut(QPointF reference, const QString& text, std::span<cons
       advances.push_back(a);
       total += a;
     }
+  } else if (state_.char_extra != 0 || (state_.break_extra != 0 && state_.break_count > 0)) {
+    // SetTextCharacterExtra and SetTextJustification widen the advances GDI computes itself.
+    double per_break = state_.break_count > 0 ? state_.break_extra / state_.break_count : 0;
+    for (QChar c : text) {
+      double a = fm.horizontalAdvance(c) + (state_.char_extra + (c == u' ' ? per_break : 0)) * sx;
+      advances.push_back(a);
+      total += a;
+    }
   } else {
     total = fm.horizontalAdvance(text);
   }
@@ -285,7 +293,8 @@ void TMetaCanvas::PatBlt(const QRectF& dest, uint32_t rop) {
   }
 }
 
-void TMetaCanvas::PlgBlt(const QImage& source, const QRectF& src, const QPointF points[3]) {
+void TMetaCanvas::PlgBlt(const QImage& source, const QRectF& src, const QPointF points[3],
+                         bool masked) {
   if (in_path_ || source.isNull() || src.width() == 0 || src.height() == 0) return;
   // The three points are the images of the source's upper-left, upper-right and lower-left
   // corners.
@@ -298,7 +307,7 @@ void TMetaCanvas::PlgBlt(const QImage& source, const QRectF& src, const QPointF 
   painter_.setTransform(QTransform::fromTranslate(-src.x(), -src.y()) * unit * Full());
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   QImage image = source;
-  image.reinterpretAsFormat(QImage::Format_RGB32);
+  if (!masked) image.reinterpretAsFormat(QImage::Format_RGB32);
   painter_.drawImage(src.topLeft(), image, src);
 }
 

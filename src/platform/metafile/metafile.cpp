@@ -133,13 +133,13 @@ void TMetafile::PlayInto(QImage& image, const QRect& rect) const {
     double ky = h.device.cy / (h.millimeters.cy * 100.0);
     QRectF frame(QPointF(h.frame.left * kx, h.frame.top * ky),
                  QPointF(h.frame.right * kx, h.frame.bottom * ky));
-    // A frame that is empty, or that misses most of the drawing's bounds, is a writer's
+    // A frame that is empty, or that misses nearly all of the drawing's bounds, is a writer's
     // mistake; the bounds then stand for it so that the picture is seen.
     QRectF bounds(QPointF(h.bounds.left, h.bounds.top),
                   QPointF(h.bounds.right + 1.0, h.bounds.bottom + 1.0));
     QRectF inside = frame.intersected(bounds);
     bool misses = bounds.width() > 0 && bounds.height() > 0 &&
-                  inside.width() * inside.height() < bounds.width() * bounds.height() / 2;
+                  inside.width() * inside.height() < bounds.width() * bounds.height() / 10;
     if (frame.width() <= 0 || frame.height() <= 0 || misses) frame = bounds;
     if (frame.width() <= 0 || frame.height() <= 0) frame = QRectF(rect);
     double sx = rect.width() / frame.width(), sy = rect.height() / frame.height();

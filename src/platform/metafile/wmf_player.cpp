@@ -2,6 +2,7 @@
 #include <QPainterPathStroker>
 #include <cmath>
 
+#include "platform/bitmap/bitmap.h"
 #include "platform/metafile/meta_shapes.h"
 #include "platform/metafile/players.h"
 
@@ -53,23 +54,40 @@ QPainterPath ReadRegion(TMetaReader& r) {
   return path;
 }
 
-// A Bitmap16 object with one plane and one bit per pixel, as old pattern brushes carry.
-QImage MonoBitmap16(TMetaReader& r) {
+// A Bitmap16 object ([MS-WMF] 2.2.2.1): a device-dependent bitmap, rows top first, each padded
+// to 16 bits. Four- and eight-bit pixels index the default palette of the device. Pattern
+// brushes put `gap` reserved bytes between its header and its bits.
+QImage Bitmap16(TMetaReader& r, size_t gap) {
   r.I16();
   int width = r.I16(), height = r.I16(), width_bytes = r.I16();
   int planes = r.U8(), bits = r.U8();
-  r.Skip(4);
-  if (width <= 0 || height <= 0 || width > 256 || height > 256 || planes != 1 || bits != 1 ||
-      width_bytes < (width + 7) / 8)
+  r.Skip(std::min(gap, r.Remaining()));
+  if (width <= 0 || height <= 0 || planes != 1 ||
+      (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) ||
+      int64_t{width_bytes} * 8 < int64_t{width} * bits || int64_t{width} * height > kDibPixelLimit)
     return {};
   auto data =
       r.Take(r.CheckCount(static_cast<uint64_t>(width_bytes) * static_cast<uint64_t>(height), 1));
+  std::vector<TRGBQuad> palette =
+      bits <= 8 ? TBitmap::DefaultPalette(bits) : std::vector<TRGBQuad>{};
   QImage image(width, height, QImage::Format_RGB32);
-  for (int y = 0; y < height; ++y)
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = data.data() + static_cast<size_t>(y) * static_cast<size_t>(width_bytes);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
-      bool set = (data[static_cast<size_t>(y * width_bytes + x / 8)] >> (7 - x % 8)) & 1;
-      image.setPixel(x, y, set ? 0xFFFFFFFF : 0xFF000000);
+      if (bits == 24 || bits == 32) {
+        const uint8_t* p = row + x * (bits / 8);
+        out[x] = qRgb(p[2], p[1], p[0]);
+        continue;
+      }
+      int index = bits == 1   ? (row[x / 8] >> (7 - x % 8)) & 1
+                  : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                              : row[x];
+      TRGBQuad c = static_cast<size_t>(index) < palette.size() ? palette[static_cast<size_t>(index)]
+                                                               : TRGBQuad{};
+      out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }
+  }
   return image;
 }
 
@@ -136,10 +154,23 @@ bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
       return true;
     }
     case META_SETVIEWPORTORG:
-    case META_SETVIEWPORTEXT:
+      canvas_.SetViewportOrg(ReadYX(r));
+      return true;
     case META_OFFSETVIEWPORTORG:
-    case META_SCALEVIEWPORTEXT:
-      return true;  // the frame is the viewport when a WMF is played
+      canvas_.SetViewportOrg(s.viewport_org + ReadYX(r));
+      return true;
+    case META_SETVIEWPORTEXT: {
+      QPointF e = ReadYX(r);
+      canvas_.SetViewportExt(QSizeF(e.x(), e.y()));
+      return true;
+    }
+    case META_SCALEVIEWPORTEXT: {
+      double yd = r.I16(), yn = r.I16(), xd = r.I16(), xn = r.I16();
+      if (xd != 0 && yd != 0)
+        canvas_.SetViewportExt(
+            QSizeF(s.viewport_ext.width() * xn / xd, s.viewport_ext.height() * yn / yd));
+      return true;
+    }
     case META_SETMAPMODE:
       canvas_.SetMapMode(r.U16());
       return true;
@@ -160,6 +191,13 @@ bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
       return true;
     case META_SETBKCOLOR:
       s.bk_color = r.U32();
+      return true;
+    case META_SETTEXTCHAREXTRA:
+      s.char_extra = r.I16();
+      return true;
+    case META_SETTEXTJUSTIFICATION:
+      s.break_count = r.U16();
+      s.break_extra = r.I16();
       return true;
     case META_SETTEXTCOLOR:
       s.text_color = r.U32();
@@ -222,13 +260,12 @@ bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
       brush.style = BS_DIBPATTERN;
       QImage image;
       if (function == META_DIBCREATEPATTERNBRUSH) {
-        uint16_t style = r.U16();
-        uint16_t usage = r.U16();
-        image = style == BS_PATTERN ? MonoBitmap16(r) : Dib(r, usage);
-        brush.monochrome = style == BS_PATTERN;
+        r.U16();
+        image = Dib(r, r.U16());
       } else {
-        image = MonoBitmap16(r);
-        brush.monochrome = true;
+        // One bit per pixel makes a monochrome brush, drawn in the text and background colours.
+        brush.monochrome = r.Remaining() > 9 && r.Bytes()[r.Position() + 9] == 1;
+        image = Bitmap16(r, 18);
       }
       if (image.isNull()) {
         brush = TBrushSpec{};
@@ -378,23 +415,23 @@ bool TWmfPlayer::RegionRecord(uint32_t function, TMetaReader& r) {
     case META_INVERTREGION: {
       const TGdiObject* region = canvas_.Object(r.U16());
       if (!region || !std::holds_alternative<TRegionSpec>(*region)) return true;
-      QPainterPath device = canvas_.Full().map(std::get<TRegionSpec>(*region).path);
+      const QPainterPath& path = std::get<TRegionSpec>(*region).path;
       if (function == META_INVERTREGION) {
-        canvas_.InvertDevicePath(device);
+        canvas_.InvertDevicePath(canvas_.Full().map(path));
         return true;
       }
       if (function == META_PAINTREGION) {
-        canvas_.FillDevicePath(device, canvas_.State().brush);
+        canvas_.FillRegion(path, canvas_.State().brush, std::nullopt);
         return true;
       }
-      const TGdiObject* brush = canvas_.Object(r.U16());
-      if (!brush || !std::holds_alternative<TBrushSpec>(*brush)) return true;
+      auto brush = canvas_.BrushObject(r.U16());
+      if (!brush) return true;
+      std::optional<QSizeF> stroke;
       if (function == META_FRAMEREGION) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(2);
-        device = stroker.createStroke(device).intersected(device);
+        double h = r.I16();
+        stroke = QSizeF(r.I16(), h);
       }
-      canvas_.FillDevicePath(device, std::get<TBrushSpec>(*brush));
+      canvas_.FillRegion(path, *brush, stroke);
       return true;
     }
     default:
@@ -443,8 +480,10 @@ bool TWmfPlayer::BitmapRecord(uint32_t function, TMetaReader& r, size_t words) {
       }
       if (no_bitmap) {
         canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
-      } else if (function == META_DIBBITBLT || function == META_DIBSTRETCHBLT) {
-        canvas_.Blit(Dib(r, 0), QRectF(src, QSizeF(sw, sh)), QRectF(at, QSizeF(w, h)), mode);
+      } else {
+        bool dib = function == META_DIBBITBLT || function == META_DIBSTRETCHBLT;
+        canvas_.Blit(dib ? Dib(r, 0) : Bitmap16(r, 0), QRectF(src, QSizeF(sw, sh)),
+                     QRectF(at, QSizeF(w, h)), mode);
       }
       return true;
     }

@@ -237,6 +237,7 @@ TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits
     throw EMetafileError("DIB bits are truncated");
   CheckPixelAllocation(out.width, out.height, 32);
   std::vector<uint32_t> table = ReadColorTable(info, h, colors, logical_palette);
+  out.palette = table;
   out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
   if (rle)
     DecodeRle(h, bits, table, out);

@@ -18,8 +18,9 @@ struct TDibImage {
   std::vector<uint32_t> pixels;
   // BI_JPEG and BI_PNG DIBs keep their encoded bytes here (inside the record) instead.
   std::span<const uint8_t> encoded;
-  bool has_alpha = false;  // a 32-bit DIB whose alpha bytes are not all zero
-  bool top_down = false;   // rows were stored top row first (negative height)
+  bool has_alpha = false;         // a 32-bit DIB whose alpha bytes are not all zero
+  bool top_down = false;          // rows were stored top row first (negative height)
+  std::vector<uint32_t> palette;  // the colour table of a palette DIB, as pixels are given
 };
 
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5 };
