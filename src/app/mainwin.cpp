@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include "app/application.h"
@@ -18,6 +19,15 @@ namespace {
 constexpr int kClientWidth = 492;
 constexpr int kClientHeight = 441;
 
+// Rows of a combo box's list, 13 pixels high.
+class TComboItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
+
 QComboBox* MakeCombo(QWidget* parent, const char* name, QRect geometry, bool editable,
                      const QStringList& items) {
   auto* combo = new QComboBox(parent);
@@ -26,6 +36,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, QRect geometry, bool edi
   combo->addItems(items);
   combo->setGeometry(geometry);
   combo->setAttribute(Qt::WA_InputMethodEnabled, false);
+  combo->setItemDelegate(new TComboItemDelegate(combo));
   if (editable) {
     combo->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
     combo->setInsertPolicy(QComboBox::NoInsert);

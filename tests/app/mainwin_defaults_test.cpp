@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -144,6 +145,7 @@ TEST(MainWinDefaults, ControlStripAndComboLists) {
   EXPECT_FALSE(w->WorkOleContainer->isVisible());
   for (QComboBox* combo : {w->CompressQuality, w->PixelFmtCombo, w->ScaleCombo, w->RotateCombo}) {
     EXPECT_FALSE(combo->testAttribute(Qt::WA_InputMethodEnabled)) << combo->objectName().data();
+    EXPECT_EQ(combo->view()->sizeHintForRow(0), 13) << combo->objectName().data();
   }
 }
 
