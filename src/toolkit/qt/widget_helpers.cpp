@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -51,9 +52,11 @@ unsigned ShiftNow() {
 }
 
 // One coordinate: pushed back by `size` when it would pass `max`, then at least `min`.
-int Clamped(int pos, int size, int min, int max) {
-  if (static_cast<long long>(pos) + size > max) pos = max - size;
-  return pos < min ? min : pos;
+int Clamped(int pos, int size, long long min, long long max) {
+  long long placed = pos;
+  if (placed + size > max) placed = max - size;
+  if (placed < min) placed = min;
+  return static_cast<int>(std::clamp<long long>(placed, INT_MIN, INT_MAX));
 }
 
 int PlacementMode(int flags) {
@@ -106,17 +109,20 @@ void PlaceControl(QWidget* control, int x, int y, int mode) {
     x = p.x();
     y = p.y();
   }
-  QRect bounds(QPoint(INT_MIN / 2, INT_MIN / 2), QPoint(INT_MAX / 2, INT_MAX / 2));
-  if (mode == kPlaceOnScreen) {
-    bounds = ScreenBounds();
-  } else if (mode == kPlaceInClient) {
-    bounds = parent != nullptr ? QRect(QPoint(0, 0), parent->size()) : ScreenBounds();
+  // Bounds as (min_x, min_y, max_x, max_y); the free modes do not clamp at all.
+  long long min_x = LLONG_MIN / 4, min_y = LLONG_MIN / 4;
+  long long max_x = LLONG_MAX / 4, max_y = LLONG_MAX / 4;
+  const QRect screen = ScreenBounds();
+  const QRect area =
+      mode == kPlaceInClient && parent != nullptr ? QRect(QPoint(0, 0), parent->size()) : screen;
+  if (mode == kPlaceOnScreen || mode == kPlaceInClient) {
+    min_x = area.x();
+    min_y = area.y();
+    max_x = static_cast<long long>(area.x()) + area.width();
+    max_y = static_cast<long long>(area.y()) + area.height();
   }
   const QSize size = control->frameGeometry().size();
-  const int max_x = bounds.x() + bounds.width();
-  const int max_y = bounds.y() + bounds.height();
-  control->move(Clamped(x, size.width(), bounds.x(), max_x),
-                Clamped(y, size.height(), bounds.y(), max_y));
+  control->move(Clamped(x, size.width(), min_x, max_x), Clamped(y, size.height(), min_y, max_y));
 }
 
 void ShowFormAt(QWidget* form, int x, int y, int flags) {
