@@ -11,6 +11,7 @@
 
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/metafile/metafile.h"
+#include "platform/stream/stream.h"
 
 namespace pelora {
 namespace {
@@ -105,6 +106,50 @@ TEST(MetafileCorpus, EveryFileLoadsOrFailsCleanlyAndRenders) {
   EXPECT_GT(rendered, 90);
 }
 
+struct TNaturalSize {
+  const char* file;
+  int width, height, palette_entries;
+};
+
+// Natural sizes at 96 pixels per inch: an EMF's frame in 0.01 mm, a placeable WMF's box at its
+// units per inch, a plain WMF's window one unit to a pixel.
+TEST(Metafile, NaturalSizeAndPalette) {
+  for (const TNaturalSize& c : {TNaturalSize{"pillow/drawing.wmf", 110, 110, 0},
+                                TNaturalSize{"pillow/drawing.emf", 110, 110, 0},
+                                TNaturalSize{"wmf2svg/fulltest.emf", 1056, 792, 0},
+                                TNaturalSize{"imagemagick/clock.wmf", 490, 495, 0},
+                                TNaturalSize{"poi/testException2.doc-2.wmf", 443, 182, 0},
+                                TNaturalSize{"libemf2svg/test-165.emf", 946, 657, 224}}) {
+    SCOPED_TRACE(c.file);
+    TMetafile mf;
+    mf.LoadFromFile((kCorpus / c.file).string());
+    EXPECT_EQ(mf.Width(), c.width);
+    EXPECT_EQ(mf.Height(), c.height);
+    EXPECT_EQ(mf.PaletteEntries(), c.palette_entries);
+  }
+}
+
+TEST(Metafile, StreamRoundTripKeepsTheBytes) {
+  std::vector<uint8_t> bytes = ReadWholeFile((kCorpus / "pillow/drawing.emf").string());
+  TMemoryStream in(bytes);
+  TMetafile mf;
+  mf.LoadFromStream(in);
+  EXPECT_TRUE(mf.Enhanced());
+  TMemoryStream out;
+  mf.SaveToStream(out);
+  EXPECT_EQ(out.Bytes(), bytes);
+}
+
+TEST(Metafile, RefusesWhatIsNoMetafile) {
+  for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>(100, 0x41),
+                                     std::vector<uint8_t>{1, 0, 0, 0, 88, 0, 0, 0}}) {
+    TMemoryStream in(bytes);
+    TMetafile mf;
+    EXPECT_THROW(mf.LoadFromStream(in), EInvalidGraphic);
+    EXPECT_TRUE(mf.Empty());
+  }
+}
+
 double MeanDifference(const QImage& a, const QImage& b) {
   double sum = 0;
   for (int y = 0; y < a.height(); ++y)
@@ -114,6 +159,33 @@ double MeanDifference(const QImage& a, const QImage& b) {
              std::abs(qBlue(p) - qBlue(q));
     }
   return sum / (3.0 * a.width() * a.height());
+}
+
+// The same drawing written in each of the eight map modes plays as the same picture.
+TEST(Metafile, EveryMapModeGivesTheSamePicture) {
+  auto render = [](const char* mode) {
+    TMetafile mf;
+    mf.LoadFromFile((kCorpus / "libuemf" / (std::string("test_mm_") + mode + "_ref.emf")).string());
+    return ToQImage(mf.Render(280, 200, 0xFFFFFF)).convertToFormat(QImage::Format_RGB32);
+  };
+  QImage text = render("text");
+  for (const char* mode :
+       {"lometric", "himetric", "loenglish", "hienglish", "twips", "isotropic", "anisotropic"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_LT(MeanDifference(render(mode), text), 2.0);
+  }
+}
+
+// A picture rendered anew at another size keeps its layout.
+TEST(Metafile, RenderingAtAnotherSizeScalesThePicture) {
+  TMetafile mf;
+  mf.LoadFromFile((kCorpus / "pillow/drawing.emf").string());
+  QImage big = ToQImage(mf.Render(400, 400, 0xFFFFFF));
+  QImage small = ToQImage(mf.Render(100, 100, 0xFFFFFF));
+  QImage scaled = big.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  EXPECT_LT(MeanDifference(small.convertToFormat(QImage::Format_RGB32),
+                           scaled.convertToFormat(QImage::Format_RGB32)),
+            12.0);
 }
 
 struct TGdiReference {
