@@ -215,8 +215,8 @@ void TEmfPlayer::TextRecord(TMetaReader& r, size_t emrtext_pos, bool wide) {
       dx.push_back(d.Coord32());
       if (pdy) d.I32();
     }
-    // A multi-byte string has one advance per byte; the decoded text has fewer characters.
-    if (!wide && static_cast<size_t>(text.size()) != dx.size()) dx.clear();
+    if (!wide) dx = AdvancesPerCharacter(text_bytes, font.charset, dx);
+    if (static_cast<size_t>(text.size()) != dx.size()) dx.clear();
   }
   canvas_.TextOut(ref, text, dx, options, rect);
 }

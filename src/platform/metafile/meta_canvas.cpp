@@ -255,7 +255,9 @@ QPen TMetaCanvas::MakePen(bool device_space) const {
   if (spec.style == PS_NULL) return QPen(Qt::NoPen);
   QPen pen(Color(spec.color));
   double width = spec.width * (device_space ? DeviceScale() : 1.0);
-  bool thin = spec.width == 0 ||
+  // A degenerate transform can make the width meaningless; such a pen draws one pixel wide.
+  if (!std::isfinite(width) || !std::isfinite(DeviceScale())) width = 0;
+  bool thin = width == 0 || spec.width == 0 ||
               (!spec.geometric && std::abs(width) * (device_space ? 1 : DeviceScale()) <= 1.0);
   if (thin) {
     pen.setCosmetic(true);

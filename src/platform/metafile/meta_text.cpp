@@ -83,6 +83,22 @@ QString DecodeAnsiText(std::span<const uint8_t> bytes, int charset, const std::u
   return MapSymbolText(text, face);
 }
 
+std::vector<double> AdvancesPerCharacter(std::span<const uint8_t> bytes, int charset,
+                                         std::span<const double> byte_advances) {
+  bool shift_jis = charset == 128;
+  bool double_byte = shift_jis || charset == 129 || charset == 134 || charset == 136;
+  std::vector<double> out;
+  for (size_t i = 0; i < bytes.size() && i < byte_advances.size(); ++i) {
+    uint8_t b = bytes[i];
+    bool lead = double_byte && (shift_jis ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)
+                                          : b >= 0x81 && b <= 0xFE);
+    double advance = byte_advances[i];
+    if (lead && i + 1 < bytes.size() && i + 1 < byte_advances.size()) advance += byte_advances[++i];
+    out.push_back(advance);
+  }
+  return out;
+}
+
 QString MapSymbolText(const QString& text, const std::u16string& face) {
   if (!IsSymbolFace(face)) return text;
   QString out = text;

@@ -542,8 +542,10 @@ void TWmfPlayer::ExtTextOut(TMetaReader& r) {
   const TFontSpec& font = canvas_.State().font;
   QString text = DecodeAnsiText(bytes, font.charset, font.face);
   std::vector<double> dx;
-  if (r.Remaining() >= 2 * n && static_cast<size_t>(text.size()) == n) {
+  if (r.Remaining() >= 2 * n) {
     for (size_t i = 0; i < n; ++i) dx.push_back(r.I16());
+    dx = AdvancesPerCharacter(bytes, font.charset, dx);
+    if (dx.size() != static_cast<size_t>(text.size())) dx.clear();
   }
   canvas_.TextOut(at, text, dx, options, rect);
 }

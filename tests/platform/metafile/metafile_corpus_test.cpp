@@ -11,6 +11,7 @@
 
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/metafile/metafile.h"
+#include "platform/metafile/players.h"
 #include "platform/stream/stream.h"
 
 namespace pelora {
@@ -186,6 +187,17 @@ TEST(Metafile, RenderingAtAnotherSizeScalesThePicture) {
   EXPECT_LT(MeanDifference(small.convertToFormat(QImage::Format_RGB32),
                            scaled.convertToFormat(QImage::Format_RGB32)),
             12.0);
+}
+
+TEST(MetafileText, DoubleByteAdvancesJoinPerCharacter) {
+  const std::vector<uint8_t> sjis{0x82, 0xA0, 'a', 0xE0, 0x40};  // "あa" and a kanji
+  const std::vector<double> per_byte{5, 6, 7, 8, 9};
+  EXPECT_EQ(AdvancesPerCharacter(sjis, 128, per_byte), (std::vector<double>{11, 7, 17}));
+  EXPECT_EQ(AdvancesPerCharacter(sjis, 0, per_byte), per_byte);
+  EXPECT_EQ(DecodeAnsiText(sjis, 128, u"").size(), 3);
+  EXPECT_EQ(DecodeAnsiText(std::vector<uint8_t>{0x80, 'a'}, 0, u""),
+            QString::fromUtf16(u"\u20ACa"));
+  EXPECT_EQ(MapSymbolText(QStringLiteral("ab"), u"Symbol"), QString::fromUtf16(u"\u03B1\u03B2"));
 }
 
 struct TGdiReference {
