@@ -41,34 +41,59 @@ void AxisWeights(int j, double ratio, int size, TAxisSpan& span) {
   }
 }
 
+// The weights of a run of destination columns, worked out once for every row of the result.
+// Runs are short, so the table stays small whatever the destination width.
+struct TColumnRun {
+  std::vector<int> first;     // first source column of each destination column
+  std::vector<size_t> start;  // where each column's weights begin; one more entry at the end
+  std::vector<double> weights;
+  int source_begin = 0;  // the source columns the run reads
+  int source_end = 0;
+};
+
+constexpr int kRunColumns = 4096;
+
+void BuildRun(int j0, int j1, double ratio, int size, TColumnRun& run, TAxisSpan& scratch) {
+  run.first.clear();
+  run.start.assign(1, 0);
+  run.weights.clear();
+  for (int j = j0; j < j1; ++j) {
+    AxisWeights(j, ratio, size, scratch);
+    run.first.push_back(scratch.first);
+    run.weights.insert(run.weights.end(), scratch.weights.begin(), scratch.weights.end());
+    run.start.push_back(run.weights.size());
+  }
+  run.source_begin = run.first.front();
+  run.source_end =
+      run.first.back() + static_cast<int>(run.start.back() - run.start[run.start.size() - 2]);
+}
+
 // The vertical half of the integral: the weighted sum of the source rows one destination row
-// covers, channel by channel across the whole row.
-void SumRows(const TBitmap& src, const TAxisSpan& span, std::vector<double>& sums) {
-  std::fill(sums.begin(), sums.end(), 0.0);
-  const size_t n = sums.size();
+// covers, channel by channel, over the source columns [begin, end).
+void SumRows(const TBitmap& src, const TAxisSpan& span, int begin, int end,
+             std::vector<double>& sums) {
+  const size_t lo = 3 * static_cast<size_t>(begin);
+  const size_t n = 3 * static_cast<size_t>(end - begin);
+  double* __restrict out = sums.data() + lo;
+  std::fill(out, out + n, 0.0);
   for (size_t k = 0; k < span.weights.size(); ++k) {
     const double w = span.weights[k];
     if (w == 0.0) continue;
-    const uint8_t* row = src.ScanLine(span.first + static_cast<int>(k));
-    double* out = sums.data();
+    const uint8_t* __restrict row = src.ScanLine(span.first + static_cast<int>(k)) + lo;
     for (size_t i = 0; i < n; ++i) out[i] += w * row[i];
   }
 }
 
-// The horizontal half: each destination pixel of the row from the row sums. The column weights
-// are worked out as they are needed, so no table grows with the destination width.
-void FillRow(const std::vector<double>& sums, int a, double ratio, int w, double area, uint8_t* out,
-             TAxisSpan& span) {
-  for (int jj = 0; jj < a; ++jj) {
-    AxisWeights(jj, ratio, w, span);
-    const auto j = static_cast<size_t>(jj);
-    const double* in = sums.data() + 3 * static_cast<size_t>(span.first);
+// The horizontal half: the run's destination pixels of one row from the row sums.
+void FillRun(const std::vector<double>& sums, const TColumnRun& run, double area, uint8_t* out) {
+  for (size_t j = 0; j < run.first.size(); ++j) {
+    const double* in = sums.data() + 3 * static_cast<size_t>(run.first[j]);
     double total[3] = {0, 0, 0};
-    for (size_t k = 0; k < span.weights.size(); ++k) {
-      const double w = span.weights[k];
-      total[0] += w * in[3 * k];
-      total[1] += w * in[3 * k + 1];
-      total[2] += w * in[3 * k + 2];
+    for (size_t k = run.start[j]; k < run.start[j + 1]; ++k, in += 3) {
+      const double w = run.weights[k];
+      total[0] += w * in[0];
+      total[1] += w * in[1];
+      total[2] += w * in[2];
     }
     for (int c = 0; c < 3; ++c)
       out[3 * j + static_cast<size_t>(c)] = ClampByte(total[c] / area + kRoundBias);
@@ -93,11 +118,15 @@ std::optional<TBitmap> StretchBitmapSmooth(const TBitmap& bitmap, int a, int b) 
   const double area = (static_cast<double>(w) * h) / (static_cast<double>(a) * b);
   std::vector<double> sums(3 * static_cast<size_t>(w));
   TAxisSpan rows;
-  TAxisSpan columns;
-  for (int i = 0; i < b; ++i) {
-    AxisWeights(i, y_ratio, h, rows);
-    SumRows(src, rows, sums);
-    FillRow(sums, a, x_ratio, w, area, dest.ScanLine(i), columns);
+  TAxisSpan scratch;
+  TColumnRun run;
+  for (int j0 = 0; j0 < a; j0 += kRunColumns) {
+    BuildRun(j0, std::min(a, j0 + kRunColumns), x_ratio, w, run, scratch);
+    for (int i = 0; i < b; ++i) {
+      AxisWeights(i, y_ratio, h, rows);
+      SumRows(src, rows, run.source_begin, run.source_end, sums);
+      FillRun(sums, run, area, dest.ScanLine(i) + 3 * static_cast<size_t>(j0));
+    }
   }
   return dest;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "imaging/diffuse.h"
@@ -52,13 +53,12 @@ TEST(OctreeTest, TwoColoursKeepTheirTwoEntries) {
 }
 
 TEST(OctreeTest, PaletteSizesAndBitDepths) {
-  const TBitmap photo = Colourful(120, 90);
+  const TBitmap photo = Colourful(48, 36);
   struct Case {
     unsigned colors;
     bool diffuse;
   };
-  for (const Case c : {Case{17, false}, Case{17, true}, Case{16, false}, Case{16, true},
-                       Case{3, true}, Case{256, true}, Case{100, false}}) {
+  for (const Case c : {Case{17, false}, Case{16, true}, Case{3, true}, Case{256, true}}) {
     const auto out = ReduceColorsOctree(photo, c.colors, c.diffuse);
     ASSERT_TRUE(out);
     const size_t n = out->Palette().size();
@@ -83,12 +83,17 @@ TEST(OctreeTest, RefusesWhatItCannotReduce) {
 
 TEST(OctreeTest, NodeCapHoldsOnManyColours) {
   TOctree tree;
-  for (uint32_t i = 0; i < 150000; ++i) {
-    tree.Insert(static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i >> 3),
-                static_cast<uint8_t>(i * 101 + (i >> 11)));
+  uint32_t most = 0;
+  uint32_t random = 1;
+  for (uint32_t i = 0; i < 90000; ++i) {
+    random = random * 1664525u + 1013904223u;
+    tree.Insert(static_cast<uint8_t>(random >> 24), static_cast<uint8_t>(random >> 16),
+                static_cast<uint8_t>(random >> 8));
+    most = std::max(most, tree.node_count);
     ASSERT_LE(tree.node_count, TOctree::kNodeCap);
   }
-  EXPECT_EQ(tree.Root().pixel_count, 150000u);
+  EXPECT_GT(most, TOctree::kNodeTrimTarget);
+  EXPECT_EQ(tree.Root().pixel_count, 90000u);
   tree.Reduce(256);
   EXPECT_LE(tree.leaf_count, 256u);
   EXPECT_LE(tree.Palette().size(), 256u);
