@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QPrinter>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -197,6 +198,13 @@ class TMainWin : public QMainWindow {
   void SyncScrollHook(Qt::Orientation bar);
   void OwnerDrawMenuBarItems();
 
+  // The first of CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT that the picture object can
+  // load and the clipboard holds, or 0.
+  int BestClipboardFormat() const;
+  // Save As after the dialog: a bitmap file of the source picture for a ".bmp" name, otherwise
+  // a byte copy of the measured temporary JPEG file (a POSIX path).
+  void SaveAs(const std::string& chosen);
+
   // ---- status line ----
   // The hint of the control or menu item under the pointer; a change shows it in the caption
   // once the hint handler is installed.
@@ -250,6 +258,38 @@ class TMainWin : public QMainWindow {
   // Enter and Esc of the angle box, then Esc for the magnifier.
   void AngleAndGlassKeys(QObject* sender, QChar& key);
 
+  // Picture loading and display (mainwin_picture.cpp).
+  static void RegisterPicturePainters();
+  void UpdateReopenHistory(const QString& name);
+  void PruneReopenHistory();
+  bool IsReopenItem(const QObject* sender) const;
+  void ShowFileListHover(QPoint pos);
+  void ChooseMetafileBkColor();
+  // A COLORREF (0x00BBGGRR) as 0xRRGGBB.
+  static std::optional<uint32_t> ColorRefToRgb(std::optional<uint32_t> color);
+
+  // The JPEG comparison (mainwin_preview.cpp).
+  void RunPreview();
+  // Compresses, writes, reads back and decodes on a worker thread while the window goes on
+  // handling events; returns the new temporary file's POSIX name.
+  std::string RoundTripOnWorker(TJPEGImage& j);
+  void PreviewFailed();
+
+  // Open, save, clipboard and print (mainwin_file.cpp).
+  void OpenCommand();
+  void SaveAsCommand();
+  void PrintCommand();
+  void PrintPicture();
+  QPrinter& Printer();
+  // The clipboard commands, the Edit menu's enabling and the metafile colour; false for any
+  // other sender.
+  bool ClipboardCommand(QObject* sender);
+  void CopyPicture();
+  void PastePicture();
+
+  bool preview_running_ = false;
+  bool preview_again_ = false;
+  std::unique_ptr<QPrinter> printer_;
   QActionGroup* drive_group_ = nullptr;
   QMetaObject::Connection scroll_hook_[4];
   QString application_hint_;

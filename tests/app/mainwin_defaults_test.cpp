@@ -192,8 +192,10 @@ TEST(MainWinDefaults, OwnMembers) {
   EXPECT_EQ(w->TrimPoint2, QPoint(0, 0));
   EXPECT_EQ(w->FileListBox1->Mask(), "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.gif");
   EXPECT_FALSE(w->Image0->Stretch());
-  EXPECT_TRUE(w->Image0->AutoSize());
-  EXPECT_TRUE(w->Image2->AutoSize());
+  // The layout at start-up finds both views empty: auto-size off, one pixel square.
+  EXPECT_FALSE(w->Image0->AutoSize());
+  EXPECT_FALSE(w->Image2->AutoSize());
+  EXPECT_EQ(w->Image0->size(), QSize(1, 1));
   EXPECT_FALSE(w->UncheckedMark.isNull());
   EXPECT_FALSE(w->CheckedMark.isNull());
 }

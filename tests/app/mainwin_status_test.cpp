@@ -181,7 +181,9 @@ TEST(FilePane, PictureFilesOfTheFolderAndSingleClickOpening) {
   w->NotifyEvent(w->DirectoryListBox1);
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
 
-  // A click on a file opens it with its full name (the caption names it).
+  // A click on a file opens it with its full name (the caption names it). The pointer moves
+  // above have been handled before the click, as they would be.
+  QApplication::processEvents();
   w->FileListBox1->setCurrentRow(0);
   w->NotifyEvent(w->FileListBox1);
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("sub\\inner.bmp")));

@@ -1,0 +1,290 @@
+// The commands that move a picture into or out of the program: Open, Save As, Close, Cut,
+// Copy, Paste, Print and Printer Setup, and the enabling of the File and Edit menus.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <cmath>
+#include <set>
+
+#include "app/application.h"
+#include "app/hint.h"
+#include "app/mainwin.h"
+#include "app/print_placement.h"
+#include "platform/fs/paths.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_image.h"
+#include "platform/stream/stream.h"
+#include "search/path_ops.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr int CF_TEXT = 1;
+constexpr int CF_BITMAP = 2;
+constexpr int CF_METAFILEPICT = 3;
+constexpr int CF_DIB = 8;
+constexpr int CF_ENHMETAFILE = 14;
+
+// The clipboard's formats as Windows numbers, in the clipboard's own order: an image offers a
+// bitmap and a device-independent bitmap, text is plain text.
+std::vector<int> ClipboardFormats() {
+  std::vector<int> formats;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return formats;
+  const auto add = [&](int f) {
+    if (std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
+  };
+  for (const QString& mime : data->formats()) {
+    if (mime.startsWith("text/")) add(CF_TEXT);
+    if (mime.startsWith("image/") || mime == "application/x-qt-image") {
+      add(CF_BITMAP);
+      add(CF_DIB);
+    }
+  }
+  return formats;
+}
+
+void ShowMessage(QWidget* owner, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                  owner);
+  box.exec();
+}
+
+QString OpenFilters() {
+  return QStringList{
+      "画像 (.JPG .JPEG .BMP .DIB .WMF .EMF .GIF) "
+      "(*.jpg *.jpeg *.bmp *.dib *.wmf *.emf *.gif)",
+      "JPEG (.JPG .JPEG) (*.jpg *.jpeg)",
+      "ビットマップ (.BMP .DIB) (*.bmp *.dib)",
+      "Clipart等のメタファイル (.WMF .EMF) (*.wmf *.emf)",
+      "GIF (.GIF) (*.gif)",
+      "すべて (*.*) (*)"}
+      .join(";;");
+}
+
+}  // namespace
+
+QRect PrintPlacement(QSize picture, QSize page) {
+  double w = picture.width();
+  double h = picture.height();
+  const double a = w / h;
+  const double page_w = page.width();
+  const double page_h = page.height();
+  if (page_w > w && page_h > h) {
+    if (w < h) {
+      h = page_h;
+      w = h * a;
+    }
+  } else {
+    w = page_w;
+    h = w / a;
+  }
+  if (page_w < w) {
+    w = page_w;
+    h = w / a;
+  }
+  if (page_h < h) {
+    h = page_h;
+    w = h * a;
+  }
+  return {0, 0, static_cast<int>(std::trunc(w)), static_cast<int>(std::trunc(h))};
+}
+
+int TMainWin::BestClipboardFormat() const {
+  const std::vector<int> on_clipboard = ClipboardFormats();
+  const std::set<int> formats(on_clipboard.begin(), on_clipboard.end());
+  // The picture object loads bitmaps from the clipboard; metafiles do not reach it there.
+  for (const int f : {CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT}) {
+    if (f != CF_BITMAP && f != CF_DIB) continue;
+    if (formats.count(f) != 0) return f;
+  }
+  return 0;
+}
+
+void TMainWin::FileCommand(QObject* sender) {
+  if (sender == FileMenu) {
+    FileSaveAs->setEnabled(!TempJpegName.isEmpty() &&
+                           ResolveWindowsPath(TempJpegName.toStdString()).has_value());
+    FileClose->setEnabled(!IsPictureEmpty(Image0));
+    FilePrint->setEnabled(!IsPictureEmpty(Image0) || !IsPictureEmpty(Image2));
+  } else if (sender == FileReopen) {
+    PruneReopenHistory();
+  } else if (IsReopenItem(sender)) {
+    OpenPicture(static_cast<QAction*>(sender)->text());
+  } else if (sender == FileOpen) {
+    OpenCommand();
+  } else if (sender == FileSaveAs) {
+    if (!IsPictureEmpty(Image0)) SaveAsCommand();
+  } else if (sender == FileClose) {
+    if (!IsPictureEmpty(Image0)) OpenPicture(QString());
+  } else if (sender == FilePrint) {
+    PrintCommand();
+  } else if (sender == FilePrinterSetup) {
+    QPageSetupDialog(&Printer(), this).exec();
+  }
+}
+
+void TMainWin::OpenCommand() {
+  QFileDialog dialog(this, "ファイルを開く");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilter(OpenFilters());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString name =
+      QString::fromStdString(ToWindowsPath(dialog.selectedFiles().first().toStdString()));
+  if (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == ':') {
+    const QList<QAction*> drives = SubMenu(DriveMenu)->actions();
+    for (auto it = drives.rbegin(); it != drives.rend(); ++it) {
+      if ((*it)->data().toInt() == name.at(0).unicode()) {
+        (*it)->setChecked(true);
+        break;
+      }
+    }
+    DirectoryListBox1->SetDirectory(QString::fromStdString(ExtractFileDir(name.toStdString())));
+  }
+  OpenPicture(name);
+}
+
+void TMainWin::SaveAsCommand() {
+  const std::string picture_name = HintOf(PictureMenu).toStdString();
+  QString default_name;
+  if (!picture_name.empty()) {
+    default_name = QString::fromStdString(ExtractFileName(ChangeExtension(picture_name, "jpg")));
+  }
+  QFileDialog dialog(this, "保存ファイルを指定");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("jpg");
+  dialog.setNameFilters({"JPEG画像(*.JPG *.JPEG)", "ビットマップ(*.BMP)", "すべて(*.*)"});
+  if (!picture_name.empty()) {
+    dialog.setDirectory(QString::fromStdString(ToPosixPath(ExtractFileDir(picture_name))));
+  }
+  dialog.selectFile(default_name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const std::string chosen = dialog.selectedFiles().first().toStdString();
+  SaveAs(chosen);
+}
+
+void TMainWin::SaveAs(const std::string& chosen) {
+  const QString shown = QString::fromStdString(ToWindowsPath(chosen));
+  const QString ext = QString::fromStdString(ExtractFileExt(chosen));
+  if (ext.compare(".BMP", Qt::CaseInsensitive) == 0) {
+    TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pfCustom, MetafileBkColor);
+    if (bitmap == nullptr) {
+      ShowMessage(this, "ビットマップ エラー");
+      return;
+    }
+    bitmap->SaveToFile(chosen);
+    return;
+  }
+  const std::optional<std::string> temporary =
+      TempJpegName.isEmpty() ? std::nullopt : ResolveWindowsPath(TempJpegName.toStdString());
+  if (!temporary) {
+    ShowMessage(this, "JPEG画像に変換できません");
+    return;
+  }
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(*temporary);
+    WriteFileAtomically(chosen, bytes.data(), bytes.size());
+  } catch (const std::exception&) {
+    ShowMessage(this, "保存エラー : " + shown);
+    return;
+  }
+  if (ext.compare(".jpg", Qt::CaseInsensitive) != 0) ShowMessage(this, "保存: " + shown);
+}
+
+QPrinter& TMainWin::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+void TMainWin::PrintCommand() {
+  QPrintDialog dialog(&Printer(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintPicture();
+}
+
+void TMainWin::PrintPicture() {
+  TImage* view = !IsPictureEmpty(Image2) ? Image2 : Image0;
+  if (IsPictureEmpty(view)) return;
+  QPainter painter;
+  if (!painter.begin(&Printer())) return;
+  try {
+    const QRect page = Printer().pageLayout().paintRectPixels(Printer().resolution());
+    const QSize size(view->Graphic()->Width(), view->Graphic()->Height());
+    const QRect target = PrintPlacement(size, page.size());
+    painter.drawImage(target, view->grab().toImage().scaled(size));
+  } catch (const std::exception&) {
+    // A failure while drawing only spoils the page; the job is ended below in every case.
+  }
+  painter.end();
+}
+
+bool TMainWin::ClipboardCommand(QObject* sender) {
+  if (sender == EditMenu) {
+    const bool has_picture = !IsPictureEmpty(Image0);
+    for (QAction* item : {EditCut, EditCopy, EditModifyM, EditFilterM, EditTrimM, EditResizeM}) {
+      item->setEnabled(has_picture);
+    }
+    QString hint = "クリップボードの画像を表示する {";
+    for (const int f : ClipboardFormats()) hint += " " + QString::number(f);
+    SetHint(EditPaste, hint + " }");
+    EditPaste->setEnabled(BestClipboardFormat() != 0);
+    return true;
+  }
+  if (sender == EditCopy || sender == EditCut) {
+    if (IsPictureEmpty(Image0)) return true;
+    CopyPicture();
+    if (sender == EditCut) OpenPicture(QString());
+    return true;
+  }
+  if (sender == EditPaste) {
+    PastePicture();
+    return true;
+  }
+  if (sender == EditMetafileBkColorDlg) {
+    ChooseMetafileBkColor();
+    return true;
+  }
+  return false;
+}
+
+void TMainWin::CopyPicture() {
+  const TGraphic* graphic = Image0->Graphic();
+  QImage image;
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) {
+    image = ToQImage(*bitmap);
+  } else if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) {
+    if (const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap())
+      image = ToQImage(*pixels);
+  } else {
+    image = Image0->grab().toImage();
+  }
+  if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
+}
+
+void TMainWin::PastePicture() {
+  if (BestClipboardFormat() == 0) return;
+  const QImage image = QGuiApplication::clipboard()->image();
+  TBitmap bitmap = FromQImage(image, 0xFFFFFF);
+  if (bitmap.Empty()) throw EInvalidGraphic("Unsupported clipboard format");
+  const int w = bitmap.Width();
+  const int h = bitmap.Height();
+  Image0->SetGraphic(std::make_unique<TBitmap>(std::move(bitmap)));
+  LayoutImage(Image0);
+  SetJPEGOptions(nullptr);
+  SetHint(Image0, QString::asprintf("clipboard picture\n%d×%d", w, h));
+  PictureMenu->setText(QString());
+  SetHint(PictureMenu, QString(), false);
+}
+
+}  // namespace pelora

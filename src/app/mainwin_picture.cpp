@@ -1,0 +1,320 @@
+// Picture loading and display: opening a file into the upper view, the reopen history, the
+// views' layout, the lower view following the upper one, the file list's hover text, the
+// conversions of the source picture and the metafile background colour.
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QListWidgetItem>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/application.h"
+#include "app/hint.h"
+#include "app/mainwin.h"
+#include "picture/hover_text.h"
+#include "platform/fs/paths.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_image.h"
+#include "platform/metafile/metafile.h"
+#include "platform/shell/picture_route.h"
+#include "search/find_files.h"
+#include "search/path_ops.h"
+#include "search/text_helpers.h"
+
+namespace pelora {
+
+namespace {
+
+constexpr int kMaxReopenItems = 16;
+
+// The file look-up every command uses: whether the file exists and its size.
+bool LookUpFile(const QString& windows_name, uint64_t& size) {
+  if (windows_name.isEmpty()) return false;
+  FindFiles find(windows_name.toStdString(), kKindFile);
+  const bool found = find.Error() == 0;
+  if (found) size = find.GetSize();
+  find.Close();
+  return found;
+}
+
+QString FileNameOnly(const QString& name) {
+  return QString::fromStdString(ExtractFileName(name.toStdString()));
+}
+
+// A view paints a JPEG picture from its decoded pixels; the converted image is kept for the
+// pixels last painted in each view so that scrolling does not convert a large picture again.
+bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+  const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic);
+  if (jpeg == nullptr) return false;
+  const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
+  if (!pixels) return true;
+  struct Cached {
+    std::weak_ptr<const TBitmap> pixels;
+    QImage image;
+  };
+  static Cached cache[2];
+  static int next = 0;
+  for (Cached& c : cache) {
+    if (c.pixels.lock() == pixels) {
+      painter.drawImage(target, c.image);
+      return true;
+    }
+  }
+  Cached& slot = cache[next];
+  next = 1 - next;
+  slot.pixels = pixels;
+  slot.image = ToQImage(*pixels);
+  painter.drawImage(target, slot.image);
+  return true;
+}
+
+// A metafile is played into the view's rectangle over white.
+bool PaintMetafile(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+  const auto* metafile = dynamic_cast<const TMetafile*>(&graphic);
+  if (metafile == nullptr) return false;
+  if (target.isEmpty()) return true;
+  QImage image(target.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  metafile->PlayInto(image, QRect(QPoint(0, 0), target.size()));
+  painter.drawImage(target.topLeft(), image);
+  return true;
+}
+
+bool PaintIcon(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+  const auto* icon = dynamic_cast<const TIcon*>(&graphic);
+  if (icon == nullptr) return false;
+  painter.drawImage(target, ToQImage(icon->Draw24()));
+  return true;
+}
+
+}  // namespace
+
+void TMainWin::RegisterPicturePainters() {
+  static const bool registered = [] {
+    TImage::AddGraphicPainter(PaintJpeg);
+    TImage::AddGraphicPainter(PaintIcon);
+    TImage::AddGraphicPainter(PaintMetafile);
+    return true;
+  }();
+  (void)registered;
+}
+
+void TMainWin::OpenPicture(const QString& file_name) {
+  RegisterPicturePainters();
+  RotateCombo->hide();
+  TrimPB->hide();
+  Image0->show();
+  Image0->SetGraphic(nullptr);
+  LayoutImage(Image0);
+  setWindowTitle(file_name);
+  try {
+    const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
+    if (!path) throw EInvalidGraphic("IO Error");
+    Image0->Progress(TProgressStage::psStarting, 0);
+    std::unique_ptr<TGraphic> graphic;
+    try {
+      graphic = LoadPicture(
+          *path, [this](int percent) { Image0->Progress(TProgressStage::psRunning, percent); });
+    } catch (...) {
+      Image0->Progress(TProgressStage::psEnding, 100);
+      throw;
+    }
+    Image0->Progress(TProgressStage::psEnding, 100);
+    Image0->SetGraphic(std::move(graphic));
+    LayoutImage(Image0);
+    if (IsPictureEmpty(Image0)) throw EInvalidGraphic("IO Error");
+    uint64_t size = 0;
+    if (LookUpFile(file_name, size)) {
+      SetHint(Image0,
+              FileNameOnly(file_name) + " \n " + QString::number(Image0->Graphic()->Width()) + "×" +
+                  QString::number(Image0->Graphic()->Height()) + " \n " +
+                  QString::fromStdString(GroupedNumberText(static_cast<int64_t>(size))) + " bytes");
+    }
+    PictureMenu->setText(FileNameOnly(file_name));
+    SetHint(PictureMenu, file_name, false);
+    UpdateReopenHistory(file_name);
+  } catch (const std::exception&) {
+    // A picture no route can show leaves both views empty, without a message.
+    Image0->SetGraphic(nullptr);
+    SetHint(Image0, QString());
+    PictureMenu->setText(QString());
+    SetHint(PictureMenu, QString(), false);
+  }
+  OwnerDrawMenuBarItems();
+  QApplication::processEvents();
+  SetJPEGOptions(this);
+}
+
+void TMainWin::UpdateReopenHistory(const QString& name) {
+  QMenu* menu = SubMenu(FileReopen);
+  QList<QAction*> items = menu->actions();
+  if (!items.first()->isEnabled()) {
+    items.first()->setEnabled(true);
+    items.first()->setText(name);
+    return;
+  }
+  for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+    if (items[i]->text().compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (i == 0) return;
+    menu->removeAction(items[i]);
+    if (items[i] == FileReopen1) FileReopen1 = nullptr;
+    items[i]->deleteLater();
+    break;
+  }
+  auto* item = new QAction(name, menu);
+  connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { FileMenuEvent(item); }); });
+  menu->insertAction(menu->actions().value(0, nullptr), item);
+  items = menu->actions();
+  if (items.size() > kMaxReopenItems) {
+    QAction* last = items.last();
+    menu->removeAction(last);
+    if (last == FileReopen1) FileReopen1 = nullptr;
+    last->deleteLater();
+  }
+}
+
+void TMainWin::PruneReopenHistory() {
+  QMenu* menu = SubMenu(FileReopen);
+  const QList<QAction*> items = menu->actions();
+  for (int i = static_cast<int>(items.size()) - 1; i >= 0; --i) {
+    QAction* item = items[i];
+    if (!item->isEnabled()) continue;
+    if (ResolveWindowsPath(item->text().toStdString())) continue;
+    if (menu->actions().size() == 1) {
+      item->setText("なし");
+      item->setEnabled(false);
+    } else {
+      menu->removeAction(item);
+      if (item == FileReopen1) FileReopen1 = nullptr;
+      item->deleteLater();
+    }
+  }
+}
+
+bool TMainWin::IsReopenItem(const QObject* sender) const {
+  const auto* item = qobject_cast<const QAction*>(sender);
+  return item != nullptr && SubMenu(FileReopen)->actions().contains(const_cast<QAction*>(item));
+}
+
+void TMainWin::LayoutImage(TImage* view) {
+  view->SetIncrementalDisplay(ViewIncrementalDisplay->isChecked());
+  view->SetStretch(ViewFitImage->isChecked());
+  if (IsPictureEmpty(view)) {
+    view->SetAutoSize(false);
+    view->resize(1, 1);
+  } else if (!view->Stretch()) {
+    view->SetAutoSize(true);
+  } else {
+    const int w = view->Graphic()->Width();
+    const int h = view->Graphic()->Height();
+    view->SetAutoSize(false);
+    view->resize(1, 1);
+    const TScrollBox* box = ScrollBoxOf(view);
+    const int cw = box->ClientWidth();
+    const int ch = box->ClientHeight();
+    const double a = static_cast<double>(w) / h;
+    if (ch > 0 && static_cast<double>(cw) / ch > a) {
+      view->resize(static_cast<int>(std::trunc(a * ch)), ch);
+    } else {
+      view->resize(cw, static_cast<int>(std::trunc(cw / a)));
+    }
+  }
+  if (view == Image0 && TrimPB->isVisible()) TrimPB->setGeometry(Image0->geometry());
+  if (TScrollBox* box = ScrollBoxOf(view)) box->UpdateRange();
+}
+
+bool TMainWin::IsPictureEmpty(const TImage* view) const {
+  return view->Graphic() == nullptr || view->Graphic()->Empty();
+}
+
+void TMainWin::SyncScrollHook(Qt::Orientation bar) {
+  if (!ViewSyncScroll->isChecked()) return;
+  const bool horizontal = bar == Qt::Horizontal;
+  const QScrollBar* bar1 =
+      horizontal ? ScrollBox1->horizontalScrollBar() : ScrollBox1->verticalScrollBar();
+  QScrollBar* bar2 =
+      horizontal ? ScrollBox2->horizontalScrollBar() : ScrollBox2->verticalScrollBar();
+  // The range of a scroll bar is the extent it scrolls over: what is hidden plus the page.
+  const double p1 = bar1->value();
+  const double r1 = bar1->maximum() + bar1->pageStep();
+  const double r2 = bar2->maximum() + bar2->pageStep();
+  const double c1 = horizontal ? ScrollBox1->ClientWidth() : ScrollBox1->ClientHeight();
+  const double c2 = horizontal ? ScrollBox2->ClientWidth() : ScrollBox2->ClientHeight();
+  const double w0 = horizontal ? Image0->width() : Image0->height();
+  const double w2 = horizontal ? Image2->width() : Image2->height();
+  if (r1 <= 0 || w0 <= 0 || w2 <= 0) return;
+  const double position = std::trunc(r2 * ((c1 * 0.5 / w0 + p1 / r1) - c2 * 0.5 / w2));
+  bar2->setValue(static_cast<int>(std::clamp(position, -1e9, 1e9)));
+}
+
+void TMainWin::ShowFileListHover(QPoint pos) {
+  try {
+    const QListWidgetItem* item = FileListBox1->itemAt(pos);
+    if (item == nullptr) return;
+    const std::string path =
+        AppendBackslash(DirectoryListBox1->Directory().toStdString()) + item->text().toStdString();
+    uint64_t size = 0;
+    if (!LookUpFile(QString::fromStdString(path), size)) return;
+    const std::optional<std::string> file = ResolveWindowsPath(path);
+    if (!file) return;
+    setWindowTitle(QString::fromStdString(FileListHoverText(*file, size)));
+  } catch (const std::exception&) {
+    // The hover text is a courtesy; a file that cannot be read simply shows none.
+  }
+}
+
+TBitmap* TMainWin::ToBitmapPicture(TImage* view, TPixelFormat format,
+                                   std::optional<uint32_t> background) {
+  if (IsPictureEmpty(view)) return nullptr;
+  if (auto* bitmap = dynamic_cast<TBitmap*>(view->Graphic())) return bitmap;
+  std::unique_ptr<TGraphic> graphic = view->TakeGraphic();
+  try {
+    pelora::ToBitmapPicture(graphic, format, ColorRefToRgb(background));
+  } catch (...) {
+    view->SetGraphic(std::move(graphic));
+    throw;
+  }
+  view->SetGraphic(std::move(graphic));
+  return dynamic_cast<TBitmap*>(view->Graphic());
+}
+
+std::unique_ptr<TBitmap> TMainWin::MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
+                                                    std::optional<uint32_t> background,
+                                                    std::optional<QSize> size) {
+  std::optional<std::pair<int, int>> extent;
+  if (size) extent = std::pair{size->width(), size->height()};
+  return pelora::MetafileToBitmap(metafile, format, ColorRefToRgb(background), extent);
+}
+
+bool TMainWin::AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile,
+                                    std::optional<uint32_t> background) {
+  return pelora::AssignMetafileToJpeg(jpeg, metafile, ColorRefToRgb(background));
+}
+
+void TMainWin::ChooseMetafileBkColor() {
+  static constexpr int kCustom[16][3] = {
+      {255, 228, 228}, {255, 239, 228}, {255, 255, 228}, {228, 255, 228},
+      {228, 255, 255}, {228, 228, 255}, {255, 228, 255}, {225, 187, 149},
+      {241, 241, 241}, {227, 227, 227}, {213, 213, 213}, {199, 199, 199},
+      {185, 185, 185}, {171, 171, 171}, {157, 157, 157}, {143, 143, 143}};
+  for (int i = 0; i < 16; ++i) {
+    QColorDialog::setCustomColor(i, QColor(kCustom[i][0], kCustom[i][1], kCustom[i][2]));
+  }
+  const QColor start(MetafileBkColor & 0xFF, (MetafileBkColor >> 8) & 0xFF,
+                     (MetafileBkColor >> 16) & 0xFF);
+  QColorDialog dialog(start, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QColor chosen = dialog.selectedColor();
+  MetafileBkColor = static_cast<uint32_t>(chosen.red()) |
+                    (static_cast<uint32_t>(chosen.green()) << 8) |
+                    (static_cast<uint32_t>(chosen.blue()) << 16);
+}
+
+std::optional<uint32_t> TMainWin::ColorRefToRgb(std::optional<uint32_t> color) {
+  if (!color) return std::nullopt;
+  return ((*color & 0xFF) << 16) | (*color & 0xFF00) | ((*color >> 16) & 0xFF);
+}
+
+}  // namespace pelora

@@ -1,0 +1,170 @@
+// Opening pictures into the real main window, the JPEG comparison, Save As and printing rules.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+
+#include "../platform/jpeg_test_util.h"
+#include "app/hint.h"
+#include "app/print_placement.h"
+#include "mainwin_test_util.h"
+#include "platform/fs/paths.h"
+#include "platform/jpeg/jpeg_image.h"
+
+namespace pelora {
+namespace {
+
+const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
+const std::string kMetafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
+
+QString WindowsName(const std::string& posix) {
+  return QString::fromStdString(ToWindowsPath(posix));
+}
+
+class MainWinPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TMPDIR", tmp_.Path().c_str(), 1);
+    window_ = testing::ShownMainWin();
+  }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("TMPDIR");
+  }
+  int GomiFiles() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) {
+      n += e.path().filename().string().rfind("GOMI~", 0) == 0 ? 1 : 0;
+    }
+    return n;
+  }
+  testing::TempDir tmp_;
+  testing::TempDir dir_;
+  std::unique_ptr<TMainWin> window_;
+};
+
+TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
+  for (const std::string& file :
+       {kJpegData + "shira_bird8.bmp", kJpegData + "testorig.jpg", kJpegData + "testorig.png",
+        std::string(PELORA_TEST_DATA) + "/picture/small.gif", kMetafiles + "imagemagick/clock.wmf",
+        kMetafiles + "libemf2svg/test-000.emf"}) {
+    SCOPED_TRACE(file);
+    window_->OpenPicture(WindowsName(file));
+    ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
+    ASSERT_FALSE(window_->IsPictureEmpty(window_->Image2));
+    const std::vector<uint8_t> measured =
+        testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+    EXPECT_EQ(window_->FileSizeL->text().remove(','), QString::number(measured.size()));
+    EXPECT_EQ(GomiFiles(), 1);
+    EXPECT_TRUE(HintOf(window_->Image2).startsWith("変換JPEG \n "));
+    EXPECT_EQ(window_->PictureMenu->text(),
+              QString::fromStdString(std::filesystem::path(file).filename().string()));
+  }
+}
+
+TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
+  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  std::ofstream(dir_.File("text.gif")) << "no picture";
+  const QString name = WindowsName(dir_.File("text.gif"));
+  window_->OpenPicture(name);
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_EQ(window_->FileSizeL->text(), "-");
+  EXPECT_EQ(window_->windowTitle(), name);
+  EXPECT_TRUE(window_->PictureMenu->text().isEmpty());
+  // The history keeps only the picture that did open.
+  EXPECT_EQ(window_->SubMenu(window_->FileReopen)->actions().size(), 1);
+  window_->OpenPicture(WindowsName(kJpegData + "monkey12.jpg"));
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
+}
+
+TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
+  window_->OpenPicture(WindowsName(kJpegData + "vgl_6434_0018a.bmp"));
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {{"300", "255"}, {"-7", "0"}, {"abc", "0"}, {"75", "75"}, {"x", "75"}};
+  for (const auto& c : cases) {
+    window_->CompressQuality->setEditText(c.typed);
+    window_->SetJPEGOptions(window_->CompressQuality);
+    EXPECT_EQ(window_->CompressQuality->currentText(), c.shown) << c.typed;
+  }
+}
+
+TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
+  window_->OpenPicture(WindowsName(kJpegData + "vgl_6434_0018a.bmp"));
+  window_->ScaleCombo->setCurrentIndex(2);
+  window_->PixelFmtCombo->setCurrentIndex(1);
+  window_->SetJPEGOptions(window_->ScaleCombo);
+  EXPECT_EQ(window_->ScaleCombo->currentIndex(), 0);
+  EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
+  EXPECT_EQ(window_->Image2->Graphic()->Width(), 119);
+
+  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  window_->ScaleCombo->setCurrentIndex(1);
+  window_->SetJPEGOptions(window_->ScaleCombo);
+  EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
+  EXPECT_EQ(window_->Image2->Graphic()->Height(), 75);
+  EXPECT_TRUE(HintOf(window_->Image2).contains("114×75"));
+
+  window_->GrayedCB->setChecked(true);
+  window_->SetJPEGOptions(window_->GrayedCB);
+  const auto* rendition = dynamic_cast<TJPEGImage*>(window_->Image2->Graphic());
+  ASSERT_NE(rendition, nullptr);
+  EXPECT_EQ(rendition->DecodedBitmap()->BitCount(), 8);
+}
+
+TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
+  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  const std::vector<uint8_t> measured =
+      testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+  window_->SaveAs(dir_.File("copy.jpg"));
+  EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
+  window_->SaveAs(dir_.File("source.BMP"));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("source.BMP")));
+  EXPECT_NE(dynamic_cast<TBitmap*>(window_->Image0->Graphic()), nullptr);
+}
+
+TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
+  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  const QString temporary = window_->TempJpegName;
+  window_->FileMenuEvent(window_->FileClose);
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_EQ(window_->FileSizeL->text(), "-");
+  EXPECT_EQ(window_->TempJpegName, temporary);
+  EXPECT_EQ(GomiFiles(), 1);
+  EXPECT_TRUE(window_->SubMenu(window_->FileReopen)->actions().first()->isEnabled());
+}
+
+TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
+  const std::vector<uint8_t> bytes = testing::FileBytes(kJpegData + "testorig.jpg");
+  for (int i = 0; i < 17; ++i) {
+    const std::string file = dir_.File("p" + std::to_string(i) + ".jpg");
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    window_->OpenPicture(WindowsName(file));
+  }
+  QList<QAction*> items = window_->SubMenu(window_->FileReopen)->actions();
+  ASSERT_EQ(items.size(), 16);
+  EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p16.jpg")));
+  EXPECT_EQ(items.last()->text(), WindowsName(dir_.File("p1.jpg")));
+  // The same file under other letter case moves to the top instead of adding an entry.
+  window_->OpenPicture(WindowsName(dir_.File("p5.jpg")).toUpper());
+  items = window_->SubMenu(window_->FileReopen)->actions();
+  EXPECT_EQ(items.size(), 16);
+  EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p5.jpg")).toUpper());
+}
+
+TEST(PrintPlacement, FollowsThePlacementRules) {
+  EXPECT_EQ(PrintPlacement({200, 300}, {4800, 6600}), QRect(0, 0, 4400, 6600));
+  EXPECT_EQ(PrintPlacement({300, 200}, {4800, 6600}), QRect(0, 0, 300, 200));
+  EXPECT_EQ(PrintPlacement({9600, 6600}, {4800, 6600}), QRect(0, 0, 4800, 3300));
+}
+
+}  // namespace
+}  // namespace pelora
