@@ -376,6 +376,12 @@ bool TEmfPlayer::ShapeRecord(uint32_t type, TMetaReader& r) {
       s.current = to;
       return true;
     }
+    case EMR_EXTFLOODFILL: {
+      QPointF at = ReadPointL(r);
+      uint32_t color = r.U32();
+      canvas_.FloodFill(at, color, r.U32() == 1);
+      return true;
+    }
     case EMR_SETPIXELV: {
       QPointF at = ReadPointL(r);
       canvas_.SetPixel(at, r.U32());

@@ -559,6 +559,38 @@ void TMetaCanvas::FillRegion(const QPainterPath& logical, const TBrushSpec& brus
   FillDevicePath(device, brush);
 }
 
+void TMetaCanvas::FloodFill(QPointF logical, TColorRef color, bool surface) {
+  QPointF d = Full().map(logical);
+  if (measuring_) return Measure(QRectF(d, QSizeF(1, 1)));
+  if (in_path_ || state_.brush.style == BS_NULL || target_.depth() != 32 ||
+      !(d.x() >= 0 && d.y() >= 0 && d.x() < target_.width() && d.y() < target_.height()))
+    return;
+  const int w = target_.width(), h = target_.height();
+  const QRgb key = Color(color).rgb() & 0xFFFFFF;
+  const QRgb paint = Color(state_.brush.color).rgb();
+  auto pixel = [&](int x, int y) -> QRgb& {
+    return reinterpret_cast<QRgb*>(target_.scanLine(y))[x];
+  };
+  auto inside = [&](int x, int y) {
+    bool same = (pixel(x, y) & 0xFFFFFF) == key;
+    return surface ? same : !same;
+  };
+  std::vector<uint8_t> seen(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  std::vector<QPoint> stack{QPoint(static_cast<int>(d.x()), static_cast<int>(d.y()))};
+  while (!stack.empty()) {
+    QPoint p = stack.back();
+    stack.pop_back();
+    size_t at = static_cast<size_t>(p.y()) * static_cast<size_t>(w) + static_cast<size_t>(p.x());
+    if (seen[at] || !inside(p.x(), p.y())) continue;
+    seen[at] = 1;
+    pixel(p.x(), p.y()) = paint;
+    if (p.x() > 0) stack.emplace_back(p.x() - 1, p.y());
+    if (p.x() + 1 < w) stack.emplace_back(p.x() + 1, p.y());
+    if (p.y() > 0) stack.emplace_back(p.x(), p.y() - 1);
+    if (p.y() + 1 < h) stack.emplace_back(p.x(), p.y() + 1);
+  }
+}
+
 void TMetaCanvas::InvertDevicePath(const QPainterPath& device) {
   if (measuring_) return Measure(device.boundingRect());
   ApplyClip();

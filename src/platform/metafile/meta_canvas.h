@@ -198,6 +198,9 @@ class TMetaCanvas {
   void ClearClip();
 
   void FillDevicePath(const QPainterPath& device, const TBrushSpec& brush);
+  // ExtFloodFill: from the point, the area bounded by `color` (border) or of `color` (surface)
+  // takes the brush's colour.
+  void FloodFill(QPointF logical, TColorRef color, bool surface);
   // FillRgn, or with a stroke size (logical units) FrameRgn, of a region in logical units.
   void FillRegion(const QPainterPath& logical, const TBrushSpec& brush,
                   std::optional<QSizeF> frame);

@@ -388,6 +388,13 @@ bool TWmfPlayer::ShapeRecord(uint32_t function, TMetaReader& r) {
       canvas_.DrawShape(p, true, true);
       return true;
     }
+    case META_FLOODFILL:
+    case META_EXTFLOODFILL: {
+      bool surface = function == META_EXTFLOODFILL && r.U16() == 1;
+      uint32_t color = r.U32();
+      canvas_.FloodFill(ReadYX(r), color, surface);
+      return true;
+    }
     case META_SETPIXEL: {
       uint32_t color = r.U32();
       canvas_.SetPixel(ReadYX(r), color);
