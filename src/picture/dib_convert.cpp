@@ -176,7 +176,8 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
   const int64_t height = std::abs(int64_t{h.biHeight});
   const bool is16 = h.biBitCount == 16;
   const int64_t src_stride = is16 ? (2 * width + 3) / 4 * 4 : 4 * width;
-  if (static_cast<int64_t>(src.Bits.size()) < height * src_stride) {
+  // Compared by division: rows × stride of a hostile header can pass 64 bits.
+  if (src_stride > 0 && height > static_cast<int64_t>(src.Bits.size()) / src_stride) {
     throw EDIBUtilsError("DIB32_16ToDIB24: Too few source pixel-data");
   }
   const size_t bytes = CheckPixelAllocation(width, height, 24);

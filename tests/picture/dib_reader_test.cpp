@@ -235,6 +235,8 @@ TEST(DIBReaderTest, HostileSizesAreRefusedBeforeAllocation) {
   rle.table = Grey(256);
   rle.pixels = {0, 1, 0};
   EXPECT_THROW(LoadEX(rle.Bytes()), EBitmapSizeError);
+  TBmpBuilder wide16{.width = 0x7FFFFFFF, .height = -0x7FFFFFFF, .bit_count = 32};
+  EXPECT_EQ(Message([&] { LoadEX(wide16.Bytes()); }), "DIB32_16ToDIB24: Too few source pixel-data");
   // A file header that promises more pixel bytes than the stream holds.
   TBmpBuilder promise{.pixels = {1, 2, 3, 0}, .file_size_delta = 1 << 30};
   EXPECT_THROW(LoadEX(promise.Bytes()), EStreamError);
