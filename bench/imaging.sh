@@ -6,7 +6,9 @@
 # ratio ours / peer (below 1 is faster), and pelora-cli's peak memory for each. Times are
 # processor time (user + system, mean of the runs): on a machine shared with other work the
 # wall-clock medians of single-threaded runs mostly measure the neighbours.
+# Usage: bench/imaging.sh [LABEL ...]   (only the named operations, e.g. mirror resize-smooth)
 set -euo pipefail
+only=("$@")
 source "$(dirname "$0")/common.sh"
 
 out="$BENCH_DIR/imaging"
@@ -19,6 +21,7 @@ vips_base="vips copy $PHOTO_BMP $out/peer.v"
 # bench_op LABEL "OURS-OPS" "MAGICK-OPS" ["VIPS-COMMAND"]
 bench_op() {
   local label=$1 ours=$2 magick=$3 vips_cmd=${4:-}
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $label "* ]]; then return 0; fi
   local args=(-n ours-base "$PIN $ours_base" -n ours "$PIN $ours_base $ours"
     -n magick-base "$PIN $magick_base" -n magick "$PIN $convert $PHOTO_BMP $magick null:")
   if [ -n "$vips_cmd" ]; then
