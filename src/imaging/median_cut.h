@@ -47,7 +47,6 @@ class TMedianCut {
   void AddColor(TCell* begin, TCell* end, TRGBQuad mean);
 
   std::unique_ptr<TCell[]> cells_;
-  size_t used_ = 0;
   int depth_limit_ = 8;
   bool by_variance_ = true;
   std::vector<uint8_t> lookup_;
