@@ -554,8 +554,8 @@ bool TEmfPlayer::PathOrClipRecord(uint32_t type, TMetaReader& r) {
         canvas_.InvertDevicePath(canvas_.Full().map(region));
       } else if (type == EMR_PAINTRGN) {
         canvas_.FillRegion(region, canvas_.State().brush, std::nullopt);
-      } else if (auto spec = canvas_.BrushObject(brush)) {
-        canvas_.FillRegion(region, *spec,
+      } else if (auto desc = canvas_.BrushObject(brush)) {
+        canvas_.FillRegion(region, *desc,
                            type == EMR_FRAMERGN ? std::optional<QSizeF>(stroke) : std::nullopt);
       }
       return true;

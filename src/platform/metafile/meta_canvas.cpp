@@ -251,31 +251,31 @@ bool TMetaCanvas::ArcClockwiseInLogical() const {
 }
 
 QPen TMetaCanvas::MakePen(bool device_space) const {
-  const TPenSpec& spec = state_.pen;
-  if (spec.style == PS_NULL) return QPen(Qt::NoPen);
-  QPen pen(Color(spec.color));
-  double width = spec.width * (device_space ? DeviceScale() : 1.0);
+  const TPenSpec& desc = state_.pen;
+  if (desc.style == PS_NULL) return QPen(Qt::NoPen);
+  QPen pen(Color(desc.color));
+  double width = desc.width * (device_space ? DeviceScale() : 1.0);
   // A degenerate transform can make the width meaningless; such a pen draws one pixel wide.
   if (!std::isfinite(width) || !std::isfinite(DeviceScale())) width = 0;
-  bool thin = width == 0 || spec.width == 0 ||
-              (!spec.geometric && std::abs(width) * (device_space ? 1 : DeviceScale()) <= 1.0);
+  bool thin = width == 0 || desc.width == 0 ||
+              (!desc.geometric && std::abs(width) * (device_space ? 1 : DeviceScale()) <= 1.0);
   if (thin) {
     pen.setCosmetic(true);
     pen.setWidthF(1);
   } else {
     pen.setWidthF(width);
   }
-  pen.setCapStyle(spec.end_cap == 0x100   ? Qt::SquareCap
-                  : spec.end_cap == 0x200 ? Qt::FlatCap
+  pen.setCapStyle(desc.end_cap == 0x100   ? Qt::SquareCap
+                  : desc.end_cap == 0x200 ? Qt::FlatCap
                                           : Qt::RoundCap);
-  pen.setJoinStyle(spec.join == 0x1000   ? Qt::BevelJoin
-                   : spec.join == 0x2000 ? Qt::MiterJoin
+  pen.setJoinStyle(desc.join == 0x1000   ? Qt::BevelJoin
+                   : desc.join == 0x2000 ? Qt::MiterJoin
                                          : Qt::RoundJoin);
   // Cosmetic styled pens dash in device pixels; wide non-geometric pens are always solid.
   static const QList<qreal> kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6},
       kDashDotDot{9, 3, 3, 3, 3, 3}, kAlternate{1, 1};
-  if (thin || spec.geometric) {
-    switch (spec.style) {
+  if (thin || desc.geometric) {
+    switch (desc.style) {
       case PS_DASH:
         thin ? pen.setDashPattern(kDash) : pen.setStyle(Qt::DashLine);
         break;
@@ -292,9 +292,9 @@ QPen TMetaCanvas::MakePen(bool device_space) const {
         pen.setDashPattern(kAlternate);
         break;
       case PS_USERSTYLE:
-        if (spec.user_dashes.size() >= 2) {
+        if (desc.user_dashes.size() >= 2) {
           QList<qreal> dashes;
-          for (double d : spec.user_dashes) dashes.push_back(std::max(d, 0.1));
+          for (double d : desc.user_dashes) dashes.push_back(std::max(d, 0.1));
           if (dashes.size() % 2) dashes.push_back(dashes.back());
           pen.setDashPattern(dashes);
         }
@@ -306,32 +306,32 @@ QPen TMetaCanvas::MakePen(bool device_space) const {
   return pen;
 }
 
-QBrush TMetaCanvas::MakeBrush(const TBrushSpec& spec) const {
-  if (spec.style == BS_NULL) return QBrush(Qt::NoBrush);
-  if (spec.style == BS_HATCHED) {
+QBrush TMetaCanvas::MakeBrush(const TBrushSpec& desc) const {
+  if (desc.style == BS_NULL) return QBrush(Qt::NoBrush);
+  if (desc.style == BS_HATCHED) {
     QImage tile(8, 8, QImage::Format_ARGB32);
     QRgb back = state_.bk_mode == OPAQUE ? Color(state_.bk_color).rgb() : 0;
-    QRgb fore = Color(spec.color).rgb();
+    QRgb fore = Color(desc.color).rgb();
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         bool h = y == 7, v = x == 7, f = x == y, b = x + y == 7;
-        bool on = spec.hatch == 0   ? h
-                  : spec.hatch == 1 ? v
-                  : spec.hatch == 2 ? f
-                  : spec.hatch == 3 ? b
-                  : spec.hatch == 4 ? (h || v)
+        bool on = desc.hatch == 0   ? h
+                  : desc.hatch == 1 ? v
+                  : desc.hatch == 2 ? f
+                  : desc.hatch == 3 ? b
+                  : desc.hatch == 4 ? (h || v)
                                     : (f || b);
         tile.setPixel(x, y, on ? fore : back);
       }
     }
     return QBrush(tile);
   }
-  if ((spec.style == BS_PATTERN || spec.style == BS_DIBPATTERN || spec.style == BS_DIBPATTERNPT) &&
-      spec.pattern && !spec.pattern->isNull()) {
-    if (!spec.monochrome) return QBrush(*spec.pattern);
+  if ((desc.style == BS_PATTERN || desc.style == BS_DIBPATTERN || desc.style == BS_DIBPATTERNPT) &&
+      desc.pattern && !desc.pattern->isNull()) {
+    if (!desc.monochrome) return QBrush(*desc.pattern);
     // A monochrome pattern draws its set bits in the background colour and the others in the
     // text colour.
-    QImage tile = spec.pattern->convertToFormat(QImage::Format_ARGB32);
+    QImage tile = desc.pattern->convertToFormat(QImage::Format_ARGB32);
     QRgb fore = Color(state_.text_color).rgb(), back = Color(state_.bk_color).rgb();
     for (int y = 0; y < tile.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(tile.scanLine(y));
@@ -339,7 +339,7 @@ QBrush TMetaCanvas::MakeBrush(const TBrushSpec& spec) const {
     }
     return QBrush(tile);
   }
-  return QBrush(Color(spec.color));
+  return QBrush(Color(desc.color));
 }
 
 bool TMetaCanvas::PrepareDraw(int rop2) {

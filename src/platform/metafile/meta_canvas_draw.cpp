@@ -65,29 +65,29 @@ QPainter::CompositionMode ModeForRop3(uint32_t rop) {
 }  // namespace
 
 QFont TMetaCanvas::MakeFont(double& em_pixels, double& advance_scale) const {
-  const TFontSpec& spec = state_.font;
-  QString face = QString::fromStdU16String(spec.face);
+  const TFontSpec& desc = state_.font;
+  QString face = QString::fromStdU16String(desc.face);
   QFont font(face);
-  font.setStyleHint(HintFor(face, spec.pitch_family));
+  font.setStyleHint(HintFor(face, desc.pitch_family));
   font.setWeight(
-      static_cast<QFont::Weight>(std::clamp(spec.weight == 0 ? 400 : spec.weight, 100, 900)));
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  font.setStrikeOut(spec.strike_out);
+      static_cast<QFont::Weight>(std::clamp(desc.weight == 0 ? 400 : desc.weight, 100, 900)));
+  font.setItalic(desc.italic);
+  font.setUnderline(desc.underline);
+  font.setStrikeOut(desc.strike_out);
   font.setKerning(false);
   QTransform f = Full();
   double sy = std::hypot(f.m21(), f.m22());
   double sx = std::hypot(f.m11(), f.m12());
-  double h = std::abs(static_cast<double>(spec.height)) * sy;
-  if (spec.height > 0) h *= EmPerCell(font);
-  if (spec.height == 0) h = 16 * EmPerCell(font);
+  double h = std::abs(static_cast<double>(desc.height)) * sy;
+  if (desc.height > 0) h *= EmPerCell(font);
+  if (desc.height == 0) h = 16 * EmPerCell(font);
   em_pixels = std::min(h, kMaxFontPixels);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(em_pixels))));
   advance_scale = sx;
-  if (spec.width > 0 && em_pixels >= 1) {
+  if (desc.width > 0 && em_pixels >= 1) {
     double avg = QFontMetricsF(font).averageCharWidth();
     if (avg > 0) {
-      int stretch = static_cast<int>(std::lround(100.0 * spec.width * sx / avg));
+      int stretch = static_cast<int>(std::lround(100.0 * desc.width * sx / avg));
       font.setStretch(std::clamp(stretch, 1, 4000));
     }
   }
