@@ -12,6 +12,25 @@ namespace pelora {
 
 namespace {
 
+// Writes until all is written or the descriptor refuses; returns the bytes written.
+size_t WriteAll(int fd, const void* buffer, size_t count) {
+  size_t done = 0;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(fd, in + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+int Whence(TSeekOrigin origin) {
+  if (origin == TSeekOrigin::soCurrent) return SEEK_CUR;
+  if (origin == TSeekOrigin::soEnd) return SEEK_END;
+  return SEEK_SET;
+}
+
 std::string ErrnoText(const std::string& what, const std::string& path) {
   return what + " \"" + path + "\": " + std::strerror(errno);
 }
@@ -114,22 +133,11 @@ size_t TFileStream::Read(void* buffer, size_t count) {
 }
 
 size_t TFileStream::Write(const void* buffer, size_t count) {
-  size_t done = 0;
-  const auto* in = static_cast<const uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return WriteAll(fd_, buffer, count);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-  int whence = SEEK_SET;
-  if (origin == TSeekOrigin::soCurrent) whence = SEEK_CUR;
-  if (origin == TSeekOrigin::soEnd) whence = SEEK_END;
-  const off_t r = ::lseek(fd_, offset, whence);
+  const off_t r = ::lseek(fd_, offset, Whence(origin));
   if (r < 0) throw EStreamError("Stream seek error");
   return r;
 }
@@ -152,22 +160,9 @@ class TDescriptorStream : public TStream {
  public:
   explicit TDescriptorStream(int fd) : fd_(fd) {}
   size_t Read(void*, size_t) override { return 0; }
-  size_t Write(const void* buffer, size_t count) override {
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < count) {
-      const ssize_t n = ::write(fd_, in + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
+  size_t Write(const void* buffer, size_t count) override { return WriteAll(fd_, buffer, count); }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    return ::lseek(fd_, offset, whence);
+    return ::lseek(fd_, offset, Whence(origin));
   }
 
  private:
