@@ -38,6 +38,8 @@ class TEmfPlayer {
   void SmallText(TMetaReader& r);
   void Gradient(TMetaReader& r);
   void PolyDraw(TMetaReader& r, bool small);
+  // The DIB a bitmap record points at, decoded with the record's colour usage.
+  TDibImage RefDib(TMetaReader& r, const TEmfBitmapRef& ref) const;
   QImage Bitmap(TMetaReader& r, const TEmfBitmapRef& ref) const;
   QImage Mask(TMetaReader& r, const TEmfBitmapRef& ref) const;
 

@@ -60,14 +60,15 @@ QImage TEmfPlayer::Mask(TMetaReader& r, const TEmfBitmapRef& ref) const {
   return mask;
 }
 
+TDibImage TEmfPlayer::RefDib(TMetaReader& r, const TEmfBitmapRef& ref) const {
+  return DecodeDib(r.Range(ref.off_bmi, ref.cb_bmi), r.Range(ref.off_bits, ref.cb_bits),
+                   ref.usage == 1 ? TDibColors::kPaletteIndices : TDibColors::kRgb,
+                   canvas_.State().palette);
+}
+
 QImage TEmfPlayer::Bitmap(TMetaReader& r, const TEmfBitmapRef& ref) const {
   if (ref.cb_bmi == 0) return {};
-  auto info = r.Range(ref.off_bmi, ref.cb_bmi);
-  auto bits = r.Range(ref.off_bits, ref.cb_bits);
-  const auto& palette = canvas_.State().palette;
-  TDibImage dib = DecodeDib(
-      info, bits, ref.usage == 1 ? TDibColors::kPaletteIndices : TDibColors::kRgb, palette);
-  return canvas_.DibToImage(dib);
+  return canvas_.DibToImage(RefDib(r, ref));
 }
 
 bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
@@ -133,10 +134,7 @@ bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
         canvas_.PatBlt(QRectF(at, QSizeF(cxd, cyd)), mode.rop);
         return true;
       }
-      auto info = r.Range(ref.off_bmi, ref.cb_bmi);
-      TDibImage dib = DecodeDib(info, r.Range(ref.off_bits, ref.cb_bits),
-                                ref.usage == 1 ? TDibColors::kPaletteIndices : TDibColors::kRgb,
-                                canvas_.State().palette);
+      TDibImage dib = RefDib(r, ref);
       QImage image = canvas_.DibToImage(dib);
       canvas_.Blit(image,
                    DibSourceRect(image, xs, ys, cxs, cys, dib.top_down || !dib.encoded.empty()),
@@ -149,10 +147,7 @@ bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
       double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
       TEmfBitmapRef ref = ReadBitmapRef(r, false);
       ref.usage = r.U32();
-      auto info = r.Range(ref.off_bmi, ref.cb_bmi);
-      TDibImage dib = DecodeDib(info, r.Range(ref.off_bits, ref.cb_bits),
-                                ref.usage == 1 ? TDibColors::kPaletteIndices : TDibColors::kRgb,
-                                canvas_.State().palette);
+      TDibImage dib = RefDib(r, ref);
       QImage image = canvas_.DibToImage(dib);
       // The destination extent is in device pixels: take it back to logical units.
       QTransform page = canvas_.State().world * canvas_.PageTransform();

@@ -125,33 +125,33 @@ void PlaceControl(QWidget* control, int x, int y, int mode) {
   control->move(Clamped(x, size.width(), min_x, max_x), Clamped(y, size.height(), min_y, max_y));
 }
 
+namespace {
+
+// A form already on screen is closed (flag 1) or brought to the front; true when it was shown.
+bool HandleVisibleForm(QWidget* form, int flags) {
+  if (!form->isVisible()) return false;
+  if (flags & 1) {
+    form->close();
+  } else {
+    form->raise();
+    form->activateWindow();
+  }
+  return true;
+}
+
+}  // namespace
+
 void ShowFormAt(QWidget* form, int x, int y, int flags) {
   if (form == nullptr) return;
   PlaceControl(form, x, y, PlacementMode(flags));
-  if (form->isVisible()) {
-    if (flags & 1) {
-      form->close();
-    } else {
-      form->raise();
-      form->activateWindow();
-    }
-    return;
-  }
+  if (HandleVisibleForm(form, flags)) return;
   form->show();
 }
 
 int ShowFormModalAt(QDialog* form, int x, int y, int flags) {
   if (form == nullptr) return 0;
   PlaceControl(form, x, y, PlacementMode(flags));
-  if (form->isVisible()) {
-    if (flags & 1) {
-      form->close();
-    } else {
-      form->raise();
-      form->activateWindow();
-    }
-    return 0;
-  }
+  if (HandleVisibleForm(form, flags)) return 0;
   return form->exec();
 }
 
