@@ -8,6 +8,7 @@
 
 #include "platform/bitmap/bitmap.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_image.h"
 
 namespace pelora {
 
@@ -248,7 +249,8 @@ bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QChildEvent*>(event)->child()->removeEventFilter(this);
       UpdateRange();
     }
-    return false;
+    // The scroll area sets its bars' ranges when the content changes size.
+    return QScrollArea::eventFilter(watched, event);
   }
   switch (event->type()) {
     case QEvent::Resize:
@@ -315,6 +317,7 @@ std::unique_ptr<TGraphic> TImage::TakeGraphic() {
 void TImage::GraphicChanged() {
   cache_valid_ = false;
   cache_ = QImage();
+  cached_jpeg_pixels_.reset();
   ApplyAutoSize();
   update();
 }
@@ -349,18 +352,37 @@ void TImage::paintEvent(QPaintEvent*) {
   if (graphic_ == nullptr || graphic_->Empty()) return;
   QPainter painter(this);
   const QRect target = stretch_ ? rect() : QRect(0, 0, graphic_->Width(), graphic_->Height());
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic_.get())) {
-    if (!cache_valid_) {
-      cache_ = ToQImage(*bitmap);
-      cache_valid_ = true;
-    }
+  if (dynamic_cast<const TBitmap*>(graphic_.get()) != nullptr) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(target, cache_);
+    painter.drawImage(target, PixelImage());
     return;
   }
   for (const TGraphicPainter& draw : GraphicPainters()) {
     if (draw(painter, *graphic_, target)) return;
   }
+}
+
+const QImage& TImage::PixelImage() {
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic_.get())) {
+    if (!cache_valid_) {
+      cache_ = ToQImage(*bitmap);
+      cache_valid_ = true;
+    }
+    return cache_;
+  }
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic_.get())) {
+    // The decoded pixels change when the decoding options of the picture change.
+    jpeg->DIBNeeded();
+    const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
+    if (!cache_valid_ || cached_jpeg_pixels_.lock() != pixels) {
+      cache_ = pixels ? ToQImage(*pixels) : QImage();
+      cached_jpeg_pixels_ = pixels;
+      cache_valid_ = true;
+    }
+    return cache_;
+  }
+  static const QImage kNone;
+  return kNone;
 }
 
 // ---- TPaintBox ----

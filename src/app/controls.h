@@ -19,6 +19,8 @@ class QPainter;
 
 namespace pelora {
 
+class TBitmap;
+
 enum class TAlign { alNone, alTop, alLeft, alClient };
 
 enum class TBevel { bvNone, bvLowered, bvRaised };
@@ -160,6 +162,9 @@ class TImage : public TMouseControl {
   std::unique_ptr<TGraphic> TakeGraphic();
   // To be called after the picture was changed in place.
   void GraphicChanged();
+  // The picture's own pixels (a JPEG picture is decoded now when it has none yet), or a null
+  // image for a picture without pixels of its own (none, metafile, icon).
+  const QImage& PixelImage();
 
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool on);
@@ -185,6 +190,7 @@ class TImage : public TMouseControl {
   std::unique_ptr<TGraphic> graphic_;
   QImage cache_;
   bool cache_valid_ = false;
+  std::weak_ptr<const TBitmap> cached_jpeg_pixels_;
   bool auto_size_ = true;
   bool stretch_ = false;
   bool incremental_display_ = true;

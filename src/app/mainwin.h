@@ -5,11 +5,13 @@
 // below), the main menu, and the handlers every control's events are bound to.
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QPrinter>
 #include <QString>
 #include <array>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/controls.h"
@@ -27,6 +30,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 class QToolButton;
 class QActionGroup;
 
@@ -217,6 +221,16 @@ class TMainWin : public QMainWindow {
   // The item the drive menu has checked, or none.
   QAction* CheckedDriveItem() const;
 
+  // The glass's magnification (2 or 4) and whether it is the big one, from its state.
+  static int GlassMagnification(int tag);
+  // The glass's next state and side length after a right click, in a parent whose larger side
+  // is `parent_extent` pixels.
+  static std::pair<int, int> NextGlassState(int tag, int parent_extent);
+  // The part of the picture the glass shows around picture pixel (l, m).
+  static QRect GlassSourceRect(QPoint picture_pixel, QSize glass, int magnification);
+  // Whether a press-and-hold drag is under way.
+  bool Dragging() const { return drag_source_ != nullptr; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -286,6 +300,37 @@ class TMainWin : public QMainWindow {
   bool ClipboardCommand(QObject* sender);
   void CopyPicture();
   void PastePicture();
+
+  // The mouse tools on the pictures (mainwin_mouse.cpp).
+  // A view point in picture pixels (scaled when the view fits the picture to its box).
+  QPoint ToPicturePixels(const TImage* view, QPoint point, QSize picture) const;
+  QPoint ToViewPixels(const TImage* view, QPoint point, QSize picture) const;
+  void HoldTick();
+  // Mouse events while a drag is under way; whether the event was taken.
+  bool DragMouseEvent(QWidget* receiver, const QEvent* event);
+  void EndDrag();
+  // The scroll box the glass lies in, or none while the glass is off.
+  TScrollBox* GlassBox() const;
+  void FollowWithGlass(TImage* view, QPoint pos);
+  void PaintGlass(QPainter& canvas);
+  void PaintTrimFrame(QPainter& canvas);
+  void TrimClick(QPoint pos);
+  void CutTrim(QPoint corner);
+  // The eccentric fisheye waits for its centre while the upper view shows the hand cursor.
+  bool FisheyePickOn() const;
+  void PickFisheyeCentre(QPoint pos);
+  void OpenAngleBox();
+  void RotateByTypedAngle();
+  void CloseAngleBox();
+  // Installs an edit's result as the source picture and recomputes the rendition once the new
+  // picture is painted; `layout` when the size may have changed.
+  void InstallEditResult(TBitmap&& result, bool layout);
+
+  QTimer* hold_timer_ = nullptr;
+  QElapsedTimer hold_clock_;
+  QPointer<QWidget> hold_sender_;
+  QPointer<QWidget> drag_source_;
+  bool left_button_down_ = false;
 
   bool preview_running_ = false;
   bool preview_again_ = false;

@@ -63,6 +63,7 @@ void TMainWin::FormCreate() {
 }
 
 TMainWin::~TMainWin() {
+  EndDrag();
   for (QMetaObject::Connection& hook : scroll_hook_) disconnect(hook);
   if (!TempJpegName.isEmpty()) {
     const std::optional<std::string> file = ResolveWindowsPath(TempJpegName.toStdString());
@@ -89,8 +90,7 @@ void TMainWin::NotifyEvent(QObject* sender) {
   } else if (sender == FileListBox1) {
     OpenPicture(FileListBox1->FileName());
   } else if (sender == RotateCombo) {
-    RotateCombo->hide();
-    Image0->show();
+    CloseAngleBox();
   }
 }
 
@@ -274,7 +274,24 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
         Guarded([&] { NotifyEvent(RotateCombo); });
       }
       break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      // The left button's state as the press-and-hold drag start watches it.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton) {
+        left_button_down_ = event->type() != QEvent::MouseButtonRelease;
+      }
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget != nullptr && DragMouseEvent(widget, event)) return true;
+      break;
+    }
     case QEvent::MouseMove:
+      if (auto* widget = qobject_cast<QWidget*>(watched)) {
+        bool taken = false;
+        Guarded([&] { taken = DragMouseEvent(widget, event); });
+        if (taken) return true;
+      }
       if (watched == FileListBox1->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         Guarded(

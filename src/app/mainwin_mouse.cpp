@@ -1,0 +1,398 @@
+// The mouse tools on the two views: panning by pressing and holding, the magnifying glass, the
+// rectangular trim, the centre pick of the eccentric fisheye and the free rotation's angle box,
+// with the keys that steer them.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+
+#include "app/application.h"
+#include "app/hint.h"
+#include "app/mainwin.h"
+#include "imaging/affine.h"
+#include "imaging/fisheye.h"
+#include "imaging/trim.h"
+#include "toolkit/geometry.h"
+#include "toolkit/qt/widget_helpers.h"
+
+namespace pelora {
+
+namespace {
+
+// A press held this long starts a drag; the button is looked at this often meanwhile.
+constexpr int kHoldMs = 350;
+constexpr int kHoldPollMs = 50;
+
+constexpr int kBigGlass = 256;
+constexpr int kMinGlassSide = 90;
+
+constexpr QChar kBackspace(8);
+constexpr QChar kEnter(13);
+constexpr QChar kEscape(27);
+
+QPoint ToQPoint(TPoint p) {
+  return {p.x, p.y};
+}
+
+// value × to / from, truncated toward zero.
+int Rescale(int value, int to, int from) {
+  if (from <= 0) return value;
+  return static_cast<int>(std::trunc(static_cast<double>(to) / from * value));
+}
+
+// Inside the picture rectangle, its right and bottom edges included.
+bool InPicture(QPoint p, QSize picture) {
+  return PtInRectInclusive(Rect(0, 0, picture.width(), picture.height()), p.x(), p.y());
+}
+
+QSize PictureSize(const TImage* view) {
+  return {view->Graphic()->Width(), view->Graphic()->Height()};
+}
+
+}  // namespace
+
+int TMainWin::GlassMagnification(int tag) {
+  return std::max(tag & 0xFF, 2);
+}
+
+std::pair<int, int> TMainWin::NextGlassState(int tag, int parent_extent) {
+  const int small = std::max(kMinGlassSide, static_cast<int>(std::trunc(0.15 * parent_extent)));
+  const int k = GlassMagnification(tag);
+  if ((tag & kBigGlass) == 0) return {k | kBigGlass, small * 3 / 2};
+  return {k == 2 ? 4 : 2, small};
+}
+
+QRect TMainWin::GlassSourceRect(QPoint picture_pixel, QSize glass, int magnification) {
+  const int half_w = glass.width() / 2;
+  const int half_h = glass.height() / 2;
+  return {picture_pixel.x() - half_w / magnification, picture_pixel.y() - half_h / magnification,
+          glass.width() / magnification, glass.height() / magnification};
+}
+
+QPoint TMainWin::ToPicturePixels(const TImage* view, QPoint point, QSize picture) const {
+  if (!ViewFitImage->isChecked()) return point;
+  return {Rescale(point.x(), picture.width(), view->width()),
+          Rescale(point.y(), picture.height(), view->height())};
+}
+
+QPoint TMainWin::ToViewPixels(const TImage* view, QPoint point, QSize picture) const {
+  return {Rescale(point.x(), view->width(), picture.width()),
+          Rescale(point.y(), view->height(), picture.height())};
+}
+
+// ---- press and hold, panning ----
+
+void TMainWin::MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
+                              QPoint) {
+  if (button != Qt::LeftButton) return;
+  if (sender != Image0 && sender != Image2 && sender != TrimPB && sender != MagGlassPB) return;
+  if (hold_timer_ == nullptr) {
+    hold_timer_ = new QTimer(this);
+    hold_timer_->setInterval(kHoldPollMs);
+    connect(hold_timer_, &QTimer::timeout, this, [this] { Guarded([&] { HoldTick(); }); });
+  }
+  hold_sender_ = static_cast<QWidget*>(sender);
+  hold_clock_.start();
+  hold_timer_->start();
+}
+
+// A press released within the hold time is a click; one held longer starts a drag.
+void TMainWin::HoldTick() {
+  if (!left_button_down_ || hold_sender_ == nullptr) {
+    hold_timer_->stop();
+    return;
+  }
+  if (hold_clock_.elapsed() < kHoldMs) return;
+  hold_timer_->stop();
+  drag_source_ = hold_sender_;
+  QApplication::setOverrideCursor(Qt::DragMoveCursor);
+  StartDragEvent(drag_source_);
+}
+
+void TMainWin::StartDragEvent(QObject*) {
+  DragLastPos = QCursor::pos();
+}
+
+bool TMainWin::DragMouseEvent(QWidget*, const QEvent* event) {
+  if (drag_source_ == nullptr) return false;
+  const auto* mouse = static_cast<const QMouseEvent*>(event);
+  if (event->type() == QEvent::MouseMove) {
+    const QPoint global = mouse->globalPosition().toPoint();
+    QWidget* under = QApplication::widgetAt(global);
+    const bool accepted =
+        under != nullptr && DragOverEvent(under, drag_source_, under->mapFromGlobal(global));
+    QApplication::changeOverrideCursor(accepted ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    return true;
+  }
+  // The release that ends a drag is no click.
+  if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) EndDrag();
+  return true;
+}
+
+void TMainWin::EndDrag() {
+  if (drag_source_ == nullptr) return;
+  drag_source_ = nullptr;
+  QApplication::restoreOverrideCursor();
+}
+
+bool TMainWin::DragOverEvent(QObject* sender, QObject* source, QPoint) {
+  if (sender != source) return false;
+  const auto* control = qobject_cast<const QWidget*>(sender);
+  TScrollBox* box = control == MagGlassPB ? GlassBox() : ScrollBoxOf(control);
+  if (box == nullptr) return false;
+  if (box == ScrollBox1) ViewCentaxScrollM->setChecked(false);
+  const QPoint cur = QCursor::pos();
+  const bool moved_x = cur.x() != DragLastPos.x();
+  const bool moved_y = cur.y() != DragLastPos.y();
+  QScrollBar* horizontal = box->horizontalScrollBar();
+  QScrollBar* vertical = box->verticalScrollBar();
+  if (moved_x) horizontal->setValue(horizontal->value() + DragLastPos.x() - cur.x());
+  if (moved_y) vertical->setValue(vertical->value() - (cur.y() - DragLastPos.y()));
+  DragLastPos = cur;
+  if (box == ScrollBox1) {
+    if (moved_x) SyncScrollHook(Qt::Horizontal);
+    if (moved_y) SyncScrollHook(Qt::Vertical);
+  }
+  return true;
+}
+
+// ---- mouse moves and the magnifying glass ----
+
+void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoint pos) {
+  if (sender == FileListBox1) {
+    ShowFileListHover(pos);
+  } else if (sender == Image0 || sender == Image2) {
+    FollowWithGlass(static_cast<TImage*>(sender), pos);
+  } else if (sender == MagGlassPB) {
+    // The glass passes moves on to what lies under it.
+    QWidget* under = Image2;
+    if (GlassBox() == ScrollBox1)
+      under = TrimPB->isVisible() ? static_cast<QWidget*>(TrimPB) : Image0;
+    MouseMoveEvent(under, shift, ToQPoint(CursorPosIn(under)));
+  } else if (sender == TrimPB && !IsPictureEmpty(Image0)) {
+    TrimPoint2 = ToPicturePixels(Image0, pos, PictureSize(Image0));
+    MagGlassPB->hide();
+    TrimPB->update();
+    MouseMoveEvent(Image0, shift, ToQPoint(CursorPosIn(Image0)));
+  }
+}
+
+TScrollBox* TMainWin::GlassBox() const {
+  const QWidget* parent = MagGlassPB->parentWidget();
+  for (TScrollBox* box : {ScrollBox1, ScrollBox2}) {
+    if (parent == box->viewport()) return box;
+  }
+  return nullptr;
+}
+
+// The glass is centred on the pointer over the view's box; its paint shows the picture there.
+void TMainWin::FollowWithGlass(TImage* view, QPoint pos) {
+  if (!MagGlassSB->isChecked() || !view->rect().contains(pos) || view->PixelImage().isNull()) {
+    MagGlassPB->hide();
+    return;
+  }
+  TScrollBox* box = ScrollBoxOf(view);
+  SetHint(MagGlassPB, HintOf(view), false);
+  if (MagGlassPB->parentWidget() != box->viewport()) MagGlassPB->setParent(box->viewport());
+  MagGlassPB->raise();
+  MagGlassPB->show();
+  const QPoint p = ToQPoint(CursorPosIn(box->viewport()));
+  MagGlassPB->move(p.x() - MagGlassPB->width() / 2, p.y() - MagGlassPB->height() / 2);
+  MagGlassPB->update();
+}
+
+void TMainWin::PaintGlass(QPainter& canvas) {
+  const TScrollBox* box = GlassBox();
+  if (box == nullptr) return;
+  TImage* view = box == ScrollBox2 ? Image2 : Image0;
+  const QSize glass = MagGlassPB->size();
+  // Beyond the picture's edges the glass shows the window's background.
+  canvas.fillRect(MagGlassPB->rect(), palette().color(QPalette::Window));
+  const QPoint at =
+      ToQPoint(MapPoint(TPoint{glass.width() / 2, glass.height() / 2}, MagGlassPB, view));
+  const QImage& pixels = view->PixelImage();
+  if (pixels.isNull() || !view->rect().contains(at)) return;
+  const QPoint picture_pixel = ToPicturePixels(view, at, pixels.size());
+  canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  canvas.drawImage(MagGlassPB->rect(), pixels,
+                   GlassSourceRect(picture_pixel, glass, GlassMagnification(MagGlassPB->Tag)));
+}
+
+void TMainWin::PaintEvent(QObject* sender, QPainter& canvas) {
+  if (sender == TrimPB) {
+    PaintTrimFrame(canvas);
+  } else if (sender == MagGlassPB) {
+    PaintGlass(canvas);
+  }
+}
+
+void TMainWin::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                            QPoint pos) {
+  if (sender == MagGlassPB && button == Qt::RightButton) {
+    const TScrollBox* box = GlassBox();
+    const QWidget* parent = box != nullptr ? box : MagGlassPB->parentWidget();
+    const auto [tag, side] =
+        NextGlassState(MagGlassPB->Tag, std::max(parent->width(), parent->height()));
+    MagGlassPB->Tag = tag;
+    MagGlassPB->resize(side, side);
+  } else if (sender == MagGlassPB && button == Qt::LeftButton) {
+    // A click through the glass sets a trim corner.
+    const QPoint p = ToQPoint(CursorPosIn(TrimPB));
+    if (GlassBox() == ScrollBox1 && TrimPB->isVisible() &&
+        PtInRectInclusive(Rect(0, 0, TrimPB->width(), TrimPB->height()), p.x(), p.y())) {
+      MouseUpEvent(TrimPB, Qt::LeftButton, shift, p);
+    }
+  } else if (sender == TrimPB && button == Qt::LeftButton) {
+    TrimClick(pos);
+  } else if (sender == Image0 && button == Qt::LeftButton && FisheyePickOn()) {
+    PickFisheyeCentre(pos);
+  }
+}
+
+// ---- trim ----
+
+void TMainWin::PaintTrimFrame(QPainter& canvas) {
+  if (IsPictureEmpty(Image0)) return;
+  const QSize picture = PictureSize(Image0);
+  if (!InPicture(TrimPoint1, picture) || !InPicture(TrimPoint2, picture)) return;
+  QPoint a(std::min(TrimPoint1.x(), TrimPoint2.x()), std::min(TrimPoint1.y(), TrimPoint2.y()));
+  QPoint b(std::max(TrimPoint1.x(), TrimPoint2.x()), std::max(TrimPoint1.y(), TrimPoint2.y()));
+  if (Image0->Stretch()) {
+    a = ToViewPixels(Image0, a, picture);
+    b = ToViewPixels(Image0, b, picture);
+  }
+  // The frame inverts each pixel it covers once: top and bottom rows, then the sides between.
+  canvas.setCompositionMode(QPainter::RasterOp_NotDestination);
+  const int w = b.x() - a.x() + 1;
+  canvas.fillRect(a.x(), a.y(), w, 1, Qt::black);
+  if (b.y() > a.y()) canvas.fillRect(a.x(), b.y(), w, 1, Qt::black);
+  const int side = b.y() - a.y() - 1;
+  if (side > 0) {
+    canvas.fillRect(a.x(), a.y() + 1, 1, side, Qt::black);
+    if (b.x() > a.x()) canvas.fillRect(b.x(), a.y() + 1, 1, side, Qt::black);
+  }
+}
+
+void TMainWin::TrimClick(QPoint pos) {
+  if (IsPictureEmpty(Image0)) return;
+  const QSize picture = PictureSize(Image0);
+  const QPoint p = ToPicturePixels(Image0, pos, picture);
+  if (!InPicture(TrimPoint1, picture)) {
+    TrimPoint1 = p;
+    TrimPB->update();
+  } else if (InPicture(p, picture) && p.x() != TrimPoint1.x() && p.y() != TrimPoint1.y()) {
+    CutTrim(p);
+  }
+}
+
+void TMainWin::CutTrim(QPoint corner) {
+  TrimPB->hide();
+  const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
+  if (bitmap == nullptr) return;
+  std::optional<TBitmap> cut;
+  try {
+    cut = TrimBitmap(*bitmap, {TrimPoint1.x(), TrimPoint1.y()}, {corner.x(), corner.y()});
+  } catch (const std::exception&) {
+    // A cut that cannot be made leaves the picture as it was.
+    return;
+  }
+  if (cut) InstallEditResult(std::move(*cut), true);
+}
+
+// ---- eccentric fisheye and angle box ----
+
+bool TMainWin::FisheyePickOn() const {
+  return Image0->testAttribute(Qt::WA_SetCursor) &&
+         Image0->cursor().shape() == Qt::PointingHandCursor;
+}
+
+void TMainWin::PickFisheyeCentre(QPoint pos) {
+  Image0->unsetCursor();
+  const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
+  if (bitmap == nullptr) return;
+  const QPoint p = ToPicturePixels(Image0, pos, PictureSize(Image0));
+  std::optional<TBitmap> result = FisheyeBitmap(*bitmap, p.x(), p.y(), 0, 0);
+  if (result) InstallEditResult(std::move(*result), false);
+}
+
+void TMainWin::OpenAngleBox() {
+  Image0->hide();
+  RotateCombo->show();
+  RotateCombo->raise();
+  QCursor::setPos(RotateCombo->mapToGlobal(QPoint(1, 15)));
+  if (RotateCombo->isEnabled() && RotateCombo->isVisible()) RotateCombo->setFocus();
+}
+
+void TMainWin::CloseAngleBox() {
+  RotateCombo->hide();
+  Image0->show();
+}
+
+void TMainWin::RotateByTypedAngle() {
+  CloseAngleBox();
+  const TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor);
+  if (bitmap == nullptr) return;
+  const double degrees = AngleFromText(RotateCombo->currentText().trimmed().toStdString());
+  std::optional<TBitmap> result = RotateBitmapByAngle(*bitmap, degrees);
+  if (result) InstallEditResult(std::move(*result), true);
+}
+
+void TMainWin::InstallEditResult(TBitmap&& result, bool layout) {
+  Image0->SetGraphic(std::make_unique<TBitmap>(std::move(result)));
+  if (layout) LayoutImage(Image0);
+  // The new source picture is painted before the rendition is recomputed.
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  SetJPEGOptions(nullptr);
+}
+
+// ---- keys ----
+
+void TMainWin::TrimAndPickKeys(QChar& key) {
+  if (TrimPB->isVisible()) {
+    if (key == kBackspace) {
+      TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
+      TrimPB->update();
+      key = QChar(0);
+    } else if (key == kEnter) {
+      const QPoint p = ToQPoint(CursorPosIn(TrimPB));
+      if (TrimPB->rect().contains(p)) {
+        ClickControl(TrimPB, 0, p.x(), p.y());
+        key = QChar(0);
+      }
+    } else if (key == kEscape) {
+      TrimPB->hide();
+      key = QChar(0);
+    }
+  }
+  if (key == kEscape && FisheyePickOn()) {
+    Image0->unsetCursor();
+    key = QChar(0);
+  }
+}
+
+void TMainWin::AngleAndGlassKeys(QObject* sender, QChar& key) {
+  if (sender == RotateCombo && key == kEnter) {
+    key = QChar(0);
+    RotateByTypedAngle();
+  } else if (sender == RotateCombo && key == kEscape) {
+    key = QChar(0);
+    CloseAngleBox();
+  } else if (key == kEscape && MagGlassSB->isChecked()) {
+    for (const TScrollBox* box : {ScrollBox1, ScrollBox2}) {
+      const QPoint p = ToQPoint(CursorPosIn(box->viewport()));
+      if (box->viewport()->rect().contains(p)) {
+        ClickControl(MagGlassSB, 0, 1, 1);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace pelora

@@ -1,0 +1,379 @@
+// The mouse tools on the views: press-and-hold panning, the magnifying glass, the trim layer,
+// the eccentric fisheye's centre pick, the angle box and the order of the keys that steer them.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCursor>
+#include <QScrollBar>
+#include <QToolButton>
+#include <cmath>
+#include <set>
+
+#include "../imaging/pictures.h"
+#include "app/hint.h"
+#include "imaging/affine.h"
+#include "imaging/fisheye.h"
+#include "mainwin_test_util.h"
+
+namespace pelora {
+namespace {
+
+using testing::Gradient;
+using testing::Indexed;
+using testing::SamePixels;
+using testing::ShownMainWin;
+using testing::Uniform;
+
+// Puts a picture into the upper view as opening it would, without the rendition.
+void ShowPicture(TMainWin& w, TBitmap picture) {
+  w.Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
+  w.LayoutImage(w.Image0);
+  QApplication::processEvents();
+}
+
+const TBitmap& Source(const TMainWin& w) {
+  return dynamic_cast<const TBitmap&>(*w.Image0->Graphic());
+}
+
+// Presses a key where the keyboard is, as the user would.
+void PressKey(TMainWin& w, Qt::Key key) {
+  QApplication::setActiveWindow(&w);
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus != nullptr ? focus : &w, key);
+}
+
+void PointAt(QWidget* control, QPoint p) {
+  QCursor::setPos(control->mapToGlobal(p));
+  QApplication::processEvents();
+}
+
+// ---- the magnifying glass ----
+
+TEST(MagnifyingGlass, RightClicksStepThroughFourStates) {
+  struct Case {
+    int extent;
+    int small;
+    int big;
+  };
+  for (const Case c : {Case{1000, 150, 225}, Case{300, 90, 135}, Case{100, 90, 135}}) {
+    SCOPED_TRACE(c.extent);
+    int tag = 2;  // the design state
+    const std::pair<int, int> expected[] = {{258, c.big}, {4, c.small}, {260, c.big}, {2, c.small}};
+    for (const auto& step : expected) {
+      const auto next = TMainWin::NextGlassState(tag, c.extent);
+      EXPECT_EQ(next, step);
+      tag = next.first;
+    }
+  }
+  EXPECT_EQ(TMainWin::GlassMagnification(0), 2);  // below 2 counts as 2
+  EXPECT_EQ(TMainWin::GlassMagnification(260), 4);
+}
+
+// Switches the glass on and moves the pointer over the upper view at `p`.
+void GlassOver(TMainWin& w, QPoint p) {
+  if (!w.MagGlassSB->isChecked()) w.MagGlassSB->click();
+  PointAt(w.Image0, p);
+  w.MouseMoveEvent(w.Image0, {}, p);
+  QApplication::processEvents();
+}
+
+TEST(MagnifyingGlass, RightClicksInA1000By400BoxResizeTheGlass) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(200, 150));
+  GlassOver(*w, {60, 50});
+  ASSERT_TRUE(w->MagGlassPB->isVisible());
+  w->ScrollBox1->resize(1000, 400);
+  const std::pair<int, int> steps[] = {{258, 225}, {4, 150}, {260, 225}, {2, 150}};
+  for (const auto& [tag, side] : steps) {
+    QTest::mouseClick(w->MagGlassPB, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(w->MagGlassPB->Tag, tag);
+    EXPECT_EQ(w->MagGlassPB->size(), QSize(side, side));
+  }
+}
+
+// The glass's pixels along its middle row.
+std::vector<QRgb> GlassMiddleRow(TMainWin& w) {
+  const QImage glass = w.MagGlassPB->grab().toImage();
+  std::vector<QRgb> row;
+  for (int x = 0; x < glass.width(); ++x) row.push_back(glass.pixel(x, glass.height() / 2));
+  return row;
+}
+
+TEST(MagnifyingGlass, ShowsTheAreaUnderThePointerEnlarged) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(200, 150));
+  SetHint(w->Image0, "picture|the upper view's information");
+  struct Case {
+    int tag;
+    int columns;
+  };
+  for (const Case c : {Case{4, 22}, Case{2, 45}}) {
+    SCOPED_TRACE(c.tag);
+    w->MagGlassPB->Tag = c.tag;
+    GlassOver(*w, {100, 80});
+    ASSERT_TRUE(w->MagGlassPB->isVisible());
+    EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->viewport());
+    EXPECT_EQ(HintOf(w->MagGlassPB), HintOf(w->Image0));
+    // Centred on the pointer.
+    EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
+              w->ScrollBox1->viewport()->mapFromGlobal(QCursor::pos()));
+    const std::vector<QRgb> row = GlassMiddleRow(*w);
+    const std::set<QRgb> columns(row.begin(), row.end());
+    EXPECT_EQ(static_cast<int>(columns.size()), c.columns);
+    const TRGBQuad centre = Source(*w).PixelColor(100, 80);
+    EXPECT_EQ(row[45], qRgb(centre.rgbRed, centre.rgbGreen, centre.rgbBlue));
+  }
+}
+
+TEST(MagnifyingGlass, WithFitShowsPicturePixelsNotScreenPixels) {
+  auto w = ShownMainWin();
+  // Blue counts the columns, so neighbouring picture pixels differ by one.
+  TBitmap picture(700, 500, TPixelFormat::pf24bit);
+  for (int y = 0; y < 500; ++y) {
+    for (int x = 0; x < 700; ++x) {
+      picture.SetPixelColor(x, y, RGBQuad(0, static_cast<uint8_t>(y / 2), static_cast<uint8_t>(x)));
+    }
+  }
+  ShowPicture(*w, std::move(picture));
+  w->MenuEvent(w->ViewFitImage);
+  ASSERT_TRUE(w->Image0->Stretch());
+  ASSERT_LT(w->Image0->width(), 700);
+  const QPoint at(w->Image0->width() / 2, w->Image0->height() / 2);
+  GlassOver(*w, at);
+  const int l = static_cast<int>(std::trunc(700.0 / w->Image0->width() * at.x()));
+  const std::vector<QRgb> row = GlassMiddleRow(*w);
+  EXPECT_EQ(qBlue(row[45]), l & 255);
+  for (size_t x = 1; x < row.size(); ++x) {
+    const int step = qBlue(row[x]) - qBlue(row[x - 1]);
+    EXPECT_TRUE(step == 0 || step == 1 || step == -255) << x;
+  }
+}
+
+TEST(MagnifyingGlass, OffOrOutsideTheViewHidesIt) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(100, 100));
+  GlassOver(*w, {50, 50});
+  ASSERT_TRUE(w->MagGlassPB->isVisible());
+  w->MouseMoveEvent(w->Image0, {}, {150, 50});
+  EXPECT_FALSE(w->MagGlassPB->isVisible());
+  GlassOver(*w, {50, 50});
+  w->MagGlassSB->click();
+  w->MouseMoveEvent(w->Image0, {}, {50, 50});
+  EXPECT_FALSE(w->MagGlassPB->isVisible());
+}
+
+TEST(MagnifyingGlass, EscOverAViewSwitchesItOff) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(100, 100));
+  GlassOver(*w, {50, 50});
+  PressKey(*w, Qt::Key_Escape);
+  EXPECT_FALSE(w->MagGlassSB->isChecked());
+  EXPECT_EQ(w->MagGlassPB->parentWidget(), w->PanelViewBase);
+}
+
+// ---- trim ----
+
+void StartTrim(TMainWin& w) {
+  w.MenuEvent(w.EditTrimM);
+  ASSERT_TRUE(w.TrimPB->isVisible());
+  ASSERT_EQ(w.TrimPB->geometry(), w.Image0->geometry());
+}
+
+void ClickTrim(TMainWin& w, QPoint p) {
+  QTest::mouseClick(w.TrimPB, Qt::LeftButton, {}, p);
+}
+
+TEST(Trim, SecondCornerMustDifferInBothDirections) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(100, 100));
+  StartTrim(*w);
+  ClickTrim(*w, {10, 10});
+  EXPECT_EQ(w->TrimPoint1, QPoint(10, 10));
+  ClickTrim(*w, {10, 50});
+  EXPECT_TRUE(w->TrimPB->isVisible());
+  EXPECT_EQ(Source(*w).Width(), 100);
+  ClickTrim(*w, {50, 50});
+  EXPECT_FALSE(w->TrimPB->isVisible());
+  ASSERT_EQ(Source(*w).Width(), 41);
+  EXPECT_EQ(Source(*w).Height(), 41);
+  EXPECT_EQ(Source(*w).PixelColor(0, 0).rgbBlue, 10);
+  EXPECT_EQ(Source(*w).PixelColor(40, 40).rgbGreen, 50);
+  EXPECT_EQ(w->Image0->size(), QSize(41, 41));
+}
+
+TEST(Trim, PaletteCutsWidenToWholeBytes) {
+  struct Case {
+    TPixelFormat format;
+    int width;
+    int x1;
+    int x2;
+    int left;
+    int cut_width;
+  };
+  const Case cases[] = {{TPixelFormat::pf1bit, 20, 3, 10, 0, 16},
+                        {TPixelFormat::pf4bit, 7, 3, 6, 2, 4},
+                        {TPixelFormat::pf8bit, 20, 3, 10, 3, 8}};
+  auto w = ShownMainWin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const TBitmap picture = Indexed(c.width, 12, c.format);
+    ShowPicture(*w, picture);
+    StartTrim(*w);
+    ClickTrim(*w, {c.x1, 2});
+    ClickTrim(*w, {c.x2, 9});
+    const TBitmap& cut = Source(*w);
+    ASSERT_EQ(cut.Width(), c.cut_width);
+    EXPECT_EQ(cut.Height(), 8);
+    EXPECT_EQ(cut.BitCount(), picture.BitCount());
+    for (int y = 0; y < cut.Height(); ++y) {
+      for (int x = 0; x < cut.Width(); ++x) {
+        ASSERT_EQ(cut.PixelValue(x, y), picture.PixelValue(c.left + x, 2 + y)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Trim, KeysClearCornersSetACornerAndCancel) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(100, 100));
+  StartTrim(*w);
+  ClickTrim(*w, {10, 10});
+  PressKey(*w, Qt::Key_Backspace);
+  EXPECT_EQ(w->TrimPoint1, QPoint(-1, -1));
+  EXPECT_EQ(w->TrimPoint2, QPoint(-1, -1));
+  EXPECT_TRUE(w->TrimPB->isVisible());
+  PointAt(w->TrimPB, {20, 30});
+  PressKey(*w, Qt::Key_Return);
+  EXPECT_EQ(w->TrimPoint1, QPoint(20, 30));
+  PressKey(*w, Qt::Key_Escape);
+  EXPECT_FALSE(w->TrimPB->isVisible());
+  EXPECT_EQ(Source(*w).Width(), 100);
+}
+
+TEST(Trim, FrameInvertsThePixelsItCovers) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Uniform(100, 100, 100));
+  StartTrim(*w);
+  w->TrimPoint1 = QPoint(30, 20);
+  w->TrimPoint2 = QPoint(10, 10);
+  const QImage view = w->ScrollBox1->viewport()->grab().toImage();
+  const QRgb inverted = qRgb(155, 155, 155);
+  const QRgb plain = qRgb(100, 100, 100);
+  for (const QPoint p : {QPoint(10, 10), QPoint(30, 10), QPoint(10, 20), QPoint(30, 20),
+                         QPoint(20, 10), QPoint(10, 15), QPoint(30, 15), QPoint(20, 20)}) {
+    EXPECT_EQ(view.pixel(p), inverted) << p.x() << "," << p.y();
+  }
+  for (const QPoint p : {QPoint(20, 15), QPoint(31, 20), QPoint(30, 21), QPoint(9, 10)}) {
+    EXPECT_EQ(view.pixel(p), plain) << p.x() << "," << p.y();
+  }
+}
+
+// ---- press and hold ----
+
+TEST(PressAndHold, AShortClickNeverDrags) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(600, 600));
+  StartTrim(*w);
+  ClickTrim(*w, {100, 100});
+  QTest::qWait(450);
+  EXPECT_FALSE(w->Dragging());
+  EXPECT_EQ(w->TrimPoint1, QPoint(100, 100));
+}
+
+TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(600, 600));
+  w->SetJPEGOptions(nullptr);
+  StartTrim(*w);
+  w->ViewCentaxScrollM->setChecked(true);
+  PointAt(w->TrimPB, {100, 100});
+  QTest::mousePress(w->TrimPB, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::qWait(500);
+  ASSERT_TRUE(w->Dragging());
+  PointAt(w->TrimPB, {70, 80});
+  QTest::mouseMove(w->TrimPB, QPoint(70, 80));
+  QTest::mouseRelease(w->TrimPB, Qt::LeftButton, {}, QPoint(70, 80));
+  EXPECT_FALSE(w->Dragging());
+  EXPECT_EQ(w->ScrollBox1->horizontalScrollBar()->value(), 30);
+  EXPECT_EQ(w->ScrollBox1->verticalScrollBar()->value(), 20);
+  EXPECT_FALSE(w->ViewCentaxScrollM->isChecked());
+  EXPECT_GT(w->ScrollBox2->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(w->TrimPoint1, QPoint(-1, -1));  // the release after a drag sets no corner
+}
+
+TEST(PressAndHold, DragOverAnotherControlIsRefused) {
+  auto w = ShownMainWin();
+  EXPECT_FALSE(w->DragOverEvent(w->Image2, w->Image0, {}));
+  EXPECT_FALSE(w->DragOverEvent(w->FileListBox1, w->FileListBox1, {}));
+  EXPECT_TRUE(w->DragOverEvent(w->Image0, w->Image0, {}));
+}
+
+// ---- eccentric fisheye ----
+
+TEST(FisheyePick, EscEndsItAndAClickAppliesIt) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(120, 90);
+  ShowPicture(*w, picture);
+  w->MenuEvent(w->EditFisheyeEM);
+  EXPECT_EQ(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  PressKey(*w, Qt::Key_Escape);
+  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
+  EXPECT_TRUE(SamePixels(Source(*w), picture));  // no pick, no change
+
+  w->MenuEvent(w->EditFisheyeEM);
+  QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
+  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_TRUE(SamePixels(Source(*w), *FisheyeBitmap(picture, 30, 20, 0, 0)));
+}
+
+TEST(FisheyePick, APreviewRunEndsIt) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(60, 40));
+  w->MenuEvent(w->EditFisheyeEM);
+  w->SetJPEGOptions(nullptr);
+  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// ---- angle box ----
+
+TEST(AngleBox, EnterRotatesByTheLeadingNumberEscClosesTheTextStays) {
+  struct Case {
+    const char* text;
+    double degrees;
+  };
+  for (const Case c : {Case{"-15 度", -15}, Case{"+15", 15}, Case{"abc", 0}}) {
+    SCOPED_TRACE(c.text);
+    auto w = ShownMainWin();
+    const TBitmap picture = Gradient(80, 50);
+    ShowPicture(*w, picture);
+    QApplication::setActiveWindow(w.get());
+    w->MenuEvent(w->EditRotateVM);
+    ASSERT_TRUE(w->RotateCombo->isVisible());
+    EXPECT_FALSE(w->Image0->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), w->RotateCombo);
+    w->RotateCombo->setEditText(c.text);
+    PressKey(*w, Qt::Key_Return);
+    EXPECT_FALSE(w->RotateCombo->isVisible());
+    EXPECT_TRUE(w->Image0->isVisible());
+    EXPECT_TRUE(SamePixels(Source(*w), *RotateBitmapByAngle(picture, c.degrees)));
+    w->MenuEvent(w->EditRotateVM);
+    PressKey(*w, Qt::Key_Escape);
+    EXPECT_FALSE(w->RotateCombo->isVisible());
+    EXPECT_EQ(w->RotateCombo->currentText(), c.text);
+  }
+}
+
+TEST(EditOnEmptyView, ToolsDoNotStart) {
+  auto w = ShownMainWin();
+  for (QAction* item : {w->EditTrimM, w->EditFisheyeEM, w->EditRotateVM}) {
+    w->MenuEvent(item);
+  }
+  EXPECT_FALSE(w->TrimPB->isVisible());
+  EXPECT_FALSE(w->RotateCombo->isVisible());
+  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+}
+
+}  // namespace
+}  // namespace pelora
