@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../platform/jpeg_test_util.h"
+#include "../support/test_data.h"
 #include "app/hint.h"
 #include "app/print_placement.h"
 #include "mainwin_test_util.h"
@@ -16,9 +17,6 @@
 
 namespace pelora {
 namespace {
-
-const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
-const std::string kMetafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
 
 QString WindowsName(const std::string& posix) {
   return QString::fromStdString(ToWindowsPath(posix));
@@ -48,9 +46,10 @@ class MainWinPicture : public ::testing::Test {
 
 TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
   for (const std::string& file :
-       {kJpegData + "shira_bird8.bmp", kJpegData + "testorig.jpg", kJpegData + "testorig.png",
-        std::string(PELORA_TEST_DATA) + "/picture/small.gif", kMetafiles + "imagemagick/clock.wmf",
-        kMetafiles + "libemf2svg/test-000.emf"}) {
+       {testing::TestData("jpeg/shira_bird8.bmp"), testing::TestData("jpeg/testorig.jpg"),
+        testing::TestData("jpeg/testorig.png"), testing::TestData("picture/small.gif"),
+        testing::TestData("metafiles/imagemagick/clock.wmf"),
+        testing::TestData("metafiles/libemf2svg/test-000.emf")}) {
     SCOPED_TRACE(file);
     window_->OpenPicture(WindowsName(file));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
@@ -66,7 +65,7 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
 }
 
 TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
-  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
   std::ofstream(dir_.File("text.gif")) << "no picture";
   const QString name = WindowsName(dir_.File("text.gif"));
   window_->OpenPicture(name);
@@ -77,12 +76,12 @@ TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
   EXPECT_TRUE(window_->PictureMenu->text().isEmpty());
   // The history keeps only the picture that did open.
   EXPECT_EQ(window_->SubMenu(window_->FileReopen)->actions().size(), 1);
-  window_->OpenPicture(WindowsName(kJpegData + "monkey12.jpg"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/monkey12.jpg")));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
 }
 
 TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
-  window_->OpenPicture(WindowsName(kJpegData + "vgl_6434_0018a.bmp"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   const struct {
     const char* typed;
     const char* shown;
@@ -95,7 +94,7 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
 }
 
 TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
-  window_->OpenPicture(WindowsName(kJpegData + "vgl_6434_0018a.bmp"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   window_->ScaleCombo->setCurrentIndex(2);
   window_->PixelFmtCombo->setCurrentIndex(1);
   window_->SetJPEGOptions(window_->ScaleCombo);
@@ -103,7 +102,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 119);
 
-  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
   window_->ScaleCombo->setCurrentIndex(1);
   window_->SetJPEGOptions(window_->ScaleCombo);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
@@ -118,7 +117,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 }
 
 TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
-  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::vector<uint8_t> measured =
       testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
   window_->SaveAs(dir_.File("copy.jpg"));
@@ -129,7 +128,7 @@ TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
 }
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
-  window_->OpenPicture(WindowsName(kJpegData + "testorig.jpg"));
+  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const QString temporary = window_->TempJpegName;
   window_->FileMenuEvent(window_->FileClose);
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
@@ -141,7 +140,7 @@ TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
 }
 
 TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
-  const std::vector<uint8_t> bytes = testing::FileBytes(kJpegData + "testorig.jpg");
+  const std::vector<uint8_t> bytes = testing::FileBytes(testing::TestData("jpeg/testorig.jpg"));
   for (int i = 0; i < 17; ++i) {
     const std::string file = dir_.File("p" + std::to_string(i) + ".jpg");
     std::ofstream(file, std::ios::binary)

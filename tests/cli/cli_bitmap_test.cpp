@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "../support/test_data.h"
 #include "picture/bitmap_ex.h"
 
 namespace pelora {
@@ -15,7 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSuite = fs::path(PELORA_SHARED_TESTDATA) / "bmpsuite";
+// A file of the BMP Suite copied into tests/data.
+fs::path Suite(const std::string& file) {
+  return testing::TestData("bmpsuite/" + file);
+}
 
 struct TRun {
   int code;
@@ -54,18 +58,18 @@ class CliBitmapTest : public ::testing::Test {
 };
 
 TEST_F(CliBitmapTest, InfoPrintsHeaderFactsAndTheHoverText) {
-  const TRun r = Run("info " + Quoted(kSuite / "g/pal8rle.bmp"));
+  const TRun r = Run("info " + Quoted(Suite("g/pal8rle.bmp")));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "kind: bmp\nwidth: 127\nheight: 64\nbits: 8\ncolors: 252\nbytes: 8788\nrle: yes\n"
             "hover:  .BMP   8KB 8bpp-bitmap 127×64 RLE\n");
-  const TRun plain = Run("info " + Quoted(kSuite / "g/rgb24.bmp"));
+  const TRun plain = Run("info " + Quoted(Suite("g/rgb24.bmp")));
   EXPECT_NE(plain.out.find("rle: no\nhover:  .BMP  24KB 24bpp-bitmap 127×64  \n"),
             std::string::npos);
 }
 
 TEST_F(CliBitmapTest, InfoFailsOnABrokenOrMissingFile) {
-  for (const fs::path& f : {kSuite / "x/ba-bm.bmp", dir_ / "missing.bmp"}) {
+  for (const fs::path& f : {Suite("x/ba-bm.bmp"), dir_ / "missing.bmp"}) {
     const TRun r = Run("info " + Quoted(f));
     EXPECT_EQ(r.code, 1) << f;
     EXPECT_FALSE(r.err.empty());
@@ -75,11 +79,11 @@ TEST_F(CliBitmapTest, InfoFailsOnABrokenOrMissingFile) {
 
 TEST_F(CliBitmapTest, EditWithoutOperationsRewritesThePicture) {
   const fs::path out = dir_ / "out.bmp";
-  const TRun r = Run("edit " + Quoted(kSuite / "g/pal4rle.bmp") + " -o " + Quoted(out));
+  const TRun r = Run("edit " + Quoted(Suite("g/pal4rle.bmp")) + " -o " + Quoted(out));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "width: 127\nheight: 64\nbits: 4\ncolors: 12\n");
   TBitmapEX source;
-  source.LoadFromFile((kSuite / "g/pal4.bmp").string());
+  source.LoadFromFile(Suite("g/pal4.bmp").string());
   TBitmapEX written;
   written.LoadFromFile(out.string());
   ASSERT_EQ(written.Width(), 127);
@@ -91,7 +95,7 @@ TEST_F(CliBitmapTest, EditWithoutOperationsRewritesThePicture) {
 TEST_F(CliBitmapTest, EditFailureLeavesNoOutputFile) {
   for (const char* name : {"b/badrle.bmp", "b/reallybig.bmp", "b/shortfile.bmp", "x/ba-bm.bmp"}) {
     const fs::path out = dir_ / "out.bmp";
-    const TRun r = Run("edit " + Quoted(kSuite / name) + " -o " + Quoted(out));
+    const TRun r = Run("edit " + Quoted(Suite(name)) + " -o " + Quoted(out));
     EXPECT_EQ(r.code, 1) << name;
     EXPECT_NE(r.err.find("pelora-cli edit: "), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out)) << name;
@@ -101,7 +105,7 @@ TEST_F(CliBitmapTest, EditFailureLeavesNoOutputFile) {
 }
 
 TEST_F(CliBitmapTest, EditUsageErrors) {
-  const std::string in = Quoted(kSuite / "g/rgb24.bmp");
+  const std::string in = Quoted(Suite("g/rgb24.bmp"));
   for (const std::string& args : {std::string("edit"), "edit " + in, "edit " + in + " -o",
                                   "edit " + in + " -o x.bmp --background 12345",
                                   "edit " + in + " --frobnicate -o x.bmp", std::string("info")}) {

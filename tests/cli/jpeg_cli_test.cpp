@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../platform/jpeg_test_util.h"
+#include "../support/test_data.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/shell/picture_route.h"
 
@@ -17,8 +18,6 @@ using testing::FileBytes;
 using testing::ReadPNM;
 using testing::RunCommand;
 using testing::TempDir;
-
-const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
 
 class JpegCommand : public ::testing::Test {
  protected:
@@ -83,7 +82,7 @@ struct SourceCase {
 class JpegCommandSources : public JpegCommand, public ::testing::WithParamInterface<SourceCase> {};
 
 TEST_P(JpegCommandSources, GiveCjpegBytesAndDjpegRendition) {
-  const std::string png = kJpegData + GetParam().file;
+  const std::string png = testing::TestData(std::string("jpeg/") + GetParam().file);
   const TBitmap pixels = *dynamic_cast<TBitmap*>(LoadPicture(png).get());
   const struct {
     const char* options;
@@ -126,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegCommandSources,
                                            SourceCase{"testorig.png", 227, 149}));
 
 TEST_F(JpegCommand, JpegSourceHonoursScaleAndEightBitDecoding) {
-  const std::string src = kJpegData + "testorig.jpg";
+  const std::string src = testing::TestData("jpeg/testorig.jpg");
   ASSERT_EQ(Jpeg(src + " -o " + dir_.File("out.jpg") + " --scale 2"), 0);
   EXPECT_EQ(Facts().at("width"), "114");
   EXPECT_EQ(Facts().at("height"), "75");
@@ -148,7 +147,7 @@ TEST_F(JpegCommand, JpegSourceHonoursScaleAndEightBitDecoding) {
 
 TEST_F(JpegCommand, BadInputFailsCleanly) {
   std::ofstream(dir_.File("empty.jpg")).close();
-  std::vector<uint8_t> hostile = FileBytes(kJpegData + "testorig.jpg");
+  std::vector<uint8_t> hostile = FileBytes(testing::TestData("jpeg/testorig.jpg"));
   for (size_t i = 0; i + 9 < hostile.size(); ++i) {
     if (hostile[i] == 0xFF && hostile[i + 1] == 0xC0) {
       hostile[i + 5] = hostile[i + 6] = hostile[i + 7] = hostile[i + 8] = 0xFF;
@@ -160,7 +159,7 @@ TEST_F(JpegCommand, BadInputFailsCleanly) {
              static_cast<std::streamsize>(hostile.size()));
   std::ofstream(dir_.File("text.gif")) << "no picture here";
   for (const std::string& file :
-       {kJpegData + "monkey12.jpg", dir_.File("empty.jpg"), dir_.File("hostile.jpg"),
+       {testing::TestData("jpeg/monkey12.jpg"), dir_.File("empty.jpg"), dir_.File("hostile.jpg"),
         dir_.File("text.gif"), dir_.File("missing.jpg")}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(Jpeg(file + " -o " + dir_.File("out.jpg")), 1);
@@ -170,7 +169,7 @@ TEST_F(JpegCommand, BadInputFailsCleanly) {
 }
 
 TEST_F(JpegCommand, TruncatedJpegStillRoundTrips) {
-  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/testorig.jpg"));
   data.resize(data.size() * 2 / 3);
   std::ofstream(dir_.File("cut.jpg"), std::ios::binary)
       .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -179,11 +178,11 @@ TEST_F(JpegCommand, TruncatedJpegStillRoundTrips) {
 }
 
 TEST_F(JpegCommand, UsageErrors) {
-  const std::string src = kJpegData + "testorig.jpg -o " + dir_.File("out.jpg");
+  const std::string src = testing::TestData("jpeg/testorig.jpg") + " -o " + dir_.File("out.jpg");
   for (const std::string& args :
        {src + " --quality abc", src + " --scale 3", src + " --pixel-format 16",
         src + " --background 12345", std::string("-o ") + dir_.File("out.jpg"),
-        kJpegData + "testorig.jpg", src + " --what"}) {
+        testing::TestData("jpeg/testorig.jpg"), src + " --what"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Jpeg(args), 2);
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
@@ -191,16 +190,15 @@ TEST_F(JpegCommand, UsageErrors) {
 }
 
 TEST_F(JpegCommand, InfoAndEditReadEveryKindByTheRoutes) {
-  const std::string data = std::string(PELORA_TEST_DATA) + "/picture/";
   const struct {
     std::string file;
     const char* kind;
     const char* size;
     const char* bits;
   } cases[] = {
-      {kJpegData + "testorig.jpg", "jpeg", "227 149", "24"},
-      {kJpegData + "testorig.png", "other", "227 149", "24"},
-      {data + "small.gif", "other", "40 26", "24"},
+      {testing::TestData("jpeg/testorig.jpg"), "jpeg", "227 149", "24"},
+      {testing::TestData("jpeg/testorig.png"), "other", "227 149", "24"},
+      {testing::TestData("picture/small.gif"), "other", "40 26", "24"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -215,10 +213,10 @@ TEST_F(JpegCommand, InfoAndEditReadEveryKindByTheRoutes) {
     EXPECT_EQ(facts.at("width") + " " + facts.at("height"), c.size);
     EXPECT_EQ(facts.at("bits"), "24");
   }
-  EXPECT_EQ(Cli("info " + kJpegData + "monkey12.jpg"), 1);
+  EXPECT_EQ(Cli("info " + testing::TestData("jpeg/monkey12.jpg")), 1);
 
   // A metafile resized first is rendered anew at the new size.
-  const std::string wmf = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/imagemagick/clock.wmf";
+  const std::string wmf = testing::TestData("metafiles/imagemagick/clock.wmf");
   ASSERT_EQ(Cli("info " + wmf), 0);
   EXPECT_EQ(Facts().at("kind"), "wmf");
   EXPECT_EQ(Facts().at("bits"), "0");
@@ -227,7 +225,7 @@ TEST_F(JpegCommand, InfoAndEditReadEveryKindByTheRoutes) {
 }
 
 TEST_F(JpegCommand, MetafileBackgroundChangesTheResult) {
-  const std::string wmf = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/imagemagick/clock.wmf";
+  const std::string wmf = testing::TestData("metafiles/imagemagick/clock.wmf");
   ASSERT_EQ(Jpeg(wmf + " -o " + dir_.File("white.jpg")), 0);
   ASSERT_EQ(Jpeg(wmf + " -o " + dir_.File("red.jpg") + " --background FF0000"), 0);
   EXPECT_NE(FileBytes(dir_.File("white.jpg")), FileBytes(dir_.File("red.jpg")));

@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_data.h"
 #include "picture/bitmap_ex.h"
 #include "picture/dib.h"
 
 namespace pelora {
 namespace {
 
-const std::filesystem::path kSuite = std::filesystem::path(PELORA_SHARED_TESTDATA) / "bmpsuite";
+// A file of the BMP Suite copied into tests/data.
+std::string Suite(const std::string& file) {
+  return testing::TestData("bmpsuite/" + file);
+}
 
 struct TManifestRow {
   std::string file;
@@ -25,7 +29,7 @@ struct TManifestRow {
 };
 
 std::vector<TManifestRow> ReadManifest() {
-  std::ifstream in(kSuite / "manifest.tsv");
+  std::ifstream in(Suite("manifest.tsv"));
   std::vector<TManifestRow> rows;
   std::string line;
   std::getline(in, line);
@@ -41,7 +45,7 @@ std::vector<TManifestRow> ReadManifest() {
     }
     rows.push_back(row);
   }
-  EXPECT_EQ(rows.size(), 91u) << "the suite's manifest at " << kSuite;
+  EXPECT_EQ(rows.size(), 91u) << "rows of the suite's manifest";
   return rows;
 }
 
@@ -85,12 +89,12 @@ TEST(DIBSuiteTest, EveryGoodFileMatchesItsReference) {
     if (row.file.rfind("g/", 0) != 0) continue;
     SCOPED_TRACE(row.file);
     TBitmapEX bitmap;
-    ASSERT_NO_THROW(bitmap.LoadFromFile((kSuite / row.file).string()));
+    ASSERT_NO_THROW(bitmap.LoadFromFile(Suite(row.file)));
     // 5- and 6-bit channels are scaled with truncation, the references with rounding.
     const int tolerance = row.bit_count == 16 ? 1 : 0;
     int best = -1;
     for (const std::string& ref : row.references) {
-      const int d = LargestDifference(bitmap, ReadPng(kSuite / ref));
+      const int d = LargestDifference(bitmap, ReadPng(Suite(ref)));
       if (d >= 0 && (best < 0 || d < best)) best = d;
     }
     EXPECT_GE(best, 0) << "no reference of the loaded size";
@@ -106,12 +110,13 @@ TEST(DIBSuiteTest, EveryOtherFileLoadsOrFailsWithAMessage) {
   for (const TManifestRow& row : ReadManifest()) {
     if (row.file.rfind("g/", 0) == 0) continue;
     SCOPED_TRACE(row.file);
+    const std::string file = Suite(row.file);
     for (const bool plain : {false, true}) {
       TBitmapEX own;
       TBitmap platform;
       TBitmap& bitmap = plain ? platform : own;
       try {
-        bitmap.LoadFromFile((kSuite / row.file).string());
+        bitmap.LoadFromFile(file);
         EXPECT_GE(bitmap.Width(), 0);
         ++loaded;
       } catch (const std::exception& e) {
@@ -126,10 +131,11 @@ TEST(DIBSuiteTest, EveryOtherFileLoadsOrFailsWithAMessage) {
 }
 
 TEST(DIBSuiteTest, AHugeClaimIsRefusedBeforeAnyAllocation) {
+  const std::string file = Suite("b/reallybig.bmp");
   TBitmapEX bitmap;
-  EXPECT_THROW(bitmap.LoadFromFile((kSuite / "b/reallybig.bmp").string()), std::exception);
+  EXPECT_THROW(bitmap.LoadFromFile(file), std::exception);
   TSepDIB dib;
-  LoadDIBFromFile(dib, (kSuite / "b/reallybig.bmp").string(), true);
+  LoadDIBFromFile(dib, file, true);
   EXPECT_EQ(dib.Header.biWidth, 3000000);
   EXPECT_TRUE(dib.Bits.empty());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_data.h"
 #include "jpeg_test_util.h"
 #include "platform/jpeg/jpeg_image.h"
 
@@ -16,8 +17,6 @@ using testing::RunCommand;
 using testing::TempDir;
 using testing::TestPicture;
 using testing::WritePPM;
-
-const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
 
 std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& switches) {
   const std::string out = dir.File("cjpeg.jpg");
@@ -94,9 +93,9 @@ TEST_P(DecodeMatchesDjpeg, PixelsEqualDjpeg) {
   const DecodeCase c = GetParam();
   TempDir dir;
   ASSERT_EQ(RunCommand("cjpeg -quality 70 -progressive -outfile " + dir.File("p.jpg") + " " +
-                       kJpegData + "testorig.ppm"),
+                       testing::TestData("jpeg/testorig.ppm")),
             0);
-  for (const std::string& file : {kJpegData + "testorig.jpg", dir.File("p.jpg")}) {
+  for (const std::string& file : {testing::TestData("jpeg/testorig.jpg"), dir.File("p.jpg")}) {
     ASSERT_EQ(RunCommand(std::string("djpeg -pnm ") + c.djpeg_switches + " -outfile " +
                          dir.File("ref.pnm") + " " + file),
               0);
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeJPEG, TwelveBitFileRaisesLibjpegsMessage) {
-  const std::vector<uint8_t> data = FileBytes(kJpegData + "monkey12.jpg");
+  const std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/monkey12.jpg"));
   try {
     DecodeJPEG(data.data(), data.size(), {});
     FAIL() << "no exception";
@@ -167,7 +166,7 @@ TEST(DecodeJPEG, EmptyAndGarbageInputRaise) {
 }
 
 TEST(DecodeJPEG, TruncatedFileDecodesWhatIsThereWithAWarning) {
-  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/testorig.jpg"));
   data.resize(data.size() / 2);
   const TJPEGDecodeResult result = DecodeJPEG(data.data(), data.size(), {});
   EXPECT_EQ(result.picture.Width(), 227);
@@ -175,7 +174,7 @@ TEST(DecodeJPEG, TruncatedFileDecodesWhatIsThereWithAWarning) {
 }
 
 TEST(DecodeJPEG, HostileFrameSizeIsRefusedBeforeAllocating) {
-  std::vector<uint8_t> data = FileBytes(kJpegData + "testorig.jpg");
+  std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/testorig.jpg"));
   for (size_t i = 0; i + 9 < data.size(); ++i) {
     if (data[i] == 0xFF && data[i + 1] == 0xC0) {
       data[i + 5] = data[i + 6] = data[i + 7] = data[i + 8] = 0xFF;  // 65535 x 65535
@@ -200,7 +199,7 @@ TEST(TJPEGImage, StartsWithTheDefaultOptions) {
 
 TEST(TJPEGImage, ScaleAndPixelFormatRedecodeSharedData) {
   TJPEGImage source;
-  TMemoryStream in(FileBytes(kJpegData + "testorig.jpg"));
+  TMemoryStream in(FileBytes(testing::TestData("jpeg/testorig.jpg")));
   source.LoadFromStream(in);
   source.DIBNeeded();
   TJPEGImage j;

@@ -5,15 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/test_data.h"
 #include "jpeg_test_util.h"
 #include "platform/metafile/metafile.h"
 #include "platform/shell/picture_route.h"
 
 namespace pelora {
 namespace {
-
-const std::string kData = std::string(PELORA_TEST_DATA) + "/picture/";
-const std::string kJpegData = std::string(PELORA_SHARED_TESTDATA) + "/jpeg/";
 
 TEST(PictureExtensionIndex, FollowsTheTableInItsOrderIgnoringCase) {
   const struct {
@@ -41,12 +39,12 @@ TEST_F(PictureRoutes, EachKindLoadsByItsRoute) {
     int width;
     int height;
   } cases[] = {
-      {kJpegData + "testorig.jpg", "jpeg", 227, 149},
-      {Copy(kJpegData + "testorig.jpg", "CAPS.JPG"), "jpeg", 227, 149},
-      {kData + "small.gif", "other", 40, 26},
-      {kData + "small.png", "other", 40, 26},
+      {testing::TestData("jpeg/testorig.jpg"), "jpeg", 227, 149},
+      {Copy(testing::TestData("jpeg/testorig.jpg"), "CAPS.JPG"), "jpeg", 227, 149},
+      {testing::TestData("picture/small.gif"), "other", 40, 26},
+      {testing::TestData("picture/small.png"), "other", 40, 26},
       // A JPEG under a name the table does not know still shows through the plug-ins.
-      {Copy(kJpegData + "testorig.jpg", "photo.data"), "other", 227, 149},
+      {Copy(testing::TestData("jpeg/testorig.jpg"), "photo.data"), "other", 227, 149},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -73,7 +71,7 @@ TEST_F(PictureRoutes, IconIsDrawnOverWhiteAsA24BitBitmap) {
 }
 
 TEST_F(PictureRoutes, JpegBecomesABitmapOfTheRequestedFormat) {
-  std::unique_ptr<TGraphic> g = LoadPicture(kJpegData + "testorig.jpg");
+  std::unique_ptr<TGraphic> g = LoadPicture(testing::TestData("jpeg/testorig.jpg"));
   TBitmap* bitmap = ToBitmapPicture(g, TPixelFormat::pf8bit, std::nullopt);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->PixelFormat(), TPixelFormat::pf8bit);
@@ -88,16 +86,16 @@ TEST_F(PictureRoutes, FilesNoRouteCanShowRaise) {
   std::ofstream(dir_.File("bad.ico")) << "nope";
   for (const std::string& path :
        {dir_.File("text.gif"), dir_.File("empty.jpg"), dir_.File("bad.ico"),
-        dir_.File("missing.png"), kJpegData + "monkey12.jpg", std::string()}) {
+        dir_.File("missing.png"), testing::TestData("jpeg/monkey12.jpg"), std::string()}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(LoadPicture(path), std::exception);
   }
 }
 
 TEST_F(PictureRoutes, MetafilesRenderOverTheBackgroundAtAnySize) {
-  const std::string metafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
-  for (const auto& [file, kind] : {std::pair{metafiles + "imagemagick/clock.wmf", "wmf"},
-                                   std::pair{metafiles + "libemf2svg/test-000.emf", "emf"}}) {
+  for (const auto& [file, kind] :
+       {std::pair{testing::TestData("metafiles/imagemagick/clock.wmf"), "wmf"},
+        std::pair{testing::TestData("metafiles/libemf2svg/test-000.emf"), "emf"}}) {
     SCOPED_TRACE(file);
     std::unique_ptr<TGraphic> g = LoadPicture(file);
     EXPECT_EQ(PictureKind(*g, file), kind);

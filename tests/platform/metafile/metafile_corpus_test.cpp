@@ -1,4 +1,4 @@
-// Plays every metafile of the shared corpus. With PELORA_METAFILE_DUMP set to a folder, each
+// Plays every metafile of the corpus in tests/data. With PELORA_METAFILE_DUMP set to a folder, each
 // rendering is also written there as a PNG for a look by eye.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../../support/test_data.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/players.h"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Text needs the font database, which needs a QGuiApplication.
-class GuiEnvironment : public testing::Environment {
+class GuiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
@@ -33,13 +34,16 @@ class GuiEnvironment : public testing::Environment {
  private:
   std::unique_ptr<QGuiApplication> app_;
 };
-const testing::Environment* const kGui = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const ::testing::Environment* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-const fs::path kCorpus = fs::path(PELORA_SHARED_TESTDATA) / "metafiles";
+// A file or folder of the metafile corpus copied into tests/data.
+fs::path Corpus(const std::string& file = "") {
+  return testing::TestData("metafiles/" + file);
+}
 
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+  for (const auto& entry : fs::recursive_directory_iterator(Corpus())) {
     std::string ext = entry.path().extension().string();
     if (ext == ".emf" || ext == ".wmf") files.push_back(entry.path());
   }
@@ -123,7 +127,7 @@ TEST(Metafile, NaturalSizeAndPalette) {
                                 TNaturalSize{"libemf2svg/test-165.emf", 946, 657, 224}}) {
     SCOPED_TRACE(c.file);
     TMetafile mf;
-    mf.LoadFromFile((kCorpus / c.file).string());
+    mf.LoadFromFile(Corpus(c.file).string());
     EXPECT_EQ(mf.Width(), c.width);
     EXPECT_EQ(mf.Height(), c.height);
     EXPECT_EQ(mf.PaletteEntries(), c.palette_entries);
@@ -131,7 +135,7 @@ TEST(Metafile, NaturalSizeAndPalette) {
 }
 
 TEST(Metafile, StreamRoundTripKeepsTheBytes) {
-  std::vector<uint8_t> bytes = ReadWholeFile((kCorpus / "pillow/drawing.emf").string());
+  std::vector<uint8_t> bytes = ReadWholeFile(Corpus("pillow/drawing.emf").string());
   TMemoryStream in(bytes);
   TMetafile mf;
   mf.LoadFromStream(in);
@@ -166,7 +170,7 @@ double MeanDifference(const QImage& a, const QImage& b) {
 TEST(Metafile, EveryMapModeGivesTheSamePicture) {
   auto render = [](const char* mode) {
     TMetafile mf;
-    mf.LoadFromFile((kCorpus / "libuemf" / (std::string("test_mm_") + mode + "_ref.emf")).string());
+    mf.LoadFromFile(Corpus(std::string("libuemf/test_mm_") + mode + "_ref.emf").string());
     return ToQImage(mf.Render(280, 200, 0xFFFFFF)).convertToFormat(QImage::Format_RGB32);
   };
   QImage text = render("text");
@@ -180,7 +184,7 @@ TEST(Metafile, EveryMapModeGivesTheSamePicture) {
 // A picture rendered anew at another size keeps its layout.
 TEST(Metafile, RenderingAtAnotherSizeScalesThePicture) {
   TMetafile mf;
-  mf.LoadFromFile((kCorpus / "pillow/drawing.emf").string());
+  mf.LoadFromFile(Corpus("pillow/drawing.emf").string());
   QImage big = ToQImage(mf.Render(400, 400, 0xFFFFFF));
   QImage small = ToQImage(mf.Render(100, 100, 0xFFFFFF));
   QImage scaled = big.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -206,15 +210,15 @@ struct TGdiReference {
   double limit;
 };
 
-class MetafileGdiReference : public testing::TestWithParam<TGdiReference> {};
+class MetafileGdiReference : public ::testing::TestWithParam<TGdiReference> {};
 
 // Windows GDI renderings kept with the corpus, each at its own size.
 TEST_P(MetafileGdiReference, MatchesAtItsSize) {
   const TGdiReference& ref = GetParam();
-  QImage expected(QString::fromStdString((kCorpus / ref.reference).string()));
+  QImage expected(QString::fromStdString(Corpus(ref.reference).string()));
   ASSERT_FALSE(expected.isNull());
   TMetafile mf;
-  mf.LoadFromFile((kCorpus / ref.metafile).string());
+  mf.LoadFromFile(Corpus(ref.metafile).string());
   TBitmap bitmap = mf.Render(expected.width(), expected.height(), 0xFFFFFF);
   QImage actual = ToQImage(bitmap);
   if (const char* dump = std::getenv("PELORA_METAFILE_DUMP"))
@@ -224,10 +228,11 @@ TEST_P(MetafileGdiReference, MatchesAtItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pillow, MetafileGdiReference,
-    testing::Values(TGdiReference{"pillow/drawing.wmf", "pillow/drawing_wmf_ref.png", 3.0},
-                    TGdiReference{"pillow/drawing.wmf", "pillow/drawing_wmf_ref_144.png", 3.0},
-                    TGdiReference{"pillow/drawing.emf", "pillow/drawing_emf_ref.png", 3.0},
-                    TGdiReference{"pillow/drawing.emf", "pillow/drawing_emf_ref_72_144.png", 3.0}));
+    ::testing::Values(TGdiReference{"pillow/drawing.wmf", "pillow/drawing_wmf_ref.png", 3.0},
+                      TGdiReference{"pillow/drawing.wmf", "pillow/drawing_wmf_ref_144.png", 3.0},
+                      TGdiReference{"pillow/drawing.emf", "pillow/drawing_emf_ref.png", 3.0},
+                      TGdiReference{"pillow/drawing.emf", "pillow/drawing_emf_ref_72_144.png",
+                                    3.0}));
 
 }  // namespace
 }  // namespace pelora
