@@ -17,14 +17,29 @@ bool FindFiles::MatchesMask(uint32_t attributes, uint32_t mask) {
 }
 
 bool FindFiles::Open(std::string_view pattern_text, uint32_t mask) {
+  if (pattern_text.empty()) return OpenPath({}, mask);
+  return OpenPath(StripTrailingBackslashes(NormalizeSearchPath(pattern_text)), mask);
+}
+
+bool FindFiles::OpenEntry(std::string_view full_path, uint32_t mask) {
+  const std::string path = StripTrailingBackslashes(full_path);
+  const std::string wanted = ExtractFileName(path);
+  if (!OpenPath(path, mask)) return false;
+  // A name holding wildcards, or differing from another only in case, selects several.
+  while (Name() != wanted) {
+    if (!Next()) return OpenPath(path, mask);
+  }
+  return true;
+}
+
+bool FindFiles::OpenPath(const std::string& pattern, uint32_t mask) {
   find_.Close();
   error_ = -1;
   data_ = TWin32FindData{};
   attributes_ = 0;
   mask_ = NormalizeMask(mask);
-  if (pattern_text.empty()) return false;
-  const std::string pattern = StripTrailingBackslashes(NormalizeSearchPath(pattern_text));
-  if (!pattern.empty() && ExtractFileDrive(pattern) == pattern) {
+  if (pattern.empty()) return false;
+  if (ExtractFileDrive(pattern) == pattern) {
     if ((mask_ & kKindDrive) == 0) return false;
     const uint64_t capacity = TDriveProp(pattern).GetTotalBytes();
     error_ = 0;

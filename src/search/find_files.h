@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ struct TWin32FindData {
   std::string cAlternateFileName;
 };
 
+// Receives each folder-level pattern of a search: a full path whose folders exist and whose
+// last component may hold wildcards ("C:\Data\fonts\*.txt"). `mask` is the search's
+// normalized mask when the pattern has at least one matching entry, or 0 when it has none;
+// a call with 0 is the walk's progress point, where a caller can look for a stop request.
+// The handler enumerates the pattern itself. Returning false stops the whole search at once:
+// no further call, no further folder opened.
+using SearchHandler = std::function<bool(const std::string& pattern, uint32_t mask)>;
+
 // The program's one enumerator of files, folders and drives. Typical use:
 //   FindFiles ff("C:\\Data\\*.jpg", 0x80);
 //   while (ff.Error() == 0) { use ff.FullPath(), ff.GetSize() ...; ff.Next(); }
@@ -53,6 +62,10 @@ class FindFiles {
   // "C:" or "C:\" with the drive bit in the mask gives one drive entry whose size is the
   // drive's capacity.
   bool Open(std::string_view pattern, uint32_t mask);
+  // Starts over on the entry at `full_path`, a path an enumeration handed out, taken as it
+  // is: no search-path reading, so a name beginning with "." or holding "*" or "?" finds
+  // that very entry (the exact spelling first). Used to read a listed entry again.
+  bool OpenEntry(std::string_view full_path, uint32_t mask);
   // Moves to the next matching entry; true when one was reached.
   bool Next();
   // Releases the enumeration; Error() keeps its value.
@@ -64,6 +77,19 @@ class FindFiles {
   const std::string& FullPath() const { return data_.cFileName; }
   std::string Name() const;
 
+  // The wildcard walk: reads `pattern` as a search path, reduces it to folder-level patterns
+  // and reports each to `handler`, depth-first and pre-order, folders in enumeration order.
+  // Any component may hold wildcards; with `subfolders` the last component is also looked
+  // for in every folder below. Folders whose names begin with "." are never entered, nor
+  // folders reached through a symbolic link by a wildcard or by the subfolder scan (a walk
+  // always ends and never walks a tree twice). A pattern without `subfolders` that names
+  // matching entries directly gets one handler call (its result ignored). Unreadable folders
+  // count as folders without matches. False for an empty pattern or when the handler
+  // stopped the search. Runs on the calling thread; safe to run on a worker thread as long
+  // as no other thread changes the current directory meanwhile.
+  static bool Search(std::string_view pattern, uint32_t mask, bool subfolders,
+                     const SearchHandler& handler);
+
   uint32_t Mask() const { return mask_; }
   // The entry's attributes with exactly one kind bit (0x80 added to plain files).
   uint32_t Attributes() const { return attributes_; }
@@ -72,6 +98,7 @@ class FindFiles {
 
  private:
   void Take(const TFindEntry& entry, const std::string& folder);
+  bool OpenPath(const std::string& pattern, uint32_t mask);
 
   uint32_t mask_ = 0;
   uint32_t attributes_ = 0;

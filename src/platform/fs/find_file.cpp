@@ -17,27 +17,6 @@
 namespace pelora {
 namespace {
 
-std::string FoldedName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// "." and ".." first, then the names with case ignored, ties by their bytes.
-bool NameOrder(const std::string& a, const std::string& b) {
-  const auto rank = [](const std::string& n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
-  if (rank(a) != rank(b)) return rank(a) < rank(b);
-  const std::string fa = FoldedName(a);
-  const std::string fb = FoldedName(b);
-  return fa != fb ? fa < fb : a < b;
-}
-
-bool IsDriveRoot(const std::string& posix_folder) {
-  const std::vector<TDriveInfo> drives = CachedDrives();
-  return std::any_of(drives.begin(), drives.end(),
-                     [&](const TDriveInfo& d) { return d.mountPoint == posix_folder; });
-}
-
 // Names of `dir_fd` that match `pattern`, or nothing with errno set when it cannot be read.
 std::optional<std::vector<std::string>> MatchingNames(int dir_fd, std::string_view pattern,
                                                       bool at_root) {
@@ -65,7 +44,40 @@ std::optional<std::vector<std::string>> MatchingNames(int dir_fd, std::string_vi
   return names;
 }
 
+struct TOrderKey {
+  int rank;
+  std::string folded;
+  size_t index;
+};
+
 }  // namespace
+
+void SortInEnumerationOrder(std::vector<std::string>& names) {
+  // The folded names are made once, not in every comparison.
+  std::vector<TOrderKey> keys;
+  keys.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& n = names[i];
+    std::string folded(n);
+    for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    keys.push_back({n == "." ? 0 : n == ".." ? 1 : 2, std::move(folded), i});
+  }
+  std::sort(keys.begin(), keys.end(), [&](const TOrderKey& a, const TOrderKey& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.folded != b.folded) return a.folded < b.folded;
+    return names[a.index] < names[b.index];
+  });
+  std::vector<std::string> sorted;
+  sorted.reserve(names.size());
+  for (const TOrderKey& key : keys) sorted.push_back(std::move(names[key.index]));
+  names = std::move(sorted);
+}
+
+bool IsDriveRoot(const std::string& posix_folder) {
+  const std::vector<TDriveInfo> drives = CachedDrives();
+  return std::any_of(drives.begin(), drives.end(),
+                     [&](const TDriveInfo& d) { return d.mountPoint == posix_folder; });
+}
 
 bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
   Close();
@@ -110,7 +122,7 @@ bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
       return false;
     }
     names_ = std::move(*names);
-    std::sort(names_.begin(), names_.end(), NameOrder);
+    SortInEnumerationOrder(names_);
   }
   bool denied = false;
   if (Deliver(entry, denied)) return true;

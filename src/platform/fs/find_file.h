@@ -22,6 +22,13 @@ struct TFindEntry {
   TFileInfo info;
 };
 
+// Sorts names in the order enumerations hand them out: "." and ".." first, then the names
+// with letter case ignored, ties by their bytes.
+void SortInEnumerationOrder(std::vector<std::string>& names);
+
+// Whether a POSIX folder is the mount point of a drive (where "." and ".." are not listed).
+bool IsDriveRoot(const std::string& posix_folder);
+
 // Pattern-based directory enumeration in the manner of FindFirstFile / FindNextFile /
 // FindClose. The pattern is a Windows path whose last component may hold "*" and "?"
 // ("C:\Data\*.txt"); its folder part is resolved with letter case ignored and must not hold

@@ -1,0 +1,108 @@
+#include "platform/fs/folder_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/fs/find_file.h"
+#include "platform/fs/wildcard.h"
+
+namespace pelora {
+namespace {
+
+bool IsDotEntry(std::string_view name) {
+  return name == "." || name == "..";
+}
+
+}  // namespace
+
+bool TFolderScan::Open(const std::string& posix_folder) {
+  Close();
+  entries_.clear();
+  folder_ = posix_folder;
+  at_root_ = -1;
+  const int fd = open(posix_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const int copy = dup(fd);
+  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
+  if (dir == nullptr) {
+    if (copy >= 0) close(copy);
+    close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.find('\\') != std::string_view::npos) continue;
+    entries_.push_back({std::string(name), entry->d_type});
+  }
+  const bool read_ok = errno == 0;
+  closedir(dir);
+  if (!read_ok) {
+    close(fd);
+    entries_.clear();
+    return false;
+  }
+  dir_fd_ = fd;
+  return true;
+}
+
+void TFolderScan::Close() {
+  if (dir_fd_ >= 0) close(dir_fd_);
+  dir_fd_ = -1;
+}
+
+bool TFolderScan::AtDriveRoot() {
+  if (at_root_ < 0) at_root_ = IsDriveRoot(folder_) ? 1 : 0;
+  return at_root_ == 1;
+}
+
+std::vector<size_t> TFolderScan::Select(std::string_view pattern) {
+  std::vector<size_t> selected;
+  const bool literal = !HasWildcards(pattern);
+  if (literal) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].name == pattern) selected.push_back(i);
+    }
+  }
+  if (selected.empty()) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (MatchesWildcard(entries_[i].name, pattern)) selected.push_back(i);
+    }
+  }
+  const auto is_dot = [&](size_t i) { return IsDotEntry(entries_[i].name); };
+  if (std::any_of(selected.begin(), selected.end(), is_dot) && AtDriveRoot()) {
+    std::erase_if(selected, is_dot);
+  }
+  return selected;
+}
+
+uint32_t TFolderScan::KindOf(size_t i) const {
+  const Entry& entry = entries_[i];
+  if (entry.type == DT_DIR) return FILE_ATTRIBUTE_DIRECTORY;
+  if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return FILE_ATTRIBUTE_NORMAL;
+  struct stat st {};
+  if (fstatat(dir_fd_, entry.name.c_str(), &st, 0) == 0) {
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  }
+  // A dangling link is described by itself, as a file.
+  const bool described = fstatat(dir_fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return described ? FILE_ATTRIBUTE_NORMAL : 0;
+}
+
+bool TFolderScan::Examine(size_t i, TFileInfo& info) const {
+  return ReadFileInfoAt(dir_fd_, entries_[i].name, info);
+}
+
+bool TFolderScan::IsRealFolder(size_t i) const {
+  const Entry& entry = entries_[i];
+  if (entry.type != DT_UNKNOWN) return entry.type == DT_DIR;
+  struct stat st {};
+  return fstatat(dir_fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace pelora

@@ -1,0 +1,141 @@
+// A search run: the per-folder collection into the results, the questions and the stop
+// request, the folder listing and the history of search texts.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../support/temp_tree.h"
+#include "platform/fs/paths.h"
+#include "search/search_run.h"
+
+namespace pelora {
+namespace {
+
+using testing::TempTree;
+
+std::vector<std::string> NameOrderRows(const Results& results) {
+  ResultTable table;
+  table.Rebuild(results, ViewOrder::kName, kDateLastWrite);
+  std::vector<std::string> rows;
+  for (int64_t k = 0; k < static_cast<int64_t>(table.RowCount()); ++k)
+    rows.push_back(*table.RowPath(k));
+  return rows;
+}
+
+SearchFilter AllKinds(bool subfolders) {
+  SearchFilter filter;
+  filter.Kinds = 0x98;
+  filter.Subfolders = subfolders ? 1 : 0;
+  return filter;
+}
+
+class SearchRunTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.File("a.txt");
+    tree.File("z.txt");
+    tree.File("photos/b.txt");
+    tree.File(".git/config");
+  }
+  TempTree tree;
+  Results results;
+};
+
+TEST_F(SearchRunTree, NameOrderWithFolderRows) {
+  SearchControls controls;
+  EXPECT_TRUE(RunSearch(tree.Win("*"), AllKinds(true), controls, results));
+  const std::vector<std::string> expected = {tree.Win("a.txt"), tree.Win("z.txt"),
+                                             tree.Win("photos"), tree.Win("photos\\b.txt")};
+  EXPECT_EQ(NameOrderRows(results), expected);
+}
+
+TEST_F(SearchRunTree, NameOrderWithoutFolderRows) {
+  SearchControls controls;
+  controls.aloneFolders = false;
+  EXPECT_TRUE(RunSearch(tree.Win("*"), AllKinds(true), controls, results));
+  const std::vector<std::string> expected = {tree.Win("a.txt"), tree.Win("photos"),
+                                             tree.Win("z.txt"), tree.Win("photos\\b.txt")};
+  EXPECT_EQ(NameOrderRows(results), expected);
+}
+
+TEST_F(SearchRunTree, StepByFolderAsksWithTheFirstNameAndTheCount) {
+  tree.File("photos/c.txt");
+  tree.File("photos/d.txt");
+  std::vector<std::string> asked;
+  SearchControls controls;
+  controls.stepByFolder = true;
+  controls.stopRequested = [] { return true; };  // ignored while asking step by step
+  controls.confirm = [&](const std::string& text) {
+    asked.push_back(text);
+    return true;
+  };
+  SearchFilter files;
+  EXPECT_TRUE(RunSearch(tree.Win("photos\\*"), files, controls, results));
+  const std::vector<std::string> expected = {
+      tree.Win("photos\\") + "\n  b.txt , 他2個\n [ OK ]=検索継続\n[キャンセル]=停止"};
+  EXPECT_EQ(asked, expected);
+}
+
+TEST_F(SearchRunTree, CancelInAQuestionStopsAndDropsThatFoldersNames) {
+  SearchControls controls;
+  controls.stepByFolder = true;
+  std::vector<std::string> asked;
+  controls.confirm = [&](const std::string& text) {
+    asked.push_back(text);
+    return false;
+  };
+  EXPECT_FALSE(RunSearch(tree.Win("*"), AllKinds(true), controls, results));
+  EXPECT_EQ(asked, std::vector<std::string>{FolderConfirmText(tree.Win("photos"))});
+  EXPECT_EQ(asked[0], tree.Win("photos") + "\n [ OK ]=検索継続\n[キャンセル]=停止");
+  // The folder's row came before the question; "a.txt", gathered in the same folder, is
+  // dropped.
+  EXPECT_EQ(NameOrderRows(results), std::vector<std::string>{tree.Win("photos")});
+}
+
+TEST_F(SearchRunTree, StopRequestIsHeardAtTheFirstFolderWithoutMatches) {
+  tree.File("empty/nothing.bin");
+  tree.File("later/c.txt");
+  int asked = 0;
+  SearchControls controls;
+  controls.stopRequested = [&] { return ++asked > 0; };
+  SearchFilter files;
+  files.Subfolders = 1;
+  EXPECT_FALSE(RunSearch(tree.Win("*.txt"), files, controls, results));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(NameOrderRows(results),
+            (std::vector<std::string>{tree.Win("a.txt"), tree.Win("z.txt")}));
+}
+
+TEST_F(SearchRunTree, ListFolderListsEverythingAndMakesItCurrent) {
+  SearchControls controls;
+  controls.stepByFolder = true;
+  controls.confirm = [](const std::string&) -> bool {
+    ADD_FAILURE() << "asked";
+    return true;
+  };
+  EXPECT_TRUE(ListFolder(tree.Win(), 0x98, controls, results));
+  EXPECT_EQ(GetCurrentDir(), tree.Win());
+  const std::vector<std::string> expected = {tree.Win("a.txt"), tree.Win("z.txt"),
+                                             tree.Win("photos")};
+  EXPECT_EQ(NameOrderRows(results), expected);
+  EXPECT_FALSE(ListFolder(tree.Win("missing"), 0x98, controls, results));
+  EXPECT_EQ(GetCurrentDir(), tree.Win());
+  EXPECT_FALSE(ListFolder("", 0x98, controls, results));
+}
+
+TEST(SearchHistoryTest, ThirteenthTextDropsTheOldestAndKnownTextsMoveUp) {
+  SearchHistory history;
+  for (int i = 1; i <= 13; ++i)
+    EXPECT_EQ(history.Remember("t" + std::to_string(i)), "t" + std::to_string(i));
+  ASSERT_EQ(history.Entries().size(), 12u);
+  EXPECT_EQ(history.Entries().front(), "t13");
+  EXPECT_EQ(history.Entries().back(), "t2");
+  EXPECT_EQ(history.Remember("T5"), "t5");
+  EXPECT_EQ(history.Entries().front(), "t5");
+  EXPECT_EQ(history.Entries()[1], "t13");
+  EXPECT_EQ(history.Entries().size(), 12u);
+}
+
+}  // namespace
+}  // namespace pelora
