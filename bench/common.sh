@@ -8,6 +8,7 @@
 #   PHOTO_JPG     the photograph as shipped (6028 x 3391)
 #   PHOTO_BMP     the same picture as a 24-bit Windows bitmap (about 61 MB)
 #   PELORA_CLI    the pelora-cli to measure (default: build/src/cli/pelora-cli)
+# A script that needs no picture sets BENCH_NO_PHOTO=1 before sourcing.
 #   PIN           command prefix that pins to one CPU (taskset), possibly empty
 #   bench_compare NAME CMD [NAME CMD ...]   hyperfine, then medians and ratios to the first
 #   bench_peak_mem CMD                      prints the peak resident size in MiB
@@ -96,4 +97,4 @@ command -v taskset >/dev/null && PIN="taskset -c 1"
 mkdir -p "$BENCH_DIR"
 bench_install_peers
 bench_magick_policy
-bench_make_photo
+[ "${BENCH_NO_PHOTO:-0}" = 1 ] || bench_make_photo

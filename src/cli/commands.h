@@ -20,6 +20,7 @@ using Args = std::vector<std::string>;
 int RunInfo(const Args& args);
 int RunEdit(const Args& args);
 int RunJpeg(const Args& args);
+int RunFind(const Args& args);
 
 // Makes ready what loading the picture file needs (a GUI application for metafile text).
 void PrepareToLoad(const std::string& path);

@@ -16,7 +16,6 @@ struct Command {
   int (*run)(const Args&);
 };
 
-// Commands are added here as the engine grows; a missing one says so instead of guessing.
 constexpr Command kCommands[] = {
     {"info", "info FILE", pelora::cli::RunInfo},
     {"jpeg",
@@ -25,7 +24,13 @@ constexpr Command kCommands[] = {
      "       [--background RRGGBB] [--decoded OUT.bmp]",
      pelora::cli::RunJpeg},
     {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit},
-    {"find", "find PATTERN [--subfolders] [...]", nullptr},
+    {"find",
+     "find TEXT [--files] [--folders] [--no-subfolders] [--read-only] [--hidden]\n"
+     "       [--system] [--archive] [--min-size LABEL] [--max-size LABEL]\n"
+     "       [--from YYYY-MM-DD] [--before YYYY-MM-DD]\n"
+     "       [--date-type created|modified|accessed] [--no-alone-folders]\n"
+     "       [--order name|attr|ext|size|date] [--rows]",
+     pelora::cli::RunFind},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -52,11 +57,6 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : kCommands) {
     if (first != c.name) continue;
-    if (c.run == nullptr) {
-      std::fprintf(stderr, "pelora-cli: the command \"%s\" is not available in this build\n",
-                   c.name);
-      return pelora::cli::kExitFailure;
-    }
     try {
       return c.run(Args(argv + 2, argv + argc));
     } catch (const pelora::cli::UsageError& e) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The search walk side by side with GNU find on a real tree of this machine, warm cache:
+# "C:\usr\*.png", files, subfolders (pelora-cli find) against
+# "find /usr -iname '*.png' -type f". Prints both medians (wall clock and processor time) and
+# the ratio ours / find (below 1 is faster), checks that both list the same files (less what
+# lies under folders beginning with "." and with links to files counted as files, as the walk
+# follows links), and prints pelora-cli's peak memory on the tree and on two generated chains
+# of folders 50 and 2000 deep, to show that it does not grow with the depth.
+# Usage: bench/find.sh [FOLDER [PATTERN]]   (default /usr and "*.png")
+set -euo pipefail
+BENCH_NO_PHOTO=1
+source "$(dirname "$0")/common.sh"
+
+folder=${1:-/usr}
+pattern=${2:-*.png}
+out="$BENCH_DIR/find"
+mkdir -p "$out"
+
+# The folder as pelora-cli names it: the walk is given a path relative to its parent.
+parent=$(dirname "$folder")
+name=$(basename "$folder")
+ours="$PELORA_CLI find $name\\$pattern --files"
+theirs="find $folder -iname $pattern -type f"
+
+echo "tree: $folder ($(find "$folder" -xdev 2>/dev/null | wc -l) entries), pattern $pattern, $BENCH_RUNS runs each"
+cd "$parent"
+hyperfine -N --warmup 2 --runs "$BENCH_RUNS" --style none --export-json "$out/walk.json" \
+  -n ours "$PIN $ours" -n gnu-find "$PIN $theirs" >/dev/null
+python3 - "$out/walk.json" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+o, g = r["ours"], r["gnu-find"]
+cpu = lambda x: x["user"] + x["system"]
+print(f"wall median: ours {o['median']:.3f} s  gnu-find {g['median']:.3f} s  ratio {o['median'] / g['median']:.2f}")
+print(f"cpu mean:    ours {cpu(o):.3f} s  gnu-find {cpu(g):.3f} s  ratio {cpu(o) / cpu(g):.2f}")
+PY
+
+# The same set of files. pelora-cli prints Windows paths; C: is the root.
+$ours | sed -n 's/^path: [A-Za-z]://p' | tr '\\' '/' | sort >"$out/ours.txt"
+find "$folder" -iname "$pattern" -xtype f -not -path '*/.*/*' 2>/dev/null | sort >"$out/theirs.txt"
+if cmp -s "$out/ours.txt" "$out/theirs.txt"; then
+  echo "same files: yes ($(wc -l <"$out/ours.txt") paths)"
+else
+  echo "same files: NO ($(wc -l <"$out/ours.txt") ours, $(wc -l <"$out/theirs.txt") gnu-find):"
+  diff "$out/ours.txt" "$out/theirs.txt" | head -20
+fi
+echo "peak memory on $folder: $(bench_peak_mem $ours)"
+
+# Chains of folders: memory must not follow the depth.
+for depth in 50 2000; do
+  chain="$out/chain$depth"
+  if [ ! -d "$chain" ]; then
+    python3 - "$chain" "$depth" <<'PY'
+import os, sys
+root, depth = sys.argv[1], int(sys.argv[2])
+os.makedirs(root)
+fd = os.open(root, os.O_RDONLY)
+for i in range(depth):
+    os.mkdir("d", dir_fd=fd)
+    open(os.open("f.png", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "w").close()
+    nfd = os.open("d", os.O_RDONLY, dir_fd=fd)
+    os.close(fd)
+    fd = nfd
+os.close(fd)
+PY
+  fi
+  cd "$chain"
+  count=$($PELORA_CLI find '*.png' --files | tail -1)
+  echo "chain $depth deep: $count, peak memory $(bench_peak_mem $PELORA_CLI find '*.png' --files)"
+done

@@ -1,0 +1,159 @@
+// pelora-cli find, run as a user runs it, on a real temporary tree, and compared with GNU find.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/temp_tree.h"
+
+namespace pelora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+
+struct TRun {
+  int code;
+  std::vector<std::string> lines;
+};
+
+// Runs a shell command in `dir` and returns its exit code and its output lines.
+TRun Shell(const fs::path& dir, const std::string& command) {
+  const fs::path out = dir.parent_path() / (dir.filename().string() + ".out");
+  const std::string line =
+      "cd '" + dir.string() + "' && " + command + " >'" + out.string() + "' 2>/dev/null";
+  const int status = std::system(line.c_str());
+  std::ifstream in(out);
+  TRun run{WEXITSTATUS(status), {}};
+  for (std::string text; std::getline(in, text);) run.lines.push_back(text);
+  fs::remove(out);
+  return run;
+}
+
+TRun Find(const fs::path& dir, const std::string& args) {
+  return Shell(dir, std::string("'") + PELORA_CLI_PATH + "' find " + args);
+}
+
+class FindCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.File("anchor");
+    tree.File("a.txt", 3);
+    tree.File("B.TXT", 2000);
+    tree.File("photos/c.txt", 5);
+    tree.File(".git/d.txt");
+    const TRun anchor = Find(tree.Root(), "anchor --no-subfolders");
+    ASSERT_FALSE(anchor.lines.empty());
+    const std::string& line = anchor.lines.front();
+    ASSERT_TRUE(line.starts_with("path: ") && line.ends_with("\\anchor")) << line;
+    win_root_ = line.substr(6, line.size() - 6 - 6);
+  }
+
+  // The paths of the run's "path: " lines, relative to the tree, with "/" between names.
+  std::vector<std::string> Paths(const TRun& run) const {
+    std::vector<std::string> out;
+    for (const std::string& line : run.lines) {
+      if (!line.starts_with("path: ")) continue;
+      std::string path = line.substr(6);
+      if (path.starts_with(win_root_)) path.erase(0, win_root_.size());
+      std::replace(path.begin(), path.end(), '\\', '/');
+      out.push_back(path);
+    }
+    return out;
+  }
+
+  TempTree tree;
+  std::string win_root_;  // the tree as pelora-cli names it, ending in "\"
+};
+
+TEST_F(FindCli, DefaultsAreFilesAndFoldersWithSubfoldersInNameOrder) {
+  const TRun run = Find(tree.Root(), "'*'");
+  EXPECT_EQ(run.code, 0);
+  const std::vector<std::string> expected = {"B.TXT", "a.txt", "anchor", "photos", "photos/c.txt"};
+  EXPECT_EQ(Paths(run), expected);
+  EXPECT_EQ(run.lines.back(), "count: 5");
+}
+
+TEST_F(FindCli, OptionsNarrowAndOrder) {
+  const struct {
+    const char* args;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"'*' --files", {"B.TXT", "a.txt", "anchor", "photos/c.txt"}},
+      {"'*' --folders", {"photos"}},
+      {"'*' --no-subfolders --files", {"B.TXT", "a.txt", "anchor"}},
+      {"'*<' --files", {"B.TXT", "a.txt", "anchor"}},
+      {"'*.txt' --order size", {"a.txt", "photos/c.txt", "B.TXT"}},
+      {"'*.txt' --min-size 1KB", {"B.TXT"}},
+      {"'*' --no-alone-folders --files --folders",
+       {"B.TXT", "a.txt", "anchor", "photos", "photos/c.txt"}},
+      {"'p*/*.txt' --no-subfolders", {"photos/c.txt"}},
+  };
+  for (const auto& c : cases) {
+    const TRun run = Find(tree.Root(), c.args);
+    EXPECT_EQ(run.code, 0) << c.args;
+    EXPECT_EQ(Paths(run), c.paths) << c.args;
+  }
+}
+
+TEST_F(FindCli, RowsAreTheTableText) {
+  const TRun run = Find(tree.Root(), "'B.TXT' --rows --no-subfolders");
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_TRUE(run.lines[0].starts_with("row: ")) << run.lines[0];
+  EXPECT_TRUE(run.lines[0].ends_with("           2,000 ___a TXT B.TXT")) << run.lines[0];
+  EXPECT_EQ(run.lines[1], "count: 1");
+}
+
+TEST_F(FindCli, NothingFoundIsNoError) {
+  const TRun run = Find(tree.Root(), "'nothing*'");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.lines, std::vector<std::string>{"count: 0"});
+}
+
+TEST_F(FindCli, DotListsTheCurrentFolder) {
+  const TRun run = Find(tree.Root() / "photos", ". --files --min-size 1GB");
+  EXPECT_EQ(run.code, 0);
+  ASSERT_EQ(run.lines.size(), 2u);
+  EXPECT_TRUE(run.lines[0].ends_with("\\photos\\c.txt")) << run.lines[0];
+}
+
+TEST_F(FindCli, BadArgumentsAreUsageErrors) {
+  for (const char* args : {"", "'*' --order colour", "'*' --min-size big", "'*' --from 2005-13-40",
+                           "'*' --date-type born", "'*' --bogus", "a b", "'*' --max-size"}) {
+    EXPECT_EQ(Find(tree.Root(), args).code, 2) << args;
+  }
+}
+
+// The same set of paths as GNU find, less what lies under folders beginning with "." (never
+// entered) and with links to files counted as files (links are followed); a link loop ends.
+TEST_F(FindCli, SameFilesAsGnuFind) {
+  tree.File("pics/one.png");
+  tree.File("pics/Two.PNG");
+  tree.File("pics/deep/er/three.png");
+  tree.File("pics/.cache/four.png");
+  tree.File(".hidden/five.png");
+  tree.File("pics/.six.png");
+  tree.File("pics/notpng.txt");
+  tree.Folder("pics/folder.png");
+  fs::create_directory_symlink(tree.Root(), tree.Root() / "pics" / "loop");
+  fs::create_symlink(tree.Root() / "pics" / "one.png", tree.Root() / "linked.png");
+  const TRun ours = Find(tree.Root(), "'*.png' --files");
+  ASSERT_EQ(ours.code, 0);
+  const TRun theirs = Shell(tree.Root(), "find . -iname '*.png' -xtype f -not -path '*/.*/*'");
+  ASSERT_EQ(theirs.code, 0);
+  std::set<std::string> expected;
+  for (const std::string& line : theirs.lines) expected.insert(line.substr(2));
+  const std::vector<std::string> paths = Paths(ours);
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+  EXPECT_EQ(expected.size(), 5u);
+}
+
+}  // namespace
+}  // namespace pelora
