@@ -5,7 +5,8 @@
 # the ratio ours / find (below 1 is faster), checks that both list the same files (less what
 # lies under folders beginning with "." and with links to files counted as files, as the walk
 # follows links), and prints pelora-cli's peak memory on the tree and on two generated chains
-# of folders 50 and 2000 deep, to show that it does not grow with the depth.
+# of folders 50 and 2000 deep with one file at the bottom, to show that it does not grow with
+# the depth.
 # Usage: bench/find.sh [FOLDER [PATTERN]]   (default /usr and "*.png")
 set -euo pipefail
 BENCH_NO_PHOTO=1
@@ -46,7 +47,7 @@ else
 fi
 echo "peak memory on $folder: $(bench_peak_mem $ours)"
 
-# Chains of folders: memory must not follow the depth.
+# Chains of folders with one file at the bottom: memory must not follow the depth.
 for depth in 50 2000; do
   chain="$out/chain$depth"
   if [ ! -d "$chain" ]; then
@@ -57,10 +58,10 @@ os.makedirs(root)
 fd = os.open(root, os.O_RDONLY)
 for i in range(depth):
     os.mkdir("d", dir_fd=fd)
-    open(os.open("f.png", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "w").close()
     nfd = os.open("d", os.O_RDONLY, dir_fd=fd)
     os.close(fd)
     fd = nfd
+os.close(os.open("f.png", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd))
 os.close(fd)
 PY
   fi
