@@ -1,9 +1,9 @@
 #include "search/search_filter.h"
 
 #include <charconv>
-#include <vector>
 
 #include "search/find_files.h"
+#include "search/spinner_labels.h"
 
 namespace pelora {
 namespace {
@@ -57,25 +57,6 @@ std::optional<TFileTime> MidnightFileTime(int year, int month, int day) {
   return static_cast<TFileTime>(DaysSince1601(year, month, day)) * kIntervalsPerDay;
 }
 
-// The first three runs of decimal digits of a text, when it has three.
-std::optional<std::vector<int>> ThreeNumbers(std::string_view text) {
-  std::vector<int> numbers;
-  size_t i = 0;
-  while (i < text.size() && numbers.size() < 3) {
-    if (text[i] < '0' || text[i] > '9') {
-      ++i;
-      continue;
-    }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    if (error != std::errc()) return std::nullopt;
-    numbers.push_back(value);
-    i = static_cast<size_t>(end - text.data());
-  }
-  if (numbers.size() < 3) return std::nullopt;
-  return numbers;
-}
-
 }  // namespace
 
 bool MatchesFilter(const SearchFilter& filter, const FindFiles& entry) {
@@ -111,11 +92,10 @@ std::optional<int64_t> ReadSizeLabel(std::string_view label) {
 }
 
 std::optional<TFileTime> ReadDateLabel(std::string_view label) {
-  const std::optional<std::vector<int>> numbers = ThreeNumbers(label);
-  if (!numbers) return std::nullopt;
-  const int year = (*numbers)[0];
-  const int month = (*numbers)[1];
-  int day = (*numbers)[2];
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  if (!ReadThreeNumbers(label, year, month, day)) return std::nullopt;
   std::optional<TFileTime> time = MidnightFileTime(year, month, day);
   while (!time && day > 27) time = MidnightFileTime(year, month, --day);
   return time;

@@ -17,7 +17,13 @@ int IndexOf(const std::array<const char*, N>& table, std::string_view text) {
   return -1;
 }
 
-// The first three runs of decimal digits of the text; values past 9999 do not count as a date.
+// `value` stepped within first..first + count - 1, cyclically.
+int Cycled(int value, int step, int first, int count) {
+  return first + static_cast<int>(CyclicIX(value - first + step, static_cast<unsigned>(count)));
+}
+
+}  // namespace
+
 bool ReadThreeNumbers(std::string_view text, int& a, int& b, int& c) {
   std::vector<int> numbers;
   for (size_t i = 0; i < text.size() && numbers.size() < 3;) {
@@ -38,13 +44,6 @@ bool ReadThreeNumbers(std::string_view text, int& a, int& b, int& c) {
   c = numbers[2];
   return true;
 }
-
-// `value` stepped within first..first + count - 1, cyclically.
-int Cycled(int value, int step, int first, int count) {
-  return first + static_cast<int>(CyclicIX(value - first + step, static_cast<unsigned>(count)));
-}
-
-}  // namespace
 
 std::string StepSizeLabel(std::string_view text, int step) {
   const int index = IndexOf(kSizeSteps, text);

@@ -23,6 +23,10 @@ inline constexpr std::array<const char*, 3> kDateTypeTexts = {"作成日", "更�
 // as "--". "4GB" + 1 gives "--", "--" - 1 gives "4GB".
 std::string StepSizeLabel(std::string_view text, int step);
 
+// The first three runs of decimal digits of a label (year, month, day of a date label); false
+// when it has fewer, or a run past 9999.
+bool ReadThreeNumbers(std::string_view text, int& a, int& b, int& c);
+
 // A date label's text ("%04d年%02d月%02d日").
 std::string DateLabelText(int year, int month, int day);
 
