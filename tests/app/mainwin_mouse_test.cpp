@@ -23,18 +23,9 @@ using testing::Gradient;
 using testing::Indexed;
 using testing::SamePixels;
 using testing::ShownMainWin;
+using testing::ShowPicture;
+using testing::Source;
 using testing::Uniform;
-
-// Puts a picture into the upper view as opening it would, without the rendition.
-void ShowPicture(TMainWin& w, TBitmap picture) {
-  w.Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
-  w.LayoutImage(w.Image0);
-  QApplication::processEvents();
-}
-
-const TBitmap& Source(const TMainWin& w) {
-  return dynamic_cast<const TBitmap&>(*w.Image0->Graphic());
-}
 
 // Presses a key where the keyboard is, as the user would.
 void PressKey(TMainWin& w, Qt::Key key) {
@@ -148,6 +139,19 @@ TEST(MagnifyingGlass, WithFitShowsPicturePixelsNotScreenPixels) {
     const int step = qBlue(row[x]) - qBlue(row[x - 1]);
     EXPECT_TRUE(step == 0 || step == 1 || step == -255) << x;
   }
+}
+
+TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(200, 150));
+  GlassOver(*w, {60, 50});
+  PointAt(w->Image0, {80, 70});
+  w->MouseMoveEvent(w->MagGlassPB, {}, {});
+  EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
+            w->ScrollBox1->viewport()->mapFromGlobal(QCursor::pos()));
+  w->MenuEvent(w->EditTrimM);
+  QTest::mouseClick(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
+  EXPECT_EQ(w->TrimPoint1, QPoint(80, 70));
 }
 
 TEST(MagnifyingGlass, OffOrOutsideTheViewHidesIt) {
@@ -283,8 +287,7 @@ TEST(PressAndHold, AShortClickNeverDrags) {
 
 TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
   auto w = ShownMainWin();
-  ShowPicture(*w, Gradient(600, 600));
-  w->SetJPEGOptions(nullptr);
+  ShowPicture(*w, Gradient(600, 600), true);
   StartTrim(*w);
   w->ViewCentaxScrollM->setChecked(true);
   PointAt(w->TrimPB, {100, 100});

@@ -17,6 +17,19 @@ inline std::unique_ptr<TMainWin> ShownMainWin() {
   return window;
 }
 
+// Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
+inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
+  w.Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
+  w.LayoutImage(w.Image0);
+  if (preview) w.SetJPEGOptions(nullptr);
+  QApplication::processEvents();
+}
+
+// The upper view's picture, a bitmap.
+inline const TBitmap& Source(const TMainWin& w) {
+  return dynamic_cast<const TBitmap&>(*w.Image0->Graphic());
+}
+
 // Resizes the window so that its client area (below the menu bar) gets the given size.
 inline void ResizeClient(TMainWin& window, int width, int height) {
   const int menu = window.height() - window.ClientPanel->height();

@@ -1,0 +1,60 @@
+# Sourced by the end-to-end scripts: a virtual X server of its own, the real program started on
+# it with a private temporary folder, and everything ended and removed on exit.
+#   start_x_session PROGRAM   sets work, DISPLAY, app_pid and window (the main window's id)
+# Exits 77 (skipped) when one of the tools named in $x_tools is missing.
+
+for tool in Xvfb xdotool ${x_tools:-}; do
+  command -v "$tool" >/dev/null || {
+    echo "$tool missing: skipped"
+    exit 77
+  }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+window=
+end_x_session() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap end_x_session EXIT
+
+start_x_session() {
+  local program=$1
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  local display
+  display=":$(head -n1 "$work/display")"
+  [ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  export DISPLAY=$display
+
+  mkdir "$work/tmp"
+  TMPDIR="$work/tmp" "$program" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  for _ in $(seq 200); do
+    window=$(xdotool search --name '^ HAROU WORKS - Pelora -$' 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$window" ] || { echo "no window with the design caption"; cat "$work/app.log"; exit 1; }
+  xdotool windowfocus --sync "$window"
+}
+
+# Alt+F4 must end the program with exit code 0.
+close_with_alt_f4() {
+  xdotool key alt+F4
+  for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$app_pid" 2>/dev/null; then
+    echo "Alt+F4 did not end the program"
+    exit 1
+  fi
+  wait "$app_pid"
+  local rc=$?
+  app_pid=
+  [ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$work/app.log"; exit 1; }
+}
