@@ -1,4 +1,6 @@
 // The wildcard walk of FindFiles::Search: a search path reduced to folder-level patterns.
+#include <fcntl.h>
+
 #include <span>
 #include <vector>
 
@@ -17,12 +19,6 @@ enum class Walk { kStop, kGoOn };
 
 std::string JoinWindows(const std::string& prefix, const std::string& name) {
   return prefix.empty() ? name : prefix + "\\" + name;
-}
-
-// An empty POSIX folder stands for one that cannot be reached; it is read as empty.
-std::string JoinPosix(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return {};
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 bool BeginsWithDot(const std::string& name) {
@@ -47,38 +43,81 @@ void SplitPattern(const std::string& pattern, std::string& prefix,
   }
 }
 
+// The walk keeps the path of the folder it stands in, as a Windows path and as a POSIX path,
+// in one buffer each that grows and shrinks with the descent, and opens a sub-folder from its
+// parent's open descriptor while no more than kMaxOpenLevels are open: memory and time per
+// folder then do not grow with the depth of the tree.
 class Walker {
  public:
-  Walker(uint32_t mask, bool subfolders, const SearchHandler& handler)
-      : mask_(FindFiles::NormalizeMask(mask)), subfolders_(subfolders), handler_(handler) {}
+  Walker(uint32_t mask, bool subfolders, const SearchHandler& handler, std::string prefix,
+         std::string posix)
+      : mask_(FindFiles::NormalizeMask(mask)),
+        subfolders_(subfolders),
+        handler_(handler),
+        win_(std::move(prefix)),
+        posix_(std::move(posix)) {}
 
-  // `posix` is the POSIX folder of the Windows `prefix`, or empty when it has none.
-  Walk Components(const std::string& prefix, const std::string& posix,
-                  std::span<const std::string> components) {
-    const std::string& component = components.front();
+  // Walks `components` from the folder at win_ / posix_, which is reached as `name` from
+  // the open folder `at_fd` (or as posix_ itself with AT_FDCWD).
+  Walk Components(int at_fd, const std::string& name, std::span<const std::string> components) {
+    TFolderScan scan;
+    const bool readable = !posix_.empty() && scan.Open(at_fd == AT_FDCWD ? posix_ : name, at_fd);
     if (components.size() > 1) {
-      for (const std::string& name : FoldersMatching(posix, component)) {
-        if (Components(JoinWindows(prefix, name), JoinPosix(posix, name), components.subspan(1)) ==
-            Walk::kStop) {
-          return Walk::kStop;
-        }
-      }
-      return Walk::kGoOn;
+      std::vector<std::string> folders;
+      if (readable) folders = FoldersMatching(scan, components.front());
+      return Descend(scan, folders, components.subspan(1));
     }
-    return LastComponent(prefix, posix, components);
+    LastScan last;
+    if (readable) last = ScanLast(scan, components.front());
+    {
+      const std::string pattern = JoinWindows(win_, components.front());
+      if (!handler_(pattern, last.any_match ? mask_ : 0)) return Walk::kStop;
+    }
+    return Descend(scan, last.subfolders, components);
   }
 
  private:
-  // Folders of `posix` that `component` selects, in enumeration order, those beginning
-  // with "." left out. A wildcard never leads through a symbolic link; a component the user
-  // spelt out may, since a finite list of names cannot loop.
-  static std::vector<std::string> FoldersMatching(const std::string& posix,
-                                                  const std::string& component) {
+  static constexpr size_t kMaxOpenLevels = 256;  // a quarter of the usual descriptor limit
+
+  // What one reading of a folder tells about the last component.
+  struct LastScan {
+    bool any_match = false;     // an entry the component selects matches the mask
+    bool names_folder = false;  // the component spells out an existing folder
+    std::vector<std::string> subfolders;
+  };
+
+  // Walks `components` in each of `folders` (names in the folder `scan` has open).
+  Walk Descend(TFolderScan& scan, const std::vector<std::string>& folders,
+               std::span<const std::string> components) {
+    if (folders.empty()) return Walk::kGoOn;
+    const bool keep_open = scan.Fd() >= 0 && open_levels_ < kMaxOpenLevels;
+    if (!keep_open) scan.Close();
+    scan.DropNames();
+    open_levels_ += keep_open ? 1 : 0;
+    Walk result = Walk::kGoOn;
+    const size_t win_size = win_.size();
+    const size_t posix_size = posix_.size();
+    for (const std::string& folder : folders) {
+      win_ = JoinWindows(win_, folder);
+      if (posix_.back() != '/') posix_ += '/';
+      posix_ += folder;
+      result = Components(keep_open ? scan.Fd() : AT_FDCWD, folder, components);
+      win_.resize(win_size);
+      posix_.resize(posix_size);
+      if (result == Walk::kStop) break;
+    }
+    open_levels_ -= keep_open ? 1 : 0;
+    return result;
+  }
+
+  // Folders that `component` selects, in enumeration order, those beginning with "." left
+  // out. A wildcard never leads through a symbolic link; a component the user spelt out
+  // may, since a finite list of names cannot loop.
+  std::vector<std::string> FoldersMatching(const TFolderScan& scan,
+                                           const std::string& component) const {
     std::vector<std::string> names;
-    TFolderScan scan;
-    if (posix.empty() || !scan.Open(posix)) return names;
     const bool spelt_out = !HasWildcards(component);
-    for (const size_t i : scan.Select(component)) {
+    for (const size_t i : scan.Select(component, posix_)) {
       if (BeginsWithDot(scan.Name(i))) continue;
       const bool folder =
           spelt_out ? scan.KindOf(i) == FILE_ATTRIBUTE_DIRECTORY : scan.IsRealFolder(i);
@@ -88,19 +127,10 @@ class Walker {
     return names;
   }
 
-  // What one reading of the folder tells about the last component.
-  struct LastScan {
-    bool any_match = false;     // an entry the component selects matches the mask
-    bool names_folder = false;  // the component spells out an existing folder
-    std::vector<std::string> subfolders;
-  };
-
-  LastScan ScanLast(const std::string& posix, const std::string& component) const {
+  LastScan ScanLast(const TFolderScan& scan, const std::string& component) const {
     LastScan out;
-    TFolderScan scan;
-    if (posix.empty() || !scan.Open(posix)) return out;
     const bool spelt_out = !HasWildcards(component);
-    for (const size_t i : scan.Select(component)) {
+    for (const size_t i : scan.Select(component, posix_)) {
       const uint32_t kind = scan.KindOf(i);
       if (spelt_out && kind == FILE_ATTRIBUTE_DIRECTORY) out.names_folder = true;
       if (!out.any_match) out.any_match = Matches(scan, i, kind);
@@ -127,25 +157,12 @@ class Walker {
     return FindFiles::MatchesMask(attributes, mask_);
   }
 
-  Walk LastComponent(const std::string& prefix, const std::string& posix,
-                     std::span<const std::string> components) {
-    const std::string& name = components.front();
-    const std::string pattern = JoinWindows(prefix, name);
-    // The folder is read once, before the handler runs, and closed while it runs.
-    const LastScan scan = ScanLast(posix, name);
-    if (!handler_(pattern, scan.any_match ? mask_ : 0)) return Walk::kStop;
-    for (const std::string& folder : scan.subfolders) {
-      if (Components(JoinWindows(prefix, folder), JoinPosix(posix, folder), components) ==
-          Walk::kStop) {
-        return Walk::kStop;
-      }
-    }
-    return Walk::kGoOn;
-  }
-
   uint32_t mask_;
   bool subfolders_;
   const SearchHandler& handler_;
+  std::string win_;
+  std::string posix_;  // empty when the folder cannot be reached
+  size_t open_levels_ = 0;
 };
 
 }  // namespace
@@ -169,8 +186,8 @@ bool FindFiles::Search(std::string_view typed, uint32_t mask, bool subfolders,
   SplitPattern(pattern, prefix, components);
   if (components.empty()) return true;
   const std::string posix = prefix.empty() ? std::string() : ToPosixPath(prefix + "\\");
-  Walker walker(mask, subfolders, handler);
-  return walker.Components(prefix, posix, components) == Walk::kGoOn;
+  Walker walker(mask, subfolders, handler, prefix, posix);
+  return walker.Components(AT_FDCWD, posix, components) == Walk::kGoOn;
 }
 
 }  // namespace pelora

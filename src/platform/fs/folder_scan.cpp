@@ -20,12 +20,10 @@ bool IsDotEntry(std::string_view name) {
 
 }  // namespace
 
-bool TFolderScan::Open(const std::string& posix_folder) {
+bool TFolderScan::Open(const std::string& path, int at_fd) {
   Close();
   entries_.clear();
-  folder_ = posix_folder;
-  at_root_ = -1;
-  const int fd = open(posix_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(at_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const int copy = dup(fd);
   DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
@@ -56,12 +54,8 @@ void TFolderScan::Close() {
   dir_fd_ = -1;
 }
 
-bool TFolderScan::AtDriveRoot() {
-  if (at_root_ < 0) at_root_ = IsDriveRoot(folder_) ? 1 : 0;
-  return at_root_ == 1;
-}
-
-std::vector<size_t> TFolderScan::Select(std::string_view pattern) {
+std::vector<size_t> TFolderScan::Select(std::string_view pattern,
+                                        const std::string& posix_folder) const {
   std::vector<size_t> selected;
   const bool literal = !HasWildcards(pattern);
   if (literal) {
@@ -75,7 +69,7 @@ std::vector<size_t> TFolderScan::Select(std::string_view pattern) {
     }
   }
   const auto is_dot = [&](size_t i) { return IsDotEntry(entries_[i].name); };
-  if (std::any_of(selected.begin(), selected.end(), is_dot) && AtDriveRoot()) {
+  if (std::any_of(selected.begin(), selected.end(), is_dot) && IsDriveRoot(posix_folder)) {
     std::erase_if(selected, is_dot);
   }
   return selected;

@@ -22,17 +22,22 @@ class TFolderScan {
   ~TFolderScan() { Close(); }
 
   // Reads the folder's names and keeps it open for the questions below; false when it
-  // cannot be opened or read (missing, no permission, too long a path).
-  bool Open(const std::string& posix_folder);
+  // cannot be opened or read (missing, no permission, too long a path). `path` is taken
+  // relative to the open folder `at_fd` (the kernel then looks up one name, not a whole
+  // path), or as usual with AT_FDCWD.
+  bool Open(const std::string& path, int at_fd);
   // Releases the folder; the names stay readable.
   void Close();
+  // Lets the names go, keeping the folder open (a walk holds it while below it).
+  void DropNames() { std::vector<Entry>().swap(entries_); }
 
   size_t Size() const { return entries_.size(); }
   const std::string& Name(size_t i) const { return entries_[i].name; }
 
   // The entries a pattern selects, as an enumeration selects them: the name itself when it
   // holds no wildcards and exists, else every name matching it with letter case ignored.
-  std::vector<size_t> Select(std::string_view pattern);
+  // `posix_folder` is the folder's whole path, asked only when "." or ".." is selected.
+  std::vector<size_t> Select(std::string_view pattern, const std::string& posix_folder) const;
   // The kind bit of an entry as an enumeration describes it (links followed): 0x10 for a
   // folder, 0x80 otherwise, 0 when it cannot be examined. Needs the folder open.
   uint32_t KindOf(size_t i) const;
@@ -40,17 +45,16 @@ class TFolderScan {
   bool Examine(size_t i, TFileInfo& info) const;
   // Whether an entry is a folder itself, not a symbolic link to one. Needs the folder open.
   bool IsRealFolder(size_t i) const;
+  // The open folder's descriptor, to open its sub-folders from; -1 when closed.
+  int Fd() const { return dir_fd_; }
 
  private:
   struct Entry {
     std::string name;
     unsigned char type;  // the directory's d_type
   };
-  bool AtDriveRoot();
 
   int dir_fd_ = -1;
-  std::string folder_;
-  int at_root_ = -1;  // unknown until asked
   std::vector<Entry> entries_;
 };
 
