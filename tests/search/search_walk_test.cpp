@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -187,6 +188,19 @@ TEST_F(SearchWalk, PathsPastThreeHundredCharactersAreWalked) {
   ASSERT_FALSE(calls.empty());
   EXPECT_GT(calls.back().pattern.size(), 300u);
   EXPECT_EQ(calls.back().mask, 0x80u);
+}
+
+TEST_F(SearchWalk, ChainsDeeperThanTheOpenFoldersKeptAreWalkedWhole) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "d/";
+  tree.File(deep + "bottom.png");
+  const std::vector<Call> calls = Walk("*.png", 0x80, true);
+  ASSERT_EQ(calls.size(), 7u + 300u);
+  const auto bottom = std::find_if(calls.begin(), calls.end(), [](const Call& c) {
+    return c.pattern.ends_with("\\d\\*.png") && c.mask == 0x80;
+  });
+  ASSERT_NE(bottom, calls.end());
+  EXPECT_GT(bottom->pattern.size(), 600u);
 }
 
 TEST_F(SearchWalk, EmptyPatternEndsAtOnce) {
