@@ -1,6 +1,7 @@
 # Sourced by the end-to-end scripts: a virtual X server of its own, the real program started on
 # it with a private temporary folder, and everything ended and removed on exit.
 #   start_x_session PROGRAM   sets work, DISPLAY, app_pid and window (the main window's id)
+#   start_xvfb                only the server: sets work and DISPLAY
 # Exits 77 (skipped) when one of the tools named in $x_tools is missing.
 
 for tool in Xvfb xdotool ${x_tools:-}; do
@@ -21,8 +22,7 @@ end_x_session() {
 }
 trap end_x_session EXIT
 
-start_x_session() {
-  local program=$1
+start_xvfb() {
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
@@ -31,7 +31,11 @@ start_x_session() {
   display=":$(head -n1 "$work/display")"
   [ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
   export DISPLAY=$display
+}
 
+start_x_session() {
+  local program=$1
+  start_xvfb
   mkdir "$work/tmp"
   TMPDIR="$work/tmp" "$program" >"$work/app.log" 2>&1 &
   app_pid=$!
