@@ -83,7 +83,6 @@ TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
 
   // The design's own members; the check-mark pictures are made before start-up runs.
   MetafileBkColor = 0xFFFFFF;
-  TempJpegName.clear();
   SetCheckMarks(MakeCheckMarkBitmap(false), MakeCheckMarkBitmap(true));
   FormCreate();
 }

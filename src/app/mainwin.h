@@ -25,6 +25,7 @@
 
 #include "app/controls.h"
 #include "app/filepane.h"
+#include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
 
 class QCheckBox;
@@ -157,7 +158,7 @@ class TMainWin : public QMainWindow {
   QPoint TrimPoint1{0, 0};
   QPoint TrimPoint2{0, 0};
   uint32_t MetafileBkColor = 0xFFFFFF;  // COLORREF
-  QString TempJpegName;                 // full Windows name of the temporary JPEG file
+  TTemporaryJpeg TempJpegName;          // full Windows name of the temporary JPEG file
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
   std::array<QAction*, 8> ViewToggleItems{};
@@ -285,8 +286,8 @@ class TMainWin : public QMainWindow {
   // The JPEG comparison (mainwin_preview.cpp).
   void RunPreview();
   // Compresses, writes, reads back and decodes on a worker thread while the window goes on
-  // handling events; returns the new temporary file's POSIX name.
-  std::string RoundTripOnWorker(TJPEGImage& j);
+  // handling events; returns what the run reports.
+  TPreviewFigures RoundTripOnWorker(TJPEGImage& j);
   void PreviewFailed();
 
   // Open, save, clipboard and print (mainwin_file.cpp).

@@ -111,8 +111,7 @@ int TMainWin::BestClipboardFormat() const {
 
 void TMainWin::FileCommand(QObject* sender) {
   if (sender == FileMenu) {
-    FileSaveAs->setEnabled(!TempJpegName.isEmpty() &&
-                           ResolveWindowsPath(TempJpegName.toStdString()).has_value());
+    FileSaveAs->setEnabled(TempJpegName.Existing().has_value());
     FileClose->setEnabled(!IsPictureEmpty(Image0));
     FilePrint->setEnabled(!IsPictureEmpty(Image0) || !IsPictureEmpty(Image2));
   } else if (sender == FileReopen) {
@@ -186,8 +185,7 @@ void TMainWin::SaveAs(const std::string& chosen) {
     bitmap->SaveToFile(chosen);
     return;
   }
-  const std::optional<std::string> temporary =
-      TempJpegName.isEmpty() ? std::nullopt : ResolveWindowsPath(TempJpegName.toStdString());
+  const std::optional<std::string> temporary = TempJpegName.Existing();
   if (!temporary) {
     ShowMessage(this, "JPEG画像に変換できません");
     return;

@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -65,10 +64,7 @@ void TMainWin::FormCreate() {
 TMainWin::~TMainWin() {
   EndDrag();
   for (QMetaObject::Connection& hook : scroll_hook_) disconnect(hook);
-  if (!TempJpegName.isEmpty()) {
-    const std::optional<std::string> file = ResolveWindowsPath(TempJpegName.toStdString());
-    if (file) QFile::remove(QString::fromStdString(*file));
-  }
+  TempJpegName.Delete();
   SetCheckMarks(QPixmap(), QPixmap());
   hint_handler_installed_ = false;
   qApp->removeEventFilter(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,12 @@ struct UsageError {
 
 using Args = std::vector<std::string>;
 
+// The value of --background: RRGGBB in hexadecimal, as a colour picker writes it.
+uint32_t ParseBackground(const std::string& text);
+
 int RunInfo(const Args& args);
+// The operations of `pelora-cli edit`, one line each, for its help.
+std::string EditOperationsHelp();
 int RunEdit(const Args& args);
 int RunJpeg(const Args& args);
 int RunFind(const Args& args);

@@ -4,21 +4,13 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/edit_ops.h"
+#include "imaging/edit_table.h"
+#include "picture/qt/picture_route.h"
 #include "platform/metafile/metafile.h"
-#include "platform/shell/picture_route.h"
 
 namespace pelora::cli {
 
 namespace {
-
-// RRGGBB in hexadecimal, as a colour picker writes it.
-uint32_t ParseColourOption(const std::string& text) {
-  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    throw UsageError{"--background needs RRGGBB in hexadecimal, not \"" + text + "\""};
-  }
-  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-}
 
 struct TEditOptions {
   std::string input;
@@ -40,7 +32,7 @@ TEditOptions ParseEditOptions(const Args& args) {
       if (a == "-o") {
         o.output = value;
       } else {
-        o.background = ParseColourOption(value);
+        o.background = ParseBackground(value);
       }
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError{"unknown option \"" + a + "\""};
@@ -56,44 +48,52 @@ TEditOptions ParseEditOptions(const Args& args) {
   return o;
 }
 
-// A whole number from 1 up, or 0 when the text is none.
-int PositiveNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    return 0;
+// The first operation may act on the source before it becomes a bitmap (a metafile resized is
+// rendered anew); returns the bitmap and where the remaining operations start.
+TBitmap* FirstEditSource(std::unique_ptr<TGraphic>& source, const Args& args, size_t& next,
+                         uint32_t background) {
+  const TEditOperation* op = next < args.size() ? FindEditOperation(args[next]) : nullptr;
+  if (op == nullptr || !op->renders_metafile_anew) {
+    return ToBitmapPicture(source, TPixelFormat::pf24bit, background);
   }
-  return std::stoi(text);
-}
-
-// Resizing a metafile renders it anew at the new size instead of stretching its pixels, as the
-// resize command does. Returns where the remaining operations start.
-size_t RenderResizedMetafile(std::unique_ptr<TGraphic>& source, const Args& args, size_t first,
-                             uint32_t background) {
-  const auto* metafile = dynamic_cast<const TMetafile*>(source.get());
-  if (metafile == nullptr || first + 2 >= args.size() || args[first] != "resize") return first;
-  const int w = PositiveNumber(args[first + 1]);
-  const int h = PositiveNumber(args[first + 2]);
-  if (w == 0 || h == 0) return first;
-  size_t next = first + 3;
-  if (next < args.size() && args[next] == "--smooth") ++next;
-  if (w == metafile->Width() && h == metafile->Height()) return next;
-  std::unique_ptr<TBitmap> bitmap =
-      MetafileToBitmap(metafile, TPixelFormat::pf24bit, background, std::pair{w, h});
-  if (bitmap) source = std::move(bitmap);
-  return next;
+  size_t after = next + 1;
+  const TEditValues values = ReadEditValues(*op, args, after, source->Width(), source->Height());
+  bool done = false;
+  TBitmap* picture = EditSourceBitmap(source, *op, values, background, done);
+  if (done) next = after;
+  return picture;
 }
 
 }  // namespace
+
+std::string EditOperationsHelp() {
+  std::string text = "Operations, applied in order:\n";
+  for (const TEditOperation& op : EditOperations()) {
+    // A synopsis too long for its column puts the help on a line of its own.
+    constexpr size_t kColumn = 40;
+    std::string synopsis = EditSynopsis(op);
+    synopsis += synopsis.size() + 2 > kColumn ? "\n" + std::string(kColumn + 2, ' ')
+                                              : std::string(kColumn - synopsis.size(), ' ');
+    text += "  " + synopsis + std::string(op.help) + "\n";
+  }
+  return text;
+}
 
 int RunEdit(const Args& args) {
   const TEditOptions o = ParseEditOptions(args);
   PrepareToLoad(o.input);
   std::unique_ptr<TGraphic> source = LoadPicture(o.input);
-  const size_t first_op = RenderResizedMetafile(source, args, o.first_op, o.background);
-  // Every edit first turns the source into a bitmap, as the Edit commands do.
-  TBitmap* picture = ToBitmapPicture(source, TPixelFormat::pf24bit, o.background);
-  if (picture == nullptr) throw EInvalidGraphic("IO Error");
-  const TBitmap result = ApplyEditOperations(std::move(*picture), args, first_op);
+  size_t next = o.first_op;
+  TBitmap* picture = nullptr;
+  try {
+    // Every edit first turns the source into a bitmap, as the Edit commands do.
+    picture = FirstEditSource(source, args, next, o.background);
+    if (picture == nullptr) throw EInvalidGraphic("IO Error");
+    ApplyEditWords(*picture, args, next);
+  } catch (const EEditArgument& e) {
+    throw UsageError{e.what()};
+  }
+  const TBitmap& result = *picture;
   result.SaveToFile(o.output);
   std::printf("width: %d\nheight: %d\nbits: %d\ncolors: %zu\n", result.Width(), result.Height(),
               result.BitCount(), result.BitCount() <= 8 ? result.Palette().size() : size_t{0});

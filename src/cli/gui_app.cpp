@@ -1,7 +1,7 @@
 #include <QGuiApplication>
 
 #include "cli/commands.h"
-#include "platform/shell/picture_route.h"
+#include "picture/qt/picture_route.h"
 
 namespace pelora::cli {
 

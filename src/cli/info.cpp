@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "picture/dib.h"
 #include "picture/hover_text.h"
-#include "platform/shell/picture_route.h"
+#include "picture/qt/picture_route.h"
 
 namespace pelora::cli {
 

@@ -1,14 +1,13 @@
 // pelora-cli jpeg: the preview's round trip of the main window, without the window.
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/commands.h"
+#include "picture/qt/picture_route.h"
+#include "picture/qt/preview.h"
 #include "platform/jpeg/jpeg_preview.h"
-#include "platform/shell/picture_route.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -18,23 +17,8 @@ struct JpegOptions {
   std::string input;
   std::string output;
   std::string decoded;
-  uint8_t quality = 64;
-  bool mono = false;
-  bool progressive = false;
-  bool eight_bit = false;
-  TJPEGScale scale = TJPEGScale::jsFullSize;
-  bool fast = false;
-  bool smoothing = true;
-  bool progressive_display = false;
-  uint32_t background = 0xFFFFFF;
+  TPreviewOptions preview;
 };
-
-uint32_t ParseColour(const std::string& text) {
-  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    throw UsageError{"--background takes RRGGBB in hexadecimal, not \"" + text + "\""};
-  }
-  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-}
 
 TJPEGScale ParseScale(const std::string& text) {
   if (text == "1") return TJPEGScale::jsFullSize;
@@ -58,25 +42,25 @@ JpegOptions ParseOptions(const Args& args) {
       const std::string& text = value();
       const std::optional<uint8_t> q = QualityFromText(text);
       if (!q) throw UsageError{"--quality takes a whole number, not \"" + text + "\""};
-      o.quality = *q;
+      o.preview.quality = *q;
     } else if (a == "--mono") {
-      o.mono = true;
+      o.preview.grayscale = true;
     } else if (a == "--progressive") {
-      o.progressive = true;
+      o.preview.progressive_encoding = true;
     } else if (a == "--pixel-format") {
       const std::string& text = value();
       if (text != "24" && text != "8") throw UsageError{"--pixel-format takes 24 or 8"};
-      o.eight_bit = text == "8";
+      o.preview.eight_bit = text == "8";
     } else if (a == "--scale") {
-      o.scale = ParseScale(value());
+      o.preview.scale = ParseScale(value());
     } else if (a == "--fast") {
-      o.fast = true;
+      o.preview.best_speed = true;
     } else if (a == "--no-smoothing") {
-      o.smoothing = false;
+      o.preview.smoothing = false;
     } else if (a == "--progressive-display") {
-      o.progressive_display = true;
+      o.preview.progressive_display = true;
     } else if (a == "--background") {
-      o.background = ParseColour(value());
+      o.preview.background = ParseBackground(value());
     } else if (a == "--decoded") {
       o.decoded = value();
     } else if (!a.empty() && a[0] == '-') {
@@ -92,17 +76,6 @@ JpegOptions ParseOptions(const Args& args) {
   return o;
 }
 
-// The one temporary file of the run goes when the command ends, however it ends.
-struct TemporaryFileGuard {
-  std::string name;
-  TemporaryFileGuard() = default;
-  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-  ~TemporaryFileGuard() {
-    if (!name.empty()) ::unlink(name.c_str());
-  }
-};
-
 }  // namespace
 
 int RunJpeg(const Args& args) {
@@ -111,40 +84,18 @@ int RunJpeg(const Args& args) {
   std::unique_ptr<TGraphic> source = LoadPicture(o.input);
 
   TJPEGImage j;
-  j.SetCompressionQuality(o.quality);
-  j.SetGrayscale(o.mono);
-  j.SetPerformance(o.fast ? TJPEGPerformance::jpBestSpeed : TJPEGPerformance::jpBestQuality);
-  j.SetSmoothing(o.smoothing);
-  j.SetProgressiveEncoding(o.progressive);
-  j.SetProgressiveDisplay(o.progressive_display);
-  j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
-  if (PictureKind(*source, o.input) == "ico") {
-    ToBitmapPicture(source, TPixelFormat::pfCustom, std::nullopt);
-  }
-  if (auto* bitmap = dynamic_cast<TBitmap*>(source.get())) {
-    // The command has no view to keep the source in, so the pixels move instead of copying.
-    j.Assign(std::move(*bitmap));
-  } else {
-    TakeSourcePicture(j, *source, o.background);
-  }
-  if (auto* s = dynamic_cast<TJPEGImage*>(source.get())) {
-    s->SetPerformance(j.Performance());
-    s->SetSmoothing(j.Smoothing());
-    s->SetProgressiveEncoding(j.ProgressiveEncoding());
-    s->SetProgressiveDisplay(j.ProgressiveDisplay());
-    j.SetPixelFormat(o.eight_bit ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit);
-    j.SetScale(o.scale);
-  }
-
-  TemporaryFileGuard temporary;
-  const TRoundTripResult result = CompressThroughTemporaryFile(j, temporary.name);
-  temporary.name = result.file_name;
-  const std::vector<uint8_t> measured = ReadWholeFile(result.file_name);
+  // The command has no view to keep the source in, so the pixels move instead of copying.
+  TakePreviewSource(j, *source, o.preview, TSourceHandover::kMove);
+  TTemporaryJpeg temporary;
+  const TPreviewFigures figures = RunPreviewRoundTrip(j, temporary);
+  const std::optional<std::string> file = temporary.Existing();
+  if (figures.size < 0 || !file) throw EStreamError("The temporary JPEG file cannot be found");
+  const std::vector<uint8_t> measured = ReadWholeFile(*file);
   WriteFileAtomically(o.output, measured.data(), measured.size());
   if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
-  std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(result.file_size),
-              j.Bitmap().Width(), j.Bitmap().Height());
+  std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
+              figures.width, figures.height);
   return kExitOk;
 }
 

@@ -6,6 +6,17 @@
 
 #include "cli/commands.h"
 
+namespace pelora::cli {
+
+uint32_t ParseBackground(const std::string& text) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    throw UsageError{"--background takes RRGGBB in hexadecimal, not \"" + text + "\""};
+  }
+  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+}  // namespace pelora::cli
+
 namespace {
 
 using pelora::cli::Args;
@@ -14,6 +25,7 @@ struct Command {
   const char* name;
   const char* synopsis;
   int (*run)(const Args&);
+  std::string (*details)() = nullptr;  // more help after the synopsis
 };
 
 constexpr Command kCommands[] = {
@@ -23,7 +35,8 @@ constexpr Command kCommands[] = {
      "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
      "       [--background RRGGBB] [--decoded OUT.bmp]",
      pelora::cli::RunJpeg},
-    {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit},
+    {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit,
+     pelora::cli::EditOperationsHelp},
     {"find",
      "find TEXT [--files] [--folders] [--no-subfolders] [--read-only] [--hidden]\n"
      "       [--system] [--archive] [--min-size LABEL] [--max-size LABEL]\n"
@@ -57,6 +70,11 @@ int main(int argc, char** argv) {
   }
   for (const Command& c : kCommands) {
     if (first != c.name) continue;
+    if (argc == 3 && (std::strcmp(argv[2], "--help") == 0 || std::strcmp(argv[2], "-h") == 0)) {
+      std::printf("Usage: pelora-cli %s\n", c.synopsis);
+      if (c.details != nullptr) std::printf("\n%s", c.details().c_str());
+      return pelora::cli::kExitOk;
+    }
     try {
       return c.run(Args(argv + 2, argv + argc));
     } catch (const pelora::cli::UsageError& e) {

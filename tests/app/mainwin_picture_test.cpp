@@ -54,8 +54,7 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
     window_->OpenPicture(WindowsName(file));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image2));
-    const std::vector<uint8_t> measured =
-        testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+    const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
     EXPECT_EQ(window_->FileSizeL->text().remove(','), QString::number(measured.size()));
     EXPECT_EQ(GomiFiles(), 1);
     EXPECT_TRUE(HintOf(window_->Image2).startsWith("変換JPEG \n "));
@@ -118,8 +117,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 
 TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  const std::vector<uint8_t> measured =
-      testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+  const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
   window_->SaveAs(dir_.File("copy.jpg"));
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   window_->SaveAs(dir_.File("source.BMP"));
@@ -129,12 +127,12 @@ TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
   window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  const QString temporary = window_->TempJpegName;
+  const std::string temporary = window_->TempJpegName.Name();
   window_->FileMenuEvent(window_->FileClose);
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
-  EXPECT_EQ(window_->TempJpegName, temporary);
+  EXPECT_EQ(window_->TempJpegName.Name(), temporary);
   EXPECT_EQ(GomiFiles(), 1);
   EXPECT_TRUE(window_->SubMenu(window_->FileReopen)->actions().first()->isEnabled());
 }

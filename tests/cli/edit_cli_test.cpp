@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../imaging/pictures.h"
+#include "imaging/edit_table.h"
 #include "picture/bitmap_ex.h"
 
 namespace pelora {
@@ -119,6 +120,18 @@ TEST_F(EditCliTest, BadOperationsAreUsageErrorsWithoutOutput) {
     fs::remove(Out());
     EXPECT_EQ(Edit(testing::Gradient(10, 8), ops).code, 2) << ops;
     EXPECT_FALSE(fs::exists(Out())) << ops;
+  }
+}
+
+TEST_F(EditCliTest, HelpListsEveryOperationOfTheTable) {
+  const std::string command =
+      std::string("'") + PELORA_CLI_PATH + "' edit --help >'" + (dir_ / "stdout").string() + "'";
+  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+  std::ifstream in(dir_ / "stdout");
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const TEditOperation& op : EditOperations()) {
+    EXPECT_NE(text.str().find("\n  " + EditSynopsis(op)), std::string::npos) << op.name;
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include "../platform/jpeg_test_util.h"
 #include "../support/test_data.h"
+#include "picture/qt/picture_route.h"
 #include "platform/jpeg/jpeg_codec.h"
-#include "platform/shell/picture_route.h"
 
 namespace pelora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/shell/picture_route.h"
+#include "picture/qt/picture_route.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -259,6 +259,23 @@ bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptional
     return false;
   }
   return jpeg.HasBitmap();
+}
+
+TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source, const TEditOperation& op,
+                          const TEditValues& values, uint32_t background, bool& done) {
+  done = false;
+  const auto* metafile = dynamic_cast<const TMetafile*>(source.get());
+  if (op.renders_metafile_anew && metafile != nullptr) {
+    done = true;
+    const int w = values[0].number;
+    const int h = values[1].number;
+    if (w != metafile->Width() || h != metafile->Height()) {
+      std::unique_ptr<TBitmap> bitmap =
+          MetafileToBitmap(metafile, TPixelFormat::pf24bit, background, std::pair{w, h});
+      if (bitmap) source = std::move(bitmap);
+    }
+  }
+  return ToBitmapPicture(source, TPixelFormat::pf24bit, background);
 }
 
 void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {

@@ -1,25 +1,33 @@
-#include "cli/edit_ops.h"
+#include "imaging/edit_table.h"
 
 #include <gtest/gtest.h>
 
-#include "../imaging/pictures.h"
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "imaging/filters.h"
 #include "imaging/quarter_turn.h"
+#include "pictures.h"
 
-namespace pelora::cli {
+namespace pelora {
 namespace {
+
+using Args = std::vector<std::string>;
 
 using pelora::testing::Gradient;
 using pelora::testing::Indexed;
 using pelora::testing::SamePixels;
 
-TBitmap Apply(const TBitmap& picture, Args ops) {
-  return ApplyEditOperations(picture, ops, 0);
+TBitmap Apply(TBitmap picture, const Args& ops, size_t first = 0) {
+  ApplyEditWords(picture, ops, first);
+  return picture;
 }
 
 TEST(EditOpsTest, NoOperationKeepsThePicture) {
   const TBitmap src = Indexed(5, 3, TPixelFormat::pf4bit);
-  EXPECT_TRUE(SamePixels(ApplyEditOperations(src, {"in.bmp", "-o", "out.bmp"}, 3), src));
+  EXPECT_TRUE(SamePixels(Apply(src, {"in.bmp", "-o", "out.bmp"}, 3), src));
 }
 
 TEST(EditOpsTest, QuarterTurnsAndMirrorsInOrder) {
@@ -137,7 +145,7 @@ TEST(EditOpsTest, BadArgumentsAreUsageErrors) {
                           Args{"fisheye", "3"},
                           Args{"fisheye", "-1", "2"},
                           Args{"soften", "--smooth"}}) {
-    EXPECT_THROW(Apply(src, ops), UsageError) << ops[0] << " " << ops.size();
+    EXPECT_THROW(Apply(src, ops), EEditArgument) << ops[0] << " " << ops.size();
   }
 }
 
@@ -155,5 +163,86 @@ TEST(EditOpsTest, OnePixelPictureSurvivesEveryOperation) {
   }
 }
 
+TEST(EditTable, NamesAreUniqueAndEveryOperationRuns) {
+  std::vector<std::string_view> names;
+  for (const TEditOperation& op : EditOperations()) {
+    EXPECT_NE(op.run, nullptr) << op.name;
+    EXPECT_FALSE(op.help.empty()) << op.name;
+    EXPECT_EQ(FindEditOperation(op.name), &op);
+    names.push_back(op.name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  EXPECT_EQ(FindEditOperation("spin"), nullptr);
+}
+
+TEST(EditTable, SynopsesShowTheParameters) {
+  const struct {
+    const char* name;
+    const char* synopsis;
+  } cases[] = {{"rotate-left", "rotate-left"},
+               {"rotate", "rotate DEGREES"},
+               {"fisheye", "fisheye [X Y]"},
+               {"emboss", "emboss DIRECTION DEPTH"},
+               {"resize", "resize WIDTH HEIGHT [--smooth]"},
+               {"reduce", "reduce COLOURS [--method octree|variance|range] [--no-diffusion]"},
+               {"trim", "trim X1 Y1 X2 Y2"}};
+  for (const auto& c : cases) EXPECT_EQ(EditSynopsis(*FindEditOperation(c.name)), c.synopsis);
+}
+
+TEST(EditTable, ArgumentErrorsNameTheOperationAndTheValue) {
+  const TBitmap src = Gradient(10, 8);
+  const struct {
+    Args ops;
+    const char* message;
+  } cases[] = {
+      {{"spin"}, "unknown operation \"spin\""},
+      {{"rotate"}, "rotate: DEGREES is missing"},
+      {{"fisheye", "10", "2"}, "fisheye: X must be a whole number from 0 to 9, not \"10\""},
+      {{"reduce", "16", "--method"}, "reduce: the method after --method is missing"},
+      {{"reduce", "16", "--method", "popular"},
+       "reduce: --method must be octree, variance or range, not \"popular\""},
+      {{"trim", "1", "1", "1", "5"}, "trim: the corners must differ in both x and y"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Apply(src, c.ops);
+      ADD_FAILURE() << c.message;
+    } catch (const EEditArgument& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+// The window fills the values from its dialogs and clicks instead of reading words.
+TEST(EditTable, ValuesFilledInCodeGiveWhatTheWordsGive) {
+  const TBitmap src = Gradient(30, 20);
+  const TEditOperation& resize = *FindEditOperation("resize");
+  TEditValues values = DefaultEditValues(resize);
+  values[0].number = 15;
+  values[1].number = 10;
+  values[2].given = true;
+  TBitmap picture = src;
+  EXPECT_TRUE(ApplyEditOperation(resize, picture, values));
+  EXPECT_TRUE(SamePixels(picture, Apply(src, {"resize", "15", "10", "--smooth"})));
+
+  const TEditOperation& reduce = *FindEditOperation("reduce");
+  EXPECT_EQ(DefaultEditValues(reduce)[1].word, "variance");
+
+  const TEditOperation& trim = *FindEditOperation("trim");
+  TEditValues corners = DefaultEditValues(trim);
+  corners[0].number = corners[1].number = 10;
+  corners[2].number = 10;
+  corners[3].number = 15;
+  picture = src;
+  EXPECT_FALSE(ApplyEditOperation(trim, picture, corners));
+  EXPECT_TRUE(SamePixels(picture, src));
+  EXPECT_EQ(CheckEditValues(trim, corners, 30, 20),
+            "trim: the corners must differ in both x and y");
+  corners[2].number = 31;
+  EXPECT_EQ(CheckEditValues(trim, corners, 30, 20),
+            "trim: X2 must be a whole number from 0 to 30, not \"31\"");
+}
+
 }  // namespace
-}  // namespace pelora::cli
+}  // namespace pelora

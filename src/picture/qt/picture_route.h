@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/edit_table.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
 
@@ -59,6 +60,13 @@ TPictureFacts DescribePicture(const TGraphic& graphic);
 // graphic or when the conversion gives nothing). pfCustom keeps what the conversion gives.
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background);
+
+// The bitmap an edit command works on, made from the source in place: a metafile source of a
+// command that renders it anew is rendered at the command's new size over the background (the
+// command is then done and `done` is set); any other source becomes a 24-bit bitmap. None for
+// an empty source.
+TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source, const TEditOperation& op,
+                          const TEditValues& values, uint32_t background, bool& done);
 
 // The preview's JPEG picture J takes the source picture (an icon has been made a bitmap
 // before): a metafile is rendered at its natural size over the background, a bitmap is

@@ -7,8 +7,8 @@
 
 #include "../support/test_data.h"
 #include "jpeg_test_util.h"
+#include "picture/qt/picture_route.h"
 #include "platform/metafile/metafile.h"
-#include "platform/shell/picture_route.h"
 
 namespace pelora {
 namespace {
