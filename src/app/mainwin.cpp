@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
+#include "imaging/qt/size_dialog.h"
 
 namespace pelora {
 

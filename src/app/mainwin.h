@@ -25,6 +25,7 @@
 
 #include "app/controls.h"
 #include "app/filepane.h"
+#include "imaging/edit_table.h"
 #include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
 
@@ -39,6 +40,7 @@ namespace pelora {
 
 class TMetafile;
 class TJPEGImage;
+class TSizeF;
 
 // One item of the drive menu: the drive letter, the caption ("C: [fixed-disk]"), the hint (the
 // kind word) and whether it is the current drive.
@@ -64,6 +66,12 @@ QSize MenuCheckMarkSize();
 
 // The font the window's texts are set in (13 pixels high).
 QFont MainWinFont();
+
+// What a resize or colour reduction tells of its result in the upper view's hint: bits per
+// pixel, palette entries, the new size when it changed, and the bitmap's estimated kilobytes.
+QString PictureInformationText(const TBitmap& picture, const QString& size_text);
+// The hint with its picture information (from "\n≫" on) replaced by `information`.
+QString HintWithPictureInformation(const QString& hint, const QString& information);
 
 class TMainWin : public QMainWindow {
   Q_OBJECT
@@ -162,6 +170,9 @@ class TMainWin : public QMainWindow {
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
   std::array<QAction*, 8> ViewToggleItems{};
+  // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
+  // or Help command.
+  std::unique_ptr<TSizeF> SizeF;
 
   // ---- handlers the controls' events are bound to ----
   void FormCreate();
@@ -323,6 +334,17 @@ class TMainWin : public QMainWindow {
   void OpenAngleBox();
   void RotateByTypedAngle();
   void CloseAngleBox();
+  // The edit commands (mainwin_edit.cpp).
+  // Runs one operation of the edit table on the source picture made a bitmap, on a worker
+  // thread (with the busy page when `busy`); its result, or none.
+  std::optional<TBitmap> RunEditOperation(const TEditOperation& op, const TEditValues& values,
+                                          bool busy);
+  void ShowBusyPage();
+  void ShowStep(const QString& caption);
+  bool EmbossCommand();
+  bool ResizeCommand();
+  std::optional<TBitmap> ResizedSource(int width, int height);
+  void InstallSource(TBitmap&& picture);
   // Installs an edit's result as the source picture and recomputes the rendition once the new
   // picture is painted; `layout` when the size may have changed.
   void InstallEditResult(TBitmap&& result, bool layout);

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
+#include "imaging/qt/size_dialog.h"
 #include "platform/fs/paths.h"
 
 namespace pelora {
@@ -188,6 +189,7 @@ bool TMainWin::IsViewToggle(const QObject* sender) const {
 
 // The end every Edit, View and Help command shares, with the View toggles.
 void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
+  if (SizeF != nullptr) SizeF->CloseDialog(kCloseCancel);
   OwnerDrawMenuBarItems();
   if (!IsViewToggle(sender)) return;
   auto* item = static_cast<QAction*>(sender);

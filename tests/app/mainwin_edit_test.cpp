@@ -1,0 +1,215 @@
+// The Edit commands of the window: each runs the edit table's operation with the parameters of
+// its menu item or of the dialog, installs the result, recomputes the rendition and reports in
+// the caption and the upper view's hint.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <set>
+
+#include "../imaging/pictures.h"
+#include "app/hint.h"
+#include "imaging/edit_table.h"
+#include "imaging/qt/radio_ring.h"
+#include "imaging/qt/size_dialog.h"
+#include "imaging/qt/slide_knob.h"
+#include "mainwin_test_util.h"
+
+namespace pelora {
+namespace {
+
+using testing::Gradient;
+using testing::SamePixels;
+using testing::ShownMainWin;
+using testing::Source;
+
+// The picture and its rendition.
+void ShowPicture(TMainWin& w, TBitmap picture) {
+  testing::ShowPicture(w, std::move(picture), true);
+}
+
+// What `pelora-cli edit` makes of the picture with these words.
+TBitmap Edited(TBitmap picture, const std::vector<std::string>& words) {
+  ApplyEditWords(picture, words, 0);
+  return picture;
+}
+
+// Answers the next modal page of the edit dialog once it shows.
+void WhenDialogShows(TMainWin& w, std::function<void(TSizeF&)> answer) {
+  auto* timer = new QTimer(&w);
+  QObject::connect(timer, &QTimer::timeout, [timer, &w, answer] {
+    if (w.SizeF == nullptr || !w.SizeF->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    answer(*w.SizeF);
+  });
+  timer->start(10);
+}
+
+// Resize page: the size boxes and the colour box as typed, then OK.
+void AnswerResize(TMainWin& w, int width, int height, const QString& colors,
+                  const std::function<void(TSizeF&)>& options = {}) {
+  WhenDialogShows(w, [=](TSizeF& d) {
+    d.KeepAspectCB->setChecked(false);
+    d.WidthCombo->setEditText(QString::number(width));
+    d.CommitSizeBox(d.WidthCombo);
+    d.HeightCombo->setEditText(QString::number(height));
+    d.CommitSizeBox(d.HeightCombo);
+    d.NumColorCombo->setEditText(colors);
+    if (options) options(d);
+    d.CloseDialog(kCloseOk);
+  });
+}
+
+TEST(EditCommands, EachRunsItsTableOperationAndTheRenditionFollows) {
+  struct Case {
+    QAction* TMainWin::*item;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {&TMainWin::EditRotateL90M, "rotate-left"},  {&TMainWin::EditRotate180M, "rotate-180"},
+      {&TMainWin::EditRotateR90M, "rotate-right"}, {&TMainWin::EditHorzMirrorM, "mirror-h"},
+      {&TMainWin::EditVertMirrorM, "mirror-v"},    {&TMainWin::EditFisheyeCtM, "fisheye"},
+      {&TMainWin::FilterSoftenM, "soften"},        {&TMainWin::FilterSharpM, "sharpen"},
+      {&TMainWin::FilterOutlinedM, "outline"},     {&TMainWin::FilterLaplacianM, "laplacian"}};
+  auto w = ShownMainWin();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const TBitmap picture = Gradient(36, 20);
+    ShowPicture(*w, picture);
+    const TGraphic* rendition = w->Image2->Graphic();
+    w->MenuEvent(w.get()->*c.item);
+    EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {c.operation})));
+    ASSERT_NE(w->Image2->Graphic(), rendition);
+    EXPECT_EQ(w->Image2->Graphic()->Width(), Source(*w).Width());
+    EXPECT_EQ(w->Image0->size(), QSize(Source(*w).Width(), Source(*w).Height()));
+    EXPECT_NE(w->FileSizeL->text(), "-");
+  }
+}
+
+TEST(EditCommands, OnAnEmptyViewNothingHappens) {
+  auto w = ShownMainWin();
+  for (QAction* item :
+       {w->EditRotateL90M, w->EditRotate180M, w->EditRotateR90M, w->EditHorzMirrorM,
+        w->EditVertMirrorM, w->EditFisheyeCtM, w->FilterSoftenM, w->FilterSharpM,
+        w->FilterOutlinedM, w->FilterLaplacianM, w->FilterEmbossM, w->EditResizeM}) {
+    w->MenuEvent(item);
+    EXPECT_EQ(w->Image0->Graphic(), nullptr);
+    EXPECT_EQ(w->Image2->Graphic(), nullptr);
+  }
+  ASSERT_NE(w->SizeF, nullptr);  // made at the first command, whatever it was
+  EXPECT_EQ(w->SizeF->Animation(), nullptr);
+}
+
+TEST(EmbossCommand, CancelChangesNothingAndShowsNoBusyPage) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(30, 20);
+  ShowPicture(*w, picture);
+  WhenDialogShows(*w, [](TSizeF& d) { d.CloseDialog(kCloseCancel); });
+  w->MenuEvent(w->FilterEmbossM);
+  EXPECT_TRUE(SamePixels(Source(*w), picture));
+  EXPECT_EQ(w->SizeF->Animation(), nullptr);
+}
+
+TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(30, 20);
+  ShowPicture(*w, picture);
+  WhenDialogShows(*w, [](TSizeF& d) {
+    d.LightRing().SetPosition(3);
+    d.DepthKnob().SetValue(4);
+    d.CloseDialog(kCloseOk);
+  });
+  w->MenuEvent(w->FilterEmbossM);
+  EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"emboss", "3", "4"})));
+  EXPECT_FALSE(w->SizeF->isVisible());  // the common end closed the busy page
+}
+
+TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(640, 480));
+  SetHint(w->Image0, "photo.bmp \n 640×480 \n 921,654 bytes");
+  AnswerResize(*w, 640, 480, "256");
+  w->MenuEvent(w->EditResizeM);
+  EXPECT_EQ(HintOf(w->Image0), "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");
+  EXPECT_EQ(w->windowTitle(), "処理完了");
+  AnswerResize(*w, 320, 240, "変更なし");
+  w->MenuEvent(w->EditResizeM);
+  EXPECT_EQ(HintOf(w->Image0),
+            "photo.bmp \n 640×480 \n 921,654 bytes\n≫24bpp-bitmap 0色 320×240 38KB");
+  EXPECT_EQ(w->Image0->size(), QSize(320, 240));
+}
+
+TEST(ResizeCommand, SameSizeAndNoColourChangeIsReportedAndChangesNothing) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(64, 48);
+  ShowPicture(*w, picture);
+  AnswerResize(*w, 64, 48, "変更なし");
+  w->MenuEvent(w->EditResizeM);
+  EXPECT_EQ(w->windowTitle(), " ? ? ? ? ?");
+  EXPECT_TRUE(SamePixels(Source(*w), picture));
+}
+
+TEST(ResizeCommand, SmoothOrNearestByTheAnalogBox) {
+  for (const bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth);
+    auto w = ShownMainWin();
+    const TBitmap picture = Gradient(64, 48);
+    ShowPicture(*w, picture);
+    AnswerResize(*w, 40, 30, "変更なし", [smooth](TSizeF& d) { d.AnalogCB->setChecked(smooth); });
+    w->MenuEvent(w->EditResizeM);
+    std::vector<std::string> words = {"resize", "40", "30"};
+    if (smooth) words.push_back("--smooth");
+    EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, words)));
+    EXPECT_TRUE(HintOf(w->Image0).endsWith("\n≫24bpp-bitmap 0色 40×30 1KB"));
+  }
+}
+
+TEST(ResizeCommand, ColourCountsAndMethods) {
+  struct Case {
+    const char* colors;
+    int method;  // 1 octree, 2 median cut by variance, 3 by range
+    bool diffusion;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"16", 2, true, {"reduce", "16"}},
+      {"255", 3, false, {"reduce", "255", "--method", "range", "--no-diffusion"}},
+      {"2", 1, true, {"reduce", "2", "--method", "octree"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colors);
+    auto w = ShownMainWin();
+    const TBitmap picture = Gradient(48, 40);
+    ShowPicture(*w, picture);
+    AnswerResize(*w, 48, 40, c.colors, [&c](TSizeF& d) {
+      d.ReduceColorRB1->setChecked(c.method == 1);
+      d.ReduceColorRB2->setChecked(c.method == 2);
+      d.ReduceColorRB3->setChecked(c.method == 3);
+      d.NoMachbandCB->setChecked(c.diffusion);
+    });
+    w->MenuEvent(w->EditResizeM);
+    EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, c.words)));
+  }
+}
+
+TEST(PictureInformation, TextAndReplacement) {
+  TBitmap eight(640, 480, TPixelFormat::pf8bit);
+  eight.SetPalette(std::vector<TRGBQuad>(256));
+  EXPECT_EQ(PictureInformationText(eight, ""), "8bpp-bitmap 256色  302KB");
+  const TBitmap four(100, 50, TPixelFormat::pf4bit);
+  EXPECT_EQ(PictureInformationText(four, "100×50"),
+            QString("4bpp-bitmap %1色 100×50 %2KB")
+                .arg(four.Palette().size())
+                .arg((100 * 50 / 2 + 1024 + 4 * four.Palette().size()) / 1024));
+  EXPECT_EQ(HintWithPictureInformation("a \n b", "x"), "a \n b\n≫x");
+  EXPECT_EQ(HintWithPictureInformation("a \n b\n≫x", "y"), "a \n b\n≫y");
+}
+
+}  // namespace
+}  // namespace pelora
