@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The search walk side by side with GNU find on a real tree of this machine, warm cache:
 # "C:\usr\*.png", files, subfolders (pelora-cli find) against
-# "find /usr -iname '*.png' -type f". Prints both medians (wall clock and processor time) and
-# the ratio ours / find (below 1 is faster), checks that both list the same files (less what
+# "find /usr -iname '*.png' -type f", each pair in turn. Prints both medians (wall clock and
+# processor time) and the median pairwise ratio ours / find (below 1 is faster), checks that both list the same files (less what
 # lies under folders beginning with "." and with links to files counted as files, as the walk
 # follows links), and prints pelora-cli's peak memory on the tree and on two generated chains
 # of folders 50 and 2000 deep with one file at the bottom, to show that it does not grow with
@@ -25,15 +25,28 @@ theirs="find $folder -iname $pattern -type f"
 
 echo "tree: $folder ($(find "$folder" -xdev 2>/dev/null | wc -l) entries), pattern $pattern, $BENCH_RUNS runs each"
 cd "$parent"
-hyperfine -N --warmup 2 --runs "$BENCH_RUNS" --style none --export-json "$out/walk.json" \
-  -n ours "$PIN $ours" -n gnu-find "$PIN $theirs" >/dev/null
-python3 - "$out/walk.json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-o, g = r["ours"], r["gnu-find"]
-cpu = lambda x: x["user"] + x["system"]
-print(f"wall median: ours {o['median']:.3f} s  gnu-find {g['median']:.3f} s  ratio {o['median'] / g['median']:.2f}")
-print(f"cpu mean:    ours {cpu(o):.3f} s  gnu-find {cpu(g):.3f} s  ratio {cpu(o) / cpu(g):.2f}")
+# Each pair in turn (after a warm-up pair), so that the load of a shared machine falls on
+# both alike; medians of wall-clock and processor time and the median of the pairwise ratios.
+python3 - "$BENCH_RUNS" "$PIN $ours" "$PIN $theirs" <<'PY'
+import resource, statistics, subprocess, sys, time
+# Split on blanks only: the Windows pattern's backslash must reach pelora-cli as it is.
+runs, commands = int(sys.argv[1]), [c.split() for c in sys.argv[2:]]
+def timed(cmd):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+for cmd in commands:
+    timed(cmd)
+pairs = [[timed(cmd) for cmd in (commands if i % 2 == 0 else commands[::-1])] for i in range(runs)]
+pairs = [p if i % 2 == 0 else p[::-1] for i, p in enumerate(pairs)]
+for k, label in ((0, "wall"), (1, "cpu ")):
+    ours = statistics.median(p[0][k] for p in pairs)
+    gnu = statistics.median(p[1][k] for p in pairs)
+    ratio = statistics.median(p[0][k] / p[1][k] for p in pairs if p[1][k] > 0)
+    print(f"{label} median: ours {ours:.3f} s  gnu-find {gnu:.3f} s  pairwise ratio {ratio:.2f}")
 PY
 
 # The same set of files. pelora-cli prints Windows paths; C: is the root.

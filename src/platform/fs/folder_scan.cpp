@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/fs/find_file.h"
 #include "platform/fs/wildcard.h"
@@ -25,25 +24,25 @@ bool TFolderScan::Open(const std::string& path, int at_fd) {
   entries_.clear();
   const int fd = openat(at_fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const int copy = dup(fd);
-  DIR* dir = copy < 0 ? nullptr : fdopendir(copy);
-  if (dir == nullptr) {
-    if (copy >= 0) close(copy);
-    close(fd);
-    return false;
-  }
-  errno = 0;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.find('\\') != std::string_view::npos) continue;
-    entries_.push_back({std::string(name), entry->d_type});
-  }
-  const bool read_ok = errno == 0;
-  closedir(dir);
-  if (!read_ok) {
-    close(fd);
-    entries_.clear();
-    return false;
+  // The directory is read in large blocks straight from the descriptor, without the
+  // duplicate descriptor and stream that opendir would add for every folder.
+  alignas(dirent64) char block[32768];
+  for (;;) {
+    const ssize_t size = getdents64(fd, block, sizeof block);
+    if (size < 0) {
+      close(fd);
+      entries_.clear();
+      return false;
+    }
+    if (size == 0) break;
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      const std::string_view name = entry->d_name;
+      if (name.find('\\') == std::string_view::npos) {
+        entries_.push_back({std::string(name), entry->d_type});
+      }
+      at += entry->d_reclen;
+    }
   }
   dir_fd_ = fd;
   return true;
