@@ -79,6 +79,7 @@ TEST(TSizeF, ResizePageOpensWithThePictureSize) {
         EXPECT_EQ(dialog.OkSB->pos(), QPoint(176, 68));
         EXPECT_TRUE(dialog.OkSB->isVisible());
         EXPECT_FALSE(dialog.rect().intersects(dialog.EmbossLightPB->geometry()));
+        EXPECT_TRUE(dialog.EmbossLightPB->isHidden());
       },
       dialog.OkSB);
   ASSERT_TRUE(dialog.ShowResizeDialog(w, h, colors));
@@ -90,6 +91,7 @@ TEST(TSizeF, ResizePageOpensWithThePictureSize) {
   EXPECT_EQ(dialog.Page(), TSizeF::kPageNone);
   EXPECT_EQ(dialog.Hint(), " KW-Pelora");
   EXPECT_LT(dialog.WidthCombo->y(), -4000);  // back out of sight
+  EXPECT_TRUE(dialog.WidthCombo->isHidden());
 }
 
 TEST(TSizeF, ControlsHaveTheirCaptionsHintsAndStartValues) {
@@ -235,6 +237,8 @@ TEST(TSizeF, EmbossPageReturnsRingAndKnobAndKeepsThem) {
         EXPECT_EQ(dialog.EmbossLightPB->pos(), QPoint(92, 26));
         EXPECT_EQ(dialog.OkSB->pos(), QPoint(6, 8));
         EXPECT_FALSE(dialog.rect().intersects(dialog.WidthCombo->geometry()));
+        EXPECT_TRUE(dialog.WidthCombo->isHidden());
+        EXPECT_FALSE(dialog.EmbossLightPB->isHidden());
         QTest::mouseClick(dialog.EmbossLightPB, Qt::LeftButton, {}, QPoint(27, 27));
         EXPECT_EQ(dialog.LightRing().Position(), 0);
         QTest::mouseClick(dialog.EmbossLightPB, Qt::LeftButton, {}, QPoint(27, 10));

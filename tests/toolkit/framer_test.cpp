@@ -1,6 +1,7 @@
 #include <QWidget>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,8 @@ TEST(KWFramer, FramesTheControlsInsideAndPutsThemBack) {
   EXPECT_EQ(f.sticking_out.parentWidget(), &f.form);
   EXPECT_EQ(f.sticking_out.pos(), QPoint(60, 40));
   EXPECT_EQ(f.target.children().front(), &f.frame);  // the frame is at the back
+  const std::set<QWidget*> framed{&f.frame, &f.touching, &f.inside};
+  EXPECT_EQ(framer.Framed(), std::vector<QWidget*>(framed.begin(), framed.end()));
 
   framer.Unframe();
   EXPECT_FALSE(framer.Framing());

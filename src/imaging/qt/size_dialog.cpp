@@ -82,6 +82,8 @@ TSizeF::TSizeF(QWidget* parent) : QDialog(parent) {
   setFont(font);
   BuildControls();
   MoveControlsInRect(this, kSheet, 0, -kSheetLift);
+  // Controls out of sight are hidden too, so that the keyboard cannot reach them.
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) control->hide();
 }
 
 TSizeF::~TSizeF() {
@@ -205,6 +207,7 @@ void TSizeF::SelectPage(TPage page, QWidget* frame, const QString& caption, bool
   setWindowTitle(caption);
   setFixedSize(frame->size());
   framer_.Frame(frame, this, TPoint{0, 0});
+  for (QWidget* control : framer_.Framed()) control->show();
 }
 
 int TSizeF::ShowModalAtPointer() {
@@ -288,6 +291,7 @@ void TSizeF::Ok() {
 void TSizeF::done(int) {
   clearMask();
   if (animation_) animation_->Stop();
+  for (QWidget* control : framer_.Framed()) control->hide();
   framer_.Unframe();
   page_ = kPageNone;
   hint_ = QStringLiteral(" KW-Pelora");

@@ -57,6 +57,14 @@ void KWFramer::Frame(QWidget* frame, QWidget* new_parent, TPoint origin) {
   frame->lower();
 }
 
+std::vector<QWidget*> KWFramer::Framed() const {
+  std::vector<QWidget*> controls;
+  for (const QPointer<QWidget>& control : framed_) {
+    if (!control.isNull()) controls.push_back(control);
+  }
+  return controls;
+}
+
 void KWFramer::Unframe() {
   try {
     for (const QPointer<QWidget>& control : framed_) {

@@ -34,6 +34,8 @@ class KWFramer {
   void Unframe();
 
   bool Framing() const { return !framed_.empty(); }
+  // The framed controls still alive, in pointer order.
+  std::vector<QWidget*> Framed() const;
   QWidget* FrameControl() const { return frame_; }
   TPoint Offset() const { return offset_; }
 
