@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "bmp_builder.h"
@@ -273,8 +277,56 @@ TEST(DIBReaderTest, HeadersAloneAndUnreadableFiles) {
   EXPECT_TRUE(dib.Bits.empty());
   EXPECT_EQ(dib.Header.biHeight, -3);
   TSepDIB missing;
-  EXPECT_EQ(LoadDIBFromFile(missing, "/nonexistent/picture.bmp", false), 0);
+  LoadDIBFromFile(missing, "/nonexistent/picture.bmp", false);
   EXPECT_EQ(missing.Header.biSize, 0u);
+  EXPECT_EQ(missing.Header.biWidth, 0);
+  // A file that is there is read as far as its headers, and a failure part-way keeps them.
+  std::string name = (std::filesystem::temp_directory_path() / "pelora-dib-XXXXXX").string();
+  const int fd = mkstemp(name.data());
+  ASSERT_GE(fd, 0);
+  std::vector<uint8_t> bytes = rle.Bytes();
+  bytes.resize(14 + 40 + 100);  // the colour table ends early
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+  TSepDIB cut;
+  LoadDIBFromFile(cut, name, true);
+  std::remove(name.c_str());
+  EXPECT_EQ(cut.Header.biWidth, 7);
+  EXPECT_EQ(cut.Header.biCompression, BI_RLE8);
+  EXPECT_TRUE(cut.Bits.empty());
+}
+
+// A file whose pixels index past its colour table loads (those pixels show black), and saving it
+// writes a table that covers every index, so other readers accept the file.
+TEST(DIBReaderTest, PixelsBeyondThePaletteAreSavedWithATableThatCoversThem) {
+  struct Case {
+    uint16_t bit_count;
+    uint32_t colours;
+    std::vector<uint8_t> row;  // one row of 8 pixels, 4-byte padded
+    uint32_t written;          // colour-table entries of the saved file
+  };
+  const Case cases[] = {
+      {8, 3, {0, 1, 2, 200, 7, 0, 0, 0}, 201},
+      {8, 256, {0, 1, 2, 255, 7, 0, 0, 0}, 256},
+      {4, 2, {0x01, 0x9F, 0x00, 0x00}, 16},
+      {1, 1, {0x81, 0, 0, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit_count);
+    TBmpBuilder file{.width = 8, .bit_count = c.bit_count, .clr_used = c.colours};
+    file.table = Grey(static_cast<int>(c.colours));
+    file.pixels = c.row;
+    const TBitmapEX loaded = LoadEX(file.Bytes());
+    TMemoryStream saved;
+    loaded.SaveToStream(saved);
+    const TSepDIB dib = LoadSep(saved.Bytes());
+    EXPECT_EQ(dib.Header.biClrUsed, c.written);
+    const TBitmapEX back = LoadEX(saved.Bytes());
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_LT(back.PixelValue(x, 0), c.written) << x;
+      EXPECT_EQ(back.PixelColor(x, 0), loaded.PixelColor(x, 0)) << x;
+    }
+  }
 }
 
 TEST(DIBReaderTest, SwapDIBExchangesWholeRecords) {

@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 
+#include "platform/bitmap/colour_table.h"
+
 namespace pelora {
 
 namespace {
@@ -432,7 +434,7 @@ void TBitmap::SaveToStream(TStream& stream) const {
   }
   const int bits = bits_ == 0 ? 24 : bits_;
   const bool bitfields = bits == 16 ? masks_ != kMasks555 : (bits == 32 && masks_ != kMasks888);
-  const uint32_t colors = bits <= 8 ? static_cast<uint32_t>(palette_.size()) : 0;
+  const uint32_t colors = ColourTableEntries(*this);
   const uint32_t table = bitfields ? 12 : colors * 4;
   const uint32_t image = static_cast<uint32_t>(ImageSize());
   const uint32_t offset = 14 + 40 + table;
@@ -465,13 +467,26 @@ void TBitmap::SaveToStream(TStream& stream) const {
   if (bitfields) {
     for (uint32_t m : masks_) u32(m);
   } else {
+    // Entries past the palette are black, the colour such pixels are shown in.
     for (uint32_t i = 0; i < colors; ++i) {
-      const TRGBQuad& c = palette_[i];
+      const TRGBQuad c = i < palette_.size() ? palette_[i] : TRGBQuad{};
       head.insert(head.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed, 0});
     }
   }
   stream.WriteBuffer(head.data(), head.size());
   for (int y = height_ - 1; y >= 0; --y) stream.WriteBuffer(ScanLine(y), stride_);
+}
+
+uint32_t ColourTableEntries(const TBitmap& bitmap) {
+  const int bits = bitmap.BitCount();
+  if (bits == 0 || bits > 8) return 0;
+  uint32_t entries = static_cast<uint32_t>(bitmap.Palette().size());
+  const uint32_t full = uint32_t{1} << bits;
+  for (int y = 0; y < bitmap.Height() && entries < full; ++y) {
+    for (int x = 0; x < bitmap.Width(); ++x)
+      entries = std::max(entries, bitmap.PixelValue(x, y) + 1);
+  }
+  return entries;
 }
 
 }  // namespace pelora
