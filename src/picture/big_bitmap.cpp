@@ -1,13 +1,20 @@
 #include "picture/big_bitmap.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "picture/bounded_reader.h"
 #include "picture/dib.h"
 #include "picture/shifted_memory_stream.h"
+#include "platform/bitmap/colour_table.h"
 
 namespace pelora {
 
@@ -38,11 +45,29 @@ int RowsPerBand(size_t stride, int height) {
   return static_cast<int>(std::min<size_t>(TBigBitmap::kBandBytes / stride, height));
 }
 
+// Half of the machine's memory: a picture of many bands may pass one bitmap's pixel limit, but
+// not what the machine can hold.
+int64_t MemoryPictureLimit() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return int64_t{1} << 32;
+  return int64_t{pages} / 2 * page_size;
+}
+
+std::atomic<int64_t> g_picture_byte_limit{MemoryPictureLimit()};
+
 // Bands of the band rule; every band's pixels start as its palette's nearest colour to white.
+// Each band passes the bitmap guard on its own; the whole picture answers to the picture limit.
 TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<TRGBQuad>* palette) {
   const int bits = TBitmap::BitsOf(format);
-  CheckPixelAllocation(width, height, bits);
-  const int rows = RowsPerBand(DIBStride(bits, width), height);
+  const size_t stride = DIBStride(bits, width);
+  if (width < 0 || height < 0 ||
+      int64_t{height} * static_cast<int64_t>(stride) > g_picture_byte_limit.load()) {
+    throw EBitmapSizeError("Cannot create a banded bitmap of " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels: more than the limit of " +
+                           std::to_string(g_picture_byte_limit.load()) + " bytes");
+  }
+  const int rows = RowsPerBand(stride, height);
   TBands bands;
   for (int top = 0; top < height; top += rows) {
     auto band = std::make_unique<TBitmap>(width, std::min(rows, height - top), format);
@@ -111,6 +136,14 @@ uint64_t ClipboardColourTableSize(TBoundedReader& header) {
 
 }  // namespace
 
+int64_t TBigBitmap::PictureByteLimit() {
+  return g_picture_byte_limit.load();
+}
+
+void TBigBitmap::SetPictureByteLimit(int64_t bytes) {
+  g_picture_byte_limit.store(bytes);
+}
+
 TBigBitmap::TBigBitmap() : canvas_(std::make_unique<TBigBitmapCanvas>(*this)) {}
 
 TBigBitmap::~TBigBitmap() = default;
@@ -124,8 +157,9 @@ size_t TBigBitmap::Stride() const {
 }
 
 uint32_t TBigBitmap::ColourCount() const {
-  if (bands_.empty() || bands_[0]->BitCount() > 8) return 0;
-  return static_cast<uint32_t>(bands_[0]->Palette().size());
+  uint32_t count = 0;
+  for (const auto& band : bands_) count = std::max(count, ColourTableEntries(*band));
+  return count;
 }
 
 void TBigBitmap::SetupBitmaps(int width, int height, TPixelFormat format) {
@@ -198,6 +232,17 @@ void TBigBitmap::Assign(const TBitmap& source) {
   LoadFromStream(stream);
 }
 
+void TBigBitmap::Assign(TClipboardSource& clipboard) {
+  if (!clipboard.Open()) return;
+  try {
+    TGlobalMemory block = clipboard.GetAsHandle(CF_DIB);
+    LoadFromClipboardFormat(CF_DIB, block);
+  } catch (const std::exception&) {
+    // A clipboard that holds no bitmap the picture can take leaves it as it was.
+  }
+  clipboard.Close();
+}
+
 void TBigBitmap::AssignTo(TBitmap& destination) const {
   TMemoryStream stream;
   SaveToStream(stream);
@@ -246,6 +291,10 @@ void TBigBitmap::LoadFromStream(TStream& stream) {
     throw std::runtime_error("TBigBitmap.LoadFromStream: too large scanline");
   }
   const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
+  // A top-down height of -2^31 has no positive counterpart a picture could keep.
+  if (height > std::numeric_limits<int32_t>::max()) {
+    throw std::runtime_error("TBigBitmap.LoadFromStream:");
+  }
   TBands bands;
   // Sizes are checked against the pixel bytes before any band is made; a picture without
   // pixels has no bands (the band rule would divide by a zero stride).
@@ -294,7 +343,7 @@ void TBigBitmap::SaveToStream(TStream& stream) const {
   PutU32(&head[46], colours);
   const std::vector<TRGBQuad>& palette = bands_[0]->Palette();
   for (uint32_t i = 0; i < colours; ++i) {
-    const TRGBQuad& c = palette[i];
+    const TRGBQuad c = i < palette.size() ? palette[i] : TRGBQuad{};
     uint8_t* entry = &head[54 + 4 * i];
     entry[0] = c.rgbBlue, entry[1] = c.rgbGreen, entry[2] = c.rgbRed;
   }
@@ -324,9 +373,16 @@ void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
     data.Unlock();
     throw;
   }
+  // The file header's fields are 32 bits: a block or pixel offset beyond them is no bitmap.
+  const uint64_t file_size = uint64_t{data.Size()} + 14;
+  const uint64_t pixel_offset = 14 + uint64_t{header_size} + table;
+  if (file_size > std::numeric_limits<uint32_t>::max() || pixel_offset > file_size) {
+    data.Unlock();
+    throw EInvalidGraphic(kInvalid);
+  }
   uint8_t file_header[14] = {'B', 'M'};
-  PutU32(file_header + 2, static_cast<uint32_t>(data.Size() + 14));
-  PutU32(file_header + 10, static_cast<uint32_t>(14 + header_size + table));
+  PutU32(file_header + 2, static_cast<uint32_t>(file_size));
+  PutU32(file_header + 10, static_cast<uint32_t>(pixel_offset));
   try {
     TShiftedMemoryStream stream(file_header, sizeof file_header, block, data.Size());
     LoadFromStream(stream);
@@ -393,24 +449,42 @@ void TBigBitmapCanvas::FillRect(int left, int top, int right, int bottom) {
 }
 
 void TBigBitmapCanvas::LineTo(int x, int y) {
-  // Bresenham's line, which like the platform's leaves out the end point.
-  int cx = pen_x_;
-  int cy = pen_y_;
-  const int dx = std::abs(x - cx);
-  const int dy = -std::abs(y - cy);
-  const int sx = cx < x ? 1 : -1;
-  const int sy = cy < y ? 1 : -1;
-  int err = dx + dy;
-  while (cx != x || cy != y) {
-    SetPixel(cx, cy, Pen.Color);
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      cx += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      cy += sy;
+  // Bresenham's line, which like the platform's leaves out the end point. Point k along the
+  // longer axis lies ⌊(2kB + A) / 2A⌋ steps along the shorter one (A, B the two extents), so
+  // only the points whose longer coordinate falls inside the picture are visited: a line
+  // between far-off points costs no more than the picture's width or height.
+  __extension__ using TWide = __int128;
+  const int64_t ax = pen_x_;
+  const int64_t ay = pen_y_;
+  const int64_t dx = int64_t{x} - ax;
+  const int64_t dy = int64_t{y} - ay;
+  const bool x_major = std::abs(dx) >= std::abs(dy);
+  const int64_t major_extent = x_major ? std::abs(dx) : std::abs(dy);
+  const int64_t minor_extent = x_major ? std::abs(dy) : std::abs(dx);
+  const int64_t major_start = x_major ? ax : ay;
+  const int64_t minor_start = x_major ? ay : ax;
+  const int64_t major_step = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const int64_t minor_step = (x_major ? dy : dx) < 0 ? -1 : 1;
+  const int64_t major_size = x_major ? owner_.width_ : owner_.height_;
+  // Steps k whose longer coordinate major_start + major_step × k lies in [0, major_size).
+  int64_t first = 0;
+  int64_t last = major_extent - 1;
+  if (major_step > 0) {
+    first = std::max(first, -major_start);
+    last = std::min(last, major_size - 1 - major_start);
+  } else {
+    first = std::max(first, major_start - (major_size - 1));
+    last = std::min(last, major_start);
+  }
+  for (int64_t k = first; k <= last; ++k) {
+    const auto minor =
+        static_cast<int64_t>((2 * TWide{k} * minor_extent + major_extent) / (2 * major_extent));
+    const int64_t major_at = major_start + major_step * k;
+    const int64_t minor_at = minor_start + minor_step * minor;
+    const int64_t px = x_major ? major_at : minor_at;
+    const int64_t py = x_major ? minor_at : major_at;
+    if (px >= 0 && py >= 0 && px < owner_.width_ && py < owner_.height_) {
+      SetPixel(static_cast<int>(px), static_cast<int>(py), Pen.Color);
     }
   }
   pen_x_ = x;

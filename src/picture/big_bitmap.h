@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/clipboard_source.h"
 #include "picture/global_memory.h"
 #include "platform/bitmap/bitmap.h"
 
@@ -69,6 +70,10 @@ class TBigBitmap : public TGraphic {
   static constexpr size_t kBandBytes = 8388608;
   static constexpr size_t kMaxStride = 65280;
 
+  // Bytes of pixels one picture may hold in all its bands; half the machine's memory at start.
+  static int64_t PictureByteLimit();
+  static void SetPictureByteLimit(int64_t bytes);
+
   TBigBitmap();
   ~TBigBitmap() override;
   TBigBitmap(const TBigBitmap&) = delete;
@@ -96,6 +101,9 @@ class TBigBitmap : public TGraphic {
 
   void Assign(const TBigBitmap& source);
   void Assign(const TBitmap& source);
+  // Loads the clipboard's CF_DIB block; a clipboard without one, or a block that is no
+  // bitmap, leaves the picture as it was.
+  void Assign(TClipboardSource& clipboard);
   void AssignTo(TBitmap& destination) const;
 
   // Stretches the picture into [left, right) × [top, bottom) of the target, band by band,
@@ -116,7 +124,8 @@ class TBigBitmap : public TGraphic {
 
   void SetupBitmaps(int width, int height, TPixelFormat format);
   void Changed();
-  // Colour-table entries written for the picture: the first band's, none for 24 bits.
+  // Colour-table entries written for the picture: the palette's, grown to cover every pixel's
+  // index (entries past the palette are black); none for 24 bits.
   uint32_t ColourCount() const;
   size_t Stride() const;
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <tuple>
+#include <utility>
+
 #include "bmp_builder.h"
 #include "picture/shifted_memory_stream.h"
 
@@ -98,6 +103,8 @@ TEST(BigBitmapTest, StreamRoundTripOfAn8BitPicture) {
   std::vector<TRGBQuad> palette;
   for (int i = 0; i < 4; ++i) palette.push_back(RGBQuad(uint8_t(i * 60), 1, 2));
   b.SetPalette(palette);
+  b.Canvas().Brush.Color = palette[0];
+  b.Canvas().FillRect(0, 0, 5, 3);
   b.Canvas().SetPixel(0, 0, palette[1]);
   b.Canvas().SetPixel(4, 2, palette[3]);
   TMemoryStream stream;
@@ -200,6 +207,172 @@ TEST(BigBitmapTest, ClipboardBlocks) {
   TBigBitmap empty;
   empty.SaveToClipboardFormat(format, block);
   EXPECT_FALSE(block.Valid());
+}
+
+// One bitmap's pixel limit binds each band, not the picture: a 1-bit picture of 32000 × 9000
+// (288 million pixels, over the 2^28 of one bitmap) is made of bands that each pass it. The
+// picture's own limit is in bytes of all its bands.
+TEST(BigBitmapTest, HoldsMorePixelsThanOneBitmapUnderItsOwnLimit) {
+  ASSERT_LT(PixelLimit(), int64_t{32000} * 9000);
+  TBigBitmap b;
+  Sized(b, 32000, 9000, TPixelFormat::pf1bit);
+  EXPECT_EQ(b.Height(), 9000);
+  EXPECT_EQ(b.BandCount(), 5u);
+  EXPECT_GT(TBigBitmap::PictureByteLimit(), int64_t{1} << 26);
+  const int64_t old = TBigBitmap::PictureByteLimit();
+  TBigBitmap::SetPictureByteLimit(4000 * 100);
+  TBigBitmap limited;
+  EXPECT_EQ(Message([&] { Sized(limited, 32000, 101, TPixelFormat::pf1bit); }),
+            "TBigBitmap::SetupBitmaps:");
+  EXPECT_NO_THROW(Sized(limited, 32000, 100, TPixelFormat::pf1bit));
+  TBigBitmap::SetPictureByteLimit(old);
+}
+
+// Bresenham from far outside the picture: only the points inside are drawn (a walk over all
+// points would take billions of steps and overflow on the way), and they are the points the
+// step-by-step walk gives.
+TEST(BigBitmapTest, LinesAreClippedBeforeTheyAreWalked) {
+  const auto walked = [](int x0, int y0, int x1, int y1, int w, int h) {
+    std::vector<std::pair<int, int>> points;
+    int x = x0, y = y0;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    while (x != x1 || y != y1) {
+      if (x >= 0 && y >= 0 && x < w && y < h) points.emplace_back(x, y);
+      const int e2 = 2 * err;
+      if (e2 >= dy) err += dy, x += sx;
+      if (e2 <= dx) err += dx, y += sy;
+    }
+    return points;
+  };
+  const auto drawn = [](TBigBitmap& b) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = 0; y < b.Height(); ++y) {
+      for (int x = 0; x < b.Width(); ++x) {
+        if (b.Canvas().Pixel(x, y) == RGBQuad(0, 0, 0)) points.emplace_back(x, y);
+      }
+    }
+    return points;
+  };
+  const int lines[][4] = {{-3, -2, 9, 5},  {7, 7, 0, 0},   {-20, 3, 20, 4}, {2, -30, 3, 30},
+                          {11, 6, -5, -1}, {0, 0, 11, 7},  {4, 4, 4, 4},    {-9, 12, 14, -13},
+                          {10, 0, -1, 1},  {5, -1, 5, 20}, {3, 2, 8, 6},    {0, 6, 11, 6}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(::testing::Message() << l[0] << "," << l[1] << " " << l[2] << "," << l[3]);
+    TBigBitmap b;
+    Sized(b, 11, 7, TPixelFormat::pf24bit);
+    b.Canvas().MoveTo(l[0], l[1]);
+    b.Canvas().LineTo(l[2], l[3]);
+    auto expected = walked(l[0], l[1], l[2], l[3], 11, 7);
+    std::sort(expected.begin(), expected.end(), [](auto a, auto c) {
+      return std::tie(a.second, a.first) < std::tie(c.second, c.first);
+    });
+    EXPECT_EQ(drawn(b), expected);
+    EXPECT_EQ(b.Canvas().PenX(), l[2]);
+  }
+  TBigBitmap b;
+  Sized(b, 11, 7, TPixelFormat::pf24bit);
+  b.Canvas().MoveTo(INT_MIN, INT_MIN);
+  b.Canvas().LineTo(INT_MAX, INT_MAX);
+  EXPECT_EQ(b.Canvas().Pixel(3, 3), RGBQuad(0, 0, 0));
+  EXPECT_EQ(b.Canvas().Pixel(3, 4), RGBQuad(255, 255, 255));
+  b.Canvas().MoveTo(INT_MAX, INT_MIN);
+  b.Canvas().LineTo(INT_MIN, INT_MAX);
+  EXPECT_EQ(b.Canvas().PenY(), INT_MAX);
+}
+
+TEST(BigBitmapTest, AHeightOfMinusTwoToThe31IsRefused) {
+  test::TBmpBuilder file{.width = 0, .height = INT_MIN};
+  TMemoryStream stream(file.Bytes());
+  TBigBitmap b;
+  EXPECT_EQ(Message([&] { b.LoadFromStream(stream); }), "TBigBitmap.LoadFromStream:");
+  EXPECT_EQ(b.Height(), 0);
+}
+
+// A colour count of 2^30 means a colour table of 2^32 bytes, which wrapped to 0 when the pixel
+// offset was worked out in 32 bits, and the palette was then read as pixels.
+TEST(BigBitmapTest, AClipboardPixelOffsetPastTheBlockIsRefused) {
+  TGlobalMemory block = TGlobalMemory::Alloc(40 + 1024 + 4);
+  uint8_t* bytes = block.Lock();
+  std::fill(bytes, bytes + block.Size(), 0);
+  bytes[0] = 40, bytes[4] = 1, bytes[8] = 1, bytes[12] = 1, bytes[14] = 8;  // 1 × 1, 8 bits
+  bytes[35] = 0x40;                                                         // biClrUsed 2^30
+  block.Unlock();
+  TBigBitmap b;
+  EXPECT_EQ(Message([&] { b.LoadFromClipboardFormat(CF_DIB, block); }),
+            "TBigBitmap.LoadFromClipboard: Invalid data");
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(block.LockCount(), 0);
+}
+
+class TFakeClipboard : public TClipboardSource {
+ public:
+  bool Open() override {
+    ++opened;
+    return can_open;
+  }
+  TGlobalMemory GetAsHandle(uint16_t format) override {
+    asked = format;
+    TGlobalMemory copy;
+    if (block.Valid()) {
+      copy = TGlobalMemory::Alloc(block.Size());
+      std::copy(block.Lock(), block.Lock() + block.Size(), copy.Lock());
+    }
+    return copy;
+  }
+  void Close() override { ++closed; }
+  bool can_open = true;
+  int opened = 0, closed = 0;
+  uint16_t asked = 0;
+  TGlobalMemory block;
+};
+
+TEST(BigBitmapTest, AssignsFromTheClipboardsDIB) {
+  TBigBitmap source;
+  Sized(source, 3, 2, TPixelFormat::pf24bit);
+  source.Canvas().SetPixel(2, 1, RGBQuad(10, 20, 30));
+  TFakeClipboard clipboard;
+  uint16_t format = 0;
+  source.SaveToClipboardFormat(format, clipboard.block);
+  TBigBitmap b;
+  b.Assign(clipboard);
+  EXPECT_EQ(clipboard.asked, CF_DIB);
+  EXPECT_EQ(clipboard.closed, 1);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Canvas().Pixel(2, 1), RGBQuad(10, 20, 30));
+  // No bitmap on it, or a clipboard that cannot be opened: the picture stays.
+  TFakeClipboard empty;
+  b.Assign(empty);
+  EXPECT_EQ(empty.closed, 1);
+  TFakeClipboard closed;
+  closed.can_open = false;
+  source.SaveToClipboardFormat(format, closed.block);
+  Sized(source, 5, 5, TPixelFormat::pf24bit);
+  b.Assign(closed);
+  EXPECT_EQ(closed.asked, 0);
+  EXPECT_EQ(closed.closed, 0);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Canvas().Pixel(2, 1), RGBQuad(10, 20, 30));
+}
+
+TEST(BigBitmapTest, SavesATableThatCoversIndicesPastThePalette) {
+  test::TBmpBuilder file{.width = 4, .bit_count = 8, .clr_used = 2};
+  file.table = {0, 0, 0, 0, 255, 255, 255, 0};
+  file.pixels = {0, 1, 90, 3};
+  TMemoryStream in(file.Bytes());
+  TBigBitmap b;
+  b.LoadFromStream(in);
+  TMemoryStream out;
+  b.SaveToStream(out);
+  const std::vector<uint8_t>& bytes = out.Bytes();
+  EXPECT_EQ(bytes[46], 91) << "biClrUsed";
+  EXPECT_EQ(bytes[10] | bytes[11] << 8, 54 + 4 * 91) << "bfOffBits";
+  out.SetPosition(0);
+  TBigBitmap back;
+  back.LoadFromStream(out);
+  EXPECT_EQ(back.Canvas().Pixel(1, 0), RGBQuad(255, 255, 255));
+  EXPECT_EQ(back.Canvas().Pixel(2, 0), RGBQuad(0, 0, 0));
 }
 
 TEST(ShiftedMemoryStreamTest, ReadsAndWritesAcrossBothBlocks) {

@@ -1,0 +1,42 @@
+#include "platform/shell/clipboard_dib.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <cstring>
+
+#include "picture/big_bitmap.h"
+
+namespace pelora {
+
+namespace {
+
+// A Windows bitmap file starts with a 14-byte file header; the packed bitmap is what follows.
+constexpr qsizetype kFileHeaderBytes = 14;
+
+}  // namespace
+
+bool TSystemClipboard::Open() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
+  if (format != CF_DIB) return {};
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasImage()) return {};
+  const QImage image = qvariant_cast<QImage>(data->imageData());
+  QByteArray file;
+  QBuffer buffer(&file);
+  if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
+      file.size() <= kFileHeaderBytes) {
+    return {};
+  }
+  TGlobalMemory block = TGlobalMemory::Alloc(static_cast<size_t>(file.size() - kFileHeaderBytes));
+  std::memcpy(block.Lock(), file.constData() + kFileHeaderBytes, block.Size());
+  block.Unlock();
+  return block;
+}
+
+}  // namespace pelora

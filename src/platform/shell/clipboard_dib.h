@@ -1,0 +1,17 @@
+#pragma once
+
+#include "picture/clipboard_source.h"
+
+namespace pelora {
+
+// The desktop clipboard as a source of CF_DIB blocks: a picture on it is handed out as a packed
+// device-independent bitmap (info header, colours, pixels), as a Windows clipboard does.
+class TSystemClipboard : public TClipboardSource {
+ public:
+  // False when there is no GUI application, and so no clipboard.
+  bool Open() override;
+  TGlobalMemory GetAsHandle(uint16_t format) override;
+  void Close() override {}
+};
+
+}  // namespace pelora
