@@ -24,6 +24,8 @@ std::string Suite(const std::string& file) {
 
 struct TManifestRow {
   std::string file;
+  int width;
+  int height;
   int bit_count;
   std::vector<std::string> references;
 };
@@ -38,7 +40,11 @@ std::vector<TManifestRow> ReadManifest() {
     std::stringstream split(line);
     for (std::string col; std::getline(split, col, '\t');) cols.push_back(col);
     if (cols.size() < 9) continue;
-    TManifestRow row{cols[0], std::atoi(cols[6].c_str()), {}};
+    TManifestRow row{cols[0],
+                     std::atoi(cols[4].c_str()),
+                     std::atoi(cols[5].c_str()),
+                     std::atoi(cols[6].c_str()),
+                     {}};
     std::stringstream refs(cols[8]);
     for (std::string ref; refs >> ref;) {
       if (ref != "-") row.references.push_back(ref);
@@ -117,7 +123,8 @@ TEST(DIBSuiteTest, EveryOtherFileLoadsOrFailsWithAMessage) {
       TBitmap& bitmap = plain ? platform : own;
       try {
         bitmap.LoadFromFile(file);
-        EXPECT_GE(bitmap.Width(), 0);
+        EXPECT_EQ(bitmap.Width(), row.width);
+        EXPECT_EQ(bitmap.Height(), std::abs(row.height));
         ++loaded;
       } catch (const std::exception& e) {
         EXPECT_STRNE(e.what(), "");

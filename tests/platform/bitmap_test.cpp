@@ -40,6 +40,7 @@ TEST(BitmapTest, AllocationGuardRefusesAbsurdSizes) {
   SetPixelLimit(old);
   try {
     TBitmap(3000000, 2000000, TPixelFormat::pf24bit);
+    ADD_FAILURE() << "a bitmap past the pixel limit was made";
   } catch (const EBitmapSizeError& e) {
     EXPECT_NE(std::string(e.what()).find("3000000 x 2000000"), std::string::npos);
   }

@@ -284,24 +284,39 @@ TEST(FileInfo, AttributesFollowTheEntryKind) {
   EXPECT_FALSE(ReadPathInfo(root + "/missing", info));
 }
 
+// Checked in a child process as an ordinary user, since root may write everything.
 TEST(FileInfo, ReadOnlyWhenTheUserMayNotWrite) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root may write everything";
   TempTree tree;
   const auto path = tree.File("locked.txt");
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-  TFileInfo info;
-  ASSERT_TRUE(ReadPathInfo(path.string(), info));
-  EXPECT_EQ(info.attributes, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY);
+  testing::OpenToEveryone(tree.Root());
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  EXPECT_EXIT(
+      {
+        testing::BecomeOrdinaryUser();
+        TFileInfo info;
+        const bool read = ReadPathInfo(path.string(), info);
+        std::_Exit(!read                                                                   ? 1
+                   : info.attributes == (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY) ? 0
+                                                                                           : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
+// Checked in a child process as an ordinary user, since root reads every folder.
 TEST(FindFile, UnreadableFolderIsAccessDenied) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
   TempTree tree;
   tree.File("closed/a.txt");
+  testing::OpenToEveryone(tree.Root());
   std::filesystem::permissions(tree.Root() / "closed", std::filesystem::perms::none);
-  int32_t error = 0;
-  EXPECT_TRUE(NamesOf(tree.Win("closed\\*"), &error).empty());
-  EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+  EXPECT_EXIT(
+      {
+        testing::BecomeOrdinaryUser();
+        int32_t error = 0;
+        const bool empty = NamesOf(tree.Win("closed\\*"), &error).empty();
+        std::_Exit(empty && error == ERROR_ACCESS_DENIED ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DiskSpace, ReadsTheFileSystemOfTheRoot) {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,18 +82,40 @@ TEST_F(FindFilesTree, MasksSelectKindsAndAnyOfTheAttributes) {
             (std::vector<Listed>{{".", 0x10}, {"..", 0x10}, {"onlyfolders", 0x10}, {"sub", 0x10}}));
   EXPECT_EQ(List(all, 0x80 | 0x02), (std::vector<Listed>{{".profile", 0x80}}));
   EXPECT_EQ(List(all, 0x02), (std::vector<Listed>{{".profile", 0x80}}));
-  // Read-only or hidden: either is enough (nothing here is read-only for the owner).
-  if (!testing::RunningAsRoot()) {
-    std::filesystem::permissions(tree.Root() / "pic.jpg", std::filesystem::perms::owner_read);
-    EXPECT_EQ(List(all, 0x80 | 0x01 | 0x02),
-              (std::vector<Listed>{{".profile", 0x80}, {"pic.jpg", 0x80}}));
-    EXPECT_EQ(List(all, 0x01), (std::vector<Listed>{{"pic.jpg", 0x80}}));
-  }
   EXPECT_EQ(List(all, 0x80 | 0x20).size(), 4u);
+  // Any of the chosen attributes is enough: hidden or system (a pipe), which no user escapes.
+  ASSERT_EQ(mkfifo((tree.Root() / "pipe").c_str(), 0600), 0);
+  EXPECT_EQ(List(all, 0x80 | 0x02 | 0x04),
+            (std::vector<Listed>{{".profile", 0x80}, {"pipe", 0x80}}));
+  EXPECT_EQ(List(all, 0x04), (std::vector<Listed>{{"pipe", 0x80}}));
+  EXPECT_EQ(List(all, 0x10 | 0x04), (std::vector<Listed>{}));
   FindFiles ff(all, 63);
   EXPECT_EQ(ff.Mask(), 0x98u);
   ff.Open(all, 0x02);
   EXPECT_EQ(ff.Mask(), 0x9Au);
+}
+
+// Read-only or hidden: either is enough. Checked in a child process as an ordinary user, for
+// whom a file without write permission is read-only (root may write everything).
+TEST_F(FindFilesTree, ReadOnlyOrHiddenListsEither) {
+  const std::string all = tree.Win("*");
+  testing::OpenToEveryone(tree.Root());
+  for (const char* name : {"a.txt", "b.TXT", ".profile"}) {
+    std::filesystem::permissions(tree.Root() / name, std::filesystem::perms::all);
+  }
+  std::filesystem::permissions(tree.Root() / "pic.jpg", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::others_read);
+  const auto lists_either = [&] {
+    const std::vector<Listed> either = {{".profile", 0x80}, {"pic.jpg", 0x80}};
+    const std::vector<Listed> read_only = {{"pic.jpg", 0x80}};
+    return List(all, 0x80 | 0x01 | 0x02) == either && List(all, 0x80 | 0x01) == read_only;
+  };
+  EXPECT_EXIT(
+      {
+        testing::BecomeOrdinaryUser();
+        std::_Exit(lists_either() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FindFilesTree, FolderSizeSumsOnlyItsOwnFiles) {

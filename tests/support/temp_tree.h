@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -65,6 +66,20 @@ class TempTree {
 
 inline bool RunningAsRoot() {
   return geteuid() == 0;
+}
+
+// For the forked child of a death test: root gives up its rights and becomes the unprivileged
+// user "nobody", so checks of what a user may not do hold whoever runs the tests.
+inline void BecomeOrdinaryUser() {
+  if (geteuid() != 0) return;
+  if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(3);
+}
+
+// Lets every user reach the tree's files (the tree's folder is the owner's alone at first).
+inline void OpenToEveryone(const std::filesystem::path& folder) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::owner_all | perms::group_read | perms::group_exec |
+                                           perms::others_read | perms::others_exec);
 }
 
 }  // namespace pelora::testing
