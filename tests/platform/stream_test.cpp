@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../support/temp_tree.h"
+#include "platform/stream/file_target.h"
+
 namespace pelora {
 namespace {
 
@@ -30,6 +33,59 @@ TEST(StreamTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_THROW(ReadWholeFile((dir / "missing").string()), EStreamError);
   EXPECT_THROW(ReadWholeFile(dir.string()), EStreamError);
   std::filesystem::remove_all(dir);
+}
+
+// A link stays a link and the file it names gets the bytes, still through a temporary beside
+// that file; the replaced file keeps its permissions.
+TEST(StreamTest, AtomicWriteGoesThroughSymbolicLinks) {
+  testing::TempTree tree;
+  const auto real = tree.File("real/photo.jpg", 4);
+  std::filesystem::permissions(
+      real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::create_symlink("real/photo.jpg", tree.Root() / "near.jpg");
+  std::filesystem::create_symlink(tree.Root() / "near.jpg", tree.Root() / "far.jpg");
+  WriteFileAtomically((tree.Root() / "far.jpg").string(), "xyz", 3);
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Root() / "far.jpg"));
+  EXPECT_TRUE(std::filesystem::is_symlink(tree.Root() / "near.jpg"));
+  EXPECT_EQ(ReadWholeFile(real.string()), (std::vector<uint8_t>{'x', 'y', 'z'}));
+  EXPECT_EQ(std::filesystem::status(real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Root() / "real"), {}), 1);
+  // A dangling link names the file to be made.
+  std::filesystem::create_symlink("real/new.jpg", tree.Root() / "dangling.jpg");
+  WriteFileAtomically((tree.Root() / "dangling.jpg").string(), "n", 1);
+  EXPECT_EQ(ReadWholeFile((tree.Root() / "real" / "new.jpg").string()), std::vector<uint8_t>{'n'});
+  std::filesystem::create_symlink("loop.jpg", tree.Root() / "loop.jpg");
+  EXPECT_THROW(WriteFileAtomically((tree.Root() / "loop.jpg").string(), "a", 1), EStreamError);
+}
+
+// A file the user may not write is refused, as the save dialog refuses it, directly or through a
+// link. Checked in a child process as an ordinary user (root may write everything).
+TEST(StreamTest, AtomicWriteRefusesReadOnlyFiles) {
+  testing::TempTree tree;
+  const auto locked = tree.File("locked.jpg", 4);
+  std::filesystem::create_symlink(locked, tree.Root() / "link.jpg");
+  testing::OpenToEveryone(tree.Root());
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+  EXPECT_EXIT(
+      {
+        testing::BecomeOrdinaryUser();
+        int refused = 0;
+        for (const char* name : {"locked.jpg", "link.jpg"}) {
+          const std::string path = (tree.Root() / name).string();
+          refused += IsReadOnlyFile(path) ? 1 : 0;
+          try {
+            WriteFileAtomically(path, "a", 1);
+          } catch (const EStreamError&) {
+            ++refused;
+          }
+        }
+        const bool kept = ReadWholeFile(locked.string()).size() == 4;
+        const bool writable = !IsReadOnlyFile((tree.Root() / "new.jpg").string());
+        std::_Exit(refused == 4 && kept && writable ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

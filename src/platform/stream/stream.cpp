@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/stream/file_target.h"
+
 namespace pelora {
 
 namespace {
@@ -171,12 +173,48 @@ class TDescriptorStream : public TStream {
 
 }  // namespace
 
+std::string FollowLinks(const std::string& path) {
+  std::string target = path;
+  // As many links as the system itself follows before it gives up with ELOOP.
+  for (int hops = 0; hops < 40; ++hops) {
+    std::string link(4096, '\0');
+    const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0) return target;
+    link.resize(static_cast<size_t>(n));
+    if (link.front() == '/') {
+      target = link;
+    } else {
+      const size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+  }
+  errno = ELOOP;
+  throw EStreamError(ErrnoText("Cannot write file", path));
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  const std::string target = FollowLinks(path);
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return false;
+  return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
 void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
-  std::string tmp = path + ".XXXXXX";
+  // A link stays a link: the file it names is replaced.
+  const std::string target = FollowLinks(path);
+  if (IsReadOnlyFile(target)) {
+    errno = EACCES;
+    throw EStreamError(ErrnoText("Cannot write file", path));
+  }
+  struct stat existing {};
+  const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  std::string tmp = target + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw EStreamError(ErrnoText("Cannot create file", path));
+  // A replaced file keeps its permissions; a new one gets the usual ones.
   ::fchmod(
-      fd, 0644 & ~[] {
+      fd, replaces ? existing.st_mode & 07777 : 0644 & ~[] {
         const mode_t m = ::umask(0);
         ::umask(m);
         return m;
@@ -192,7 +230,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
   const bool ok = ::fsync(fd) == 0;
   const int saved = errno;
   ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
     errno = ok ? errno : (saved ? saved : EIO);
     const std::string text = ErrnoText("Cannot write file", path);
     ::unlink(tmp.c_str());
