@@ -1,13 +1,16 @@
 // pelora-cli jpeg: the preview's round trip of the main window, without the window.
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/commands.h"
+#include "imaging/rendition_metrics.h"
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/jpeg/jpeg_preview.h"
+#include "platform/jpeg/target_quality.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -18,7 +21,20 @@ struct JpegOptions {
   std::string output;
   std::string decoded;
   TPreviewOptions preview;
+  bool optimize = false;
+  bool metrics = false;
+  bool butteraugli = false;
+  std::optional<int64_t> target_size;
+  bool quality_given = false;
 };
+
+int64_t ParseByteCount(const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    throw UsageError{"--target-size takes a number of bytes, not \"" + text + "\""};
+  }
+  return std::stoll(text);
+}
 
 TJPEGScale ParseScale(const std::string& text) {
   if (text == "1") return TJPEGScale::jsFullSize;
@@ -43,6 +59,7 @@ JpegOptions ParseOptions(const Args& args) {
       const std::optional<uint8_t> q = QualityFromText(text);
       if (!q) throw UsageError{"--quality takes a whole number, not \"" + text + "\""};
       o.preview.quality = *q;
+      o.quality_given = true;
     } else if (a == "--mono") {
       o.preview.grayscale = true;
     } else if (a == "--progressive") {
@@ -61,6 +78,14 @@ JpegOptions ParseOptions(const Args& args) {
       o.preview.progressive_display = true;
     } else if (a == "--background") {
       o.preview.background = ParseBackground(value());
+    } else if (a == "--optimize") {
+      o.optimize = true;
+    } else if (a == "--metrics") {
+      o.metrics = true;
+    } else if (a == "--butteraugli") {
+      o.butteraugli = true;
+    } else if (a == "--target-size") {
+      o.target_size = ParseByteCount(value());
     } else if (a == "--decoded") {
       o.decoded = value();
     } else if (!a.empty() && a[0] == '-') {
@@ -73,7 +98,20 @@ JpegOptions ParseOptions(const Args& args) {
   }
   if (o.input.empty()) throw UsageError{"FILE is missing"};
   if (o.output.empty()) throw UsageError{"-o OUT.jpg is missing"};
+  if (o.butteraugli && !o.metrics) throw UsageError{"--butteraugli goes with --metrics"};
+  if (o.target_size && o.quality_given) {
+    throw UsageError{"--quality and --target-size choose the quality both"};
+  }
   return o;
+}
+
+// A figure, or "-" where none can be given (as the size label shows "-").
+std::string Figure(const std::optional<double>& value, int decimals) {
+  if (!value) return "-";
+  if (std::isinf(*value)) return "inf";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+  return text;
 }
 
 }  // namespace
@@ -86,16 +124,40 @@ int RunJpeg(const Args& args) {
   TJPEGImage j;
   // The command has no view to keep the source in, so the pixels move instead of copying.
   TakePreviewSource(j, *source, o.preview, TSourceHandover::kMove);
+  j.SetOptimizeCoding(o.optimize);
+  // The picture that goes into the compressor is kept for the figures: the round trip replaces
+  // J's pixels with the rendition.
+  j.DIBNeeded();
+  const std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+  const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
+  if (o.target_size) {
+    const TTargetQuality target =
+        FindTargetQuality(*compressed, j.CompressSettings(), *o.target_size);
+    if (!target.quality) {
+      throw std::runtime_error("no quality 1..100 gives a file of at most " +
+                               std::to_string(*o.target_size) + " bytes (quality 1 gives " +
+                               std::to_string(target.size) + ")");
+    }
+    j.SetCompressionQuality(static_cast<uint8_t>(*target.quality));
+  }
   TTemporaryJpeg temporary;
   const TPreviewFigures figures = RunPreviewRoundTrip(j, temporary);
   const std::optional<std::string> file = temporary.Existing();
   if (figures.size < 0 || !file) throw EStreamError("The temporary JPEG file cannot be found");
+  // The figures come before any output file, so that a failure leaves none.
+  TRenditionMetrics m;
+  if (o.metrics) m = MeasureRendition(*compressed, j.Bitmap(), full_scale, o.butteraugli);
   const std::vector<uint8_t> measured = ReadWholeFile(*file);
   WriteFileAtomically(o.output, measured.data(), measured.size());
   if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
               figures.width, figures.height);
+  if (o.target_size) std::printf("quality: %d\n", j.CompressionQuality());
+  if (o.metrics) {
+    std::printf("psnr: %s\nssim: %s\n", Figure(m.psnr, 4).c_str(), Figure(m.ssim, 6).c_str());
+    if (o.butteraugli) std::printf("butteraugli: %s\n", Figure(m.butteraugli, 4).c_str());
+  }
   return kExitOk;
 }
 

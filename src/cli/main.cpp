@@ -33,7 +33,8 @@ constexpr Command kCommands[] = {
     {"jpeg",
      "jpeg FILE -o OUT.jpg [--quality Q] [--mono] [--progressive] [--pixel-format 24|8]\n"
      "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
-     "       [--background RRGGBB] [--decoded OUT.bmp]",
+     "       [--background RRGGBB] [--decoded OUT.bmp] [--optimize]\n"
+     "       [--metrics [--butteraugli]] [--target-size BYTES]",
      pelora::cli::RunJpeg},
     {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit,
      pelora::cli::EditOperationsHelp},

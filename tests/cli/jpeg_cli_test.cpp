@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -230,6 +231,113 @@ TEST_F(JpegCommand, MetafileBackgroundChangesTheResult) {
   ASSERT_EQ(Jpeg(wmf + " -o " + dir_.File("red.jpg") + " --background FF0000"), 0);
   EXPECT_NE(FileBytes(dir_.File("white.jpg")), FileBytes(dir_.File("red.jpg")));
   EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+// A generated picture with texture, written as a bitmap file in the test's folder.
+class JpegQualityCommand : public JpegCommand {
+ protected:
+  void SetUp() override {
+    pixels_ = testing::TestPicture(151, 97);
+    src_ = dir_.File("src.bmp");
+    pixels_.SaveToFile(src_);
+  }
+  int64_t SizeAt(int quality) {
+    EXPECT_EQ(Jpeg(src_ + " -o " + dir_.File("q.jpg") + " --quality " + std::to_string(quality)),
+              0);
+    return std::stoll(Facts().at("size"));
+  }
+  TBitmap pixels_;
+  std::string src_;
+};
+
+TEST_F(JpegQualityCommand, OptimizeGivesCjpegOptimizedBytes) {
+  for (const int q : {10, 64, 100}) {
+    SCOPED_TRACE(q);
+    ASSERT_EQ(
+        Jpeg(src_ + " -o " + dir_.File("out.jpg") + " --optimize --quality " + std::to_string(q)),
+        0);
+    const std::vector<uint8_t> out = FileBytes(dir_.File("out.jpg"));
+    EXPECT_EQ(out, Cjpeg(pixels_, "-quality " + std::to_string(q) + " -baseline -optimize"));
+    EXPECT_LT(out.size(), Cjpeg(pixels_, "-quality " + std::to_string(q) + " -baseline").size());
+  }
+}
+
+// The quality found fits the budget and the next one up does not, for budgets met exactly,
+// missed by one byte, and larger than any file.
+TEST_F(JpegQualityCommand, TargetSizeChoosesTheHighestQualityThatFits) {
+  const int64_t at50 = SizeAt(50);
+  for (const int64_t budget : {at50, at50 - 1, SizeAt(90) + 1, int64_t{10000000}}) {
+    SCOPED_TRACE(budget);
+    ASSERT_EQ(
+        Jpeg(src_ + " -o " + dir_.File("out.jpg") + " --target-size " + std::to_string(budget)), 0);
+    const auto facts = Facts();
+    const int q = std::stoi(facts.at("quality"));
+    EXPECT_LE(std::stoll(facts.at("size")), budget);
+    EXPECT_EQ(std::stoll(facts.at("size")),
+              static_cast<int64_t>(FileBytes(dir_.File("out.jpg")).size()));
+    if (q < 100) {
+      EXPECT_GT(SizeAt(q + 1), budget);
+    } else {
+      EXPECT_EQ(budget, 10000000);
+    }
+  }
+}
+
+TEST_F(JpegQualityCommand, TargetSizeBelowEveryQualityFailsWithoutOutput) {
+  EXPECT_EQ(Jpeg(src_ + " -o " + dir_.File("out.jpg") + " --target-size 100"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
+  EXPECT_TRUE(TemporaryFolderEmpty());
+  std::ifstream err(dir_.File("stderr"));
+  const std::string message((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(message.find("quality 1 gives"), std::string::npos) << message;
+}
+
+// The figures printed are those of the written rendition against the source, as ImageMagick
+// measures the PSNR of the two files.
+TEST_F(JpegQualityCommand, MetricsDescribeTheRendition) {
+  double previous_ba = 0.0;
+  for (const int q : {95, 30}) {
+    SCOPED_TRACE(q);
+    ASSERT_EQ(Jpeg(src_ + " -o " + dir_.File("out.jpg") + " --metrics --butteraugli --quality " +
+                   std::to_string(q) + " --decoded " + dir_.File("back.bmp")),
+              0);
+    const auto facts = Facts();
+    FILE* pipe = ::popen(
+        ("compare -metric PSNR " + src_ + " " + dir_.File("back.bmp") + " null: 2>&1").c_str(),
+        "r");
+    ASSERT_NE(pipe, nullptr);
+    char text[64] = {};
+    ASSERT_NE(std::fgets(text, sizeof text, pipe), nullptr);
+    ::pclose(pipe);
+    EXPECT_NEAR(std::stod(facts.at("psnr")), std::stod(text), 0.05);
+    const double ssim = std::stod(facts.at("ssim"));
+    EXPECT_GT(ssim, 0.0);
+    EXPECT_LT(ssim, 1.0);
+    const double ba = std::stod(facts.at("butteraugli"));
+    EXPECT_GT(ba, previous_ba);
+    previous_ba = ba;
+  }
+}
+
+TEST_F(JpegQualityCommand, MetricsNeedTheRenditionAtTheSourceScale) {
+  ASSERT_EQ(RunCommand("cjpeg -quality 90 -outfile " + dir_.File("src.jpg") + " " + src_), 0);
+  ASSERT_EQ(Jpeg(dir_.File("src.jpg") + " -o " + dir_.File("out.jpg") + " --metrics --scale 2"), 0);
+  EXPECT_EQ(Facts().at("psnr"), "-");
+  EXPECT_EQ(Facts().at("ssim"), "-");
+  ASSERT_EQ(Jpeg(dir_.File("src.jpg") + " -o " + dir_.File("out.jpg") + " --metrics"), 0);
+  EXPECT_NE(Facts().at("psnr"), "-");
+  EXPECT_EQ(Facts().count("butteraugli"), 0u);
+}
+
+TEST_F(JpegQualityCommand, QualityOptionUsageErrors) {
+  const std::string base = src_ + " -o " + dir_.File("out.jpg");
+  for (const std::string& args :
+       {base + " --target-size 12k", base + " --target-size", base + " --butteraugli",
+        base + " --target-size 5000 --quality 50"}) {
+    SCOPED_TRACE(args);
+    EXPECT_EQ(Jpeg(args), 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "../support/test_data.h"
 #include "jpeg_test_util.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/jpeg/target_quality.h"
 
 namespace pelora {
 namespace {
@@ -234,6 +235,28 @@ TEST(TJPEGImage, LoadingGarbageRaisesAndKeepsNothing) {
   TMemoryStream in(std::vector<uint8_t>{1, 2, 3});
   EXPECT_THROW(j.LoadFromStream(in), EJPEGError);
   EXPECT_TRUE(j.Empty());
+}
+
+// Halving the range 1..100 takes at most seven compressions, whatever the budget.
+TEST(FindTargetQuality, HalvesTheRangeAndKeepsTheOtherSettings) {
+  const TBitmap picture = TestPicture(83, 61);
+  TJPEGCompressSettings mono;
+  mono.grayscale = true;
+  mono.optimize = true;
+  for (const int q : {1, 37, 99, 100}) {
+    SCOPED_TRACE(q);
+    mono.quality = static_cast<uint8_t>(q);
+    const auto budget = static_cast<int64_t>(CompressJPEG(picture, mono).size());
+    const TTargetQuality found = FindTargetQuality(picture, mono, budget);
+    ASSERT_TRUE(found.quality.has_value());
+    EXPECT_GE(*found.quality, q);
+    EXPECT_LE(found.size, budget);
+    EXPECT_LE(found.encodes, 7);
+  }
+  const TTargetQuality none = FindTargetQuality(picture, mono, 10);
+  EXPECT_FALSE(none.quality.has_value());
+  mono.quality = 1;
+  EXPECT_EQ(none.size, static_cast<int64_t>(CompressJPEG(picture, mono).size()));
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ void RunCompress(CompressSession& s, const TBitmap& picture, JSAMPROW* rows,
   jpeg_set_quality(cinfo, settings.quality, TRUE);
   if (settings.grayscale) jpeg_set_colorspace(cinfo, JCS_GRAYSCALE);
   if (settings.progressive) jpeg_simple_progression(cinfo);
+  if (settings.optimize) cinfo->optimize_coding = TRUE;
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
     jpeg_write_scanlines(cinfo, rows + cinfo->next_scanline,

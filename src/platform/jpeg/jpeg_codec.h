@@ -20,6 +20,7 @@ struct TJPEGCompressSettings {
   uint8_t quality = 90;  // passed to libjpeg as it is; libjpeg limits it to 1..100
   bool grayscale = false;
   bool progressive = false;
+  bool optimize = false;  // optimised Huffman tables (a second pass over the coefficients)
 };
 
 struct TJPEGDecodeSettings {

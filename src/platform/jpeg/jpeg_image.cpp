@@ -141,7 +141,7 @@ TJPEGDecodeSettings TJPEGImage::DecodeSettings() const {
 }
 
 TJPEGCompressSettings TJPEGImage::CompressSettings() const {
-  return {quality_, grayscale_, progressive_encoding_};
+  return {quality_, grayscale_, progressive_encoding_, optimize_coding_};
 }
 
 }  // namespace pelora

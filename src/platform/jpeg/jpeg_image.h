@@ -65,6 +65,8 @@ class TJPEGImage : public TGraphic {
   void SetProgressiveEncoding(bool on) { progressive_encoding_ = on; }
   bool ProgressiveDisplay() const { return progressive_display_; }
   void SetProgressiveDisplay(bool on) { progressive_display_ = on; }
+  bool OptimizeCoding() const { return optimize_coding_; }
+  void SetOptimizeCoding(bool on) { optimize_coding_ = on; }
   // Changing the pixel format or the scale of a picture with data discards decoded pixels, so
   // that the data is decoded anew with the new options.
   TJPEGPixelFormat PixelFormat() const { return pixel_format_; }
@@ -88,6 +90,7 @@ class TJPEGImage : public TGraphic {
   bool smoothing_ = true;
   bool progressive_encoding_ = false;
   bool progressive_display_ = false;
+  bool optimize_coding_ = false;
   TJPEGPixelFormat pixel_format_ = TJPEGPixelFormat::jf24Bit;
   TJPEGScale scale_ = TJPEGScale::jsFullSize;
 

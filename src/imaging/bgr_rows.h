@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/bitmap/bitmap.h"
+
+namespace pelora {
+
+// Reads a picture of any pixel format row by row as blue, green, red bytes. A 24-bit picture is
+// read in place, a palette picture is expanded one row at a time, and any other format is
+// converted once, so comparing two large pictures costs no whole copy in the usual cases.
+class TBgrRows {
+ public:
+  explicit TBgrRows(const TBitmap& picture);
+  TBgrRows(const TBgrRows&) = delete;
+  TBgrRows& operator=(const TBgrRows&) = delete;
+
+  int Width() const { return picture_->Width(); }
+  int Height() const { return picture_->Height(); }
+  // Valid until the next call.
+  const uint8_t* Row(int y);
+
+ private:
+  const TBitmap* picture_;
+  TBitmap converted_;
+  std::vector<uint8_t> row_;
+  std::vector<TRGBQuad> palette_;  // all 256 entries for an 8-bit picture, black past the table
+};
+
+}  // namespace pelora

@@ -1,0 +1,47 @@
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "imaging/bgr_rows.h"
+#include "imaging/metrics.h"
+
+namespace pelora {
+namespace {
+
+// Sum of squared differences of n bytes. Blocks of 16384 samples keep the running sum inside
+// 32 bits (16384 × 255² < 2³²), which lets the compiler use wide integer lanes.
+uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
+  constexpr size_t kBlock = 16384;
+  uint64_t total = 0;
+  for (size_t start = 0; start < n; start += kBlock) {
+    const size_t end = start + kBlock < n ? start + kBlock : n;
+    uint32_t block = 0;
+    for (size_t i = start; i < end; ++i) {
+      const int d = static_cast<int>(a[i]) - static_cast<int>(b[i]);
+      block += static_cast<uint32_t>(d * d);
+    }
+    total += block;
+  }
+  return total;
+}
+
+}  // namespace
+
+double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted) {
+  if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
+    throw EPictureSizeMismatch("PSNR: the pictures differ in size");
+  }
+  const size_t samples = static_cast<size_t>(reference.Width()) * 3;
+  if (samples == 0 || reference.Height() == 0) {
+    return std::numeric_limits<double>::infinity();
+  }
+  TBgrRows a(reference);
+  TBgrRows b(distorted);
+  uint64_t sum = 0;
+  for (int y = 0; y < reference.Height(); ++y) sum += SquaredError(a.Row(y), b.Row(y), samples);
+  if (sum == 0) return std::numeric_limits<double>::infinity();
+  const double mse = static_cast<double>(sum) / (static_cast<double>(samples) * reference.Height());
+  return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace pelora

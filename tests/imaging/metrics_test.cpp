@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "../platform/jpeg_test_util.h"
+#include "imaging/butteraugli.h"
+#include "imaging/metrics.h"
+#include "platform/jpeg/jpeg_codec.h"
+
+namespace pelora {
+namespace {
+
+using testing::RunCommand;
+using testing::TempDir;
+
+// Gradients and stripes with a little deterministic noise, so that every distortion below has
+// texture to work on.
+TBitmap Textured(int width, int height) {
+  TBitmap picture = testing::TestPicture(width, height);
+  uint32_t seed = 12345;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = picture.ScanLine(y);
+    for (int i = 0; i < width * 3; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const int v = row[i] + static_cast<int>(seed >> 29) - 4;
+      row[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+  }
+  return picture;
+}
+
+TBitmap RoundTrip(const TBitmap& picture, uint8_t quality, bool grayscale, bool eight_bit) {
+  TJPEGCompressSettings compress;
+  compress.quality = quality;
+  compress.grayscale = grayscale;
+  const std::vector<uint8_t> bytes = CompressJPEG(picture, compress);
+  TJPEGDecodeSettings decode;
+  decode.grayscale = grayscale;
+  decode.eight_bit = eight_bit;
+  return DecodeJPEG(bytes.data(), bytes.size(), decode).picture;
+}
+
+TBitmap Noisy(const TBitmap& picture) {
+  TBitmap out = picture;
+  uint32_t seed = 99;
+  for (int y = 0; y < out.Height(); ++y) {
+    uint8_t* row = out.ScanLine(y);
+    for (int i = 0; i < out.Width() * 3; ++i) {
+      seed = seed * 22695477u + 1u;
+      const int v = row[i] + static_cast<int>((seed >> 16) % 41) - 20;
+      row[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    }
+  }
+  return out;
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  ::pclose(pipe);
+  return text;
+}
+
+struct DistortionCase {
+  const char* name;
+  std::function<TBitmap(const TBitmap&)> distort;
+};
+
+class MetricsAgainstPeers : public ::testing::TestWithParam<DistortionCase> {};
+
+// ImageMagick's PSNR and a plain two-dimensional SSIM written apart from ours must agree with
+// the program's figures for 24-bit, palette and grey renditions alike.
+TEST_P(MetricsAgainstPeers, AgreeWithImageMagickAndTheReferenceSsim) {
+  const TBitmap reference = Textured(37, 29);
+  const TBitmap distorted = GetParam().distort(reference);
+  TempDir dir;
+  reference.SaveToFile(dir.File("a.bmp"));
+  distorted.SaveToFile(dir.File("b.bmp"));
+  testing::WritePPM(reference, dir.File("a.ppm"));
+  testing::WritePPM(distorted, dir.File("b.ppm"));
+
+  const std::string magick = CommandOutput("compare -metric PSNR " + dir.File("a.bmp") + " " +
+                                           dir.File("b.bmp") + " null: 2>&1");
+  ASSERT_FALSE(magick.empty()) << "ImageMagick's compare gave nothing (scripts/setup installs it)";
+  EXPECT_NEAR(PeakSignalToNoiseRatio(reference, distorted), std::stod(magick), 0.05) << magick;
+
+  const std::string python = CommandOutput("python3 " + std::string(PELORA_SSIM_REFERENCE) + " " +
+                                           dir.File("a.ppm") + " " + dir.File("b.ppm"));
+  ASSERT_FALSE(python.empty()) << "the reference SSIM script gave nothing";
+  const std::optional<double> ssim = StructuralSimilarity(reference, distorted);
+  ASSERT_TRUE(ssim.has_value());
+  EXPECT_NEAR(*ssim, std::stod(python), 0.0001) << python;
+  EXPECT_LT(*ssim, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Distortions, MetricsAgainstPeers,
+    ::testing::Values(
+        DistortionCase{"Quality90",
+                       [](const TBitmap& p) { return RoundTrip(p, 90, false, false); }},
+        DistortionCase{"Quality20",
+                       [](const TBitmap& p) { return RoundTrip(p, 20, false, false); }},
+        DistortionCase{"EightBit", [](const TBitmap& p) { return RoundTrip(p, 60, false, true); }},
+        DistortionCase{"Mono", [](const TBitmap& p) { return RoundTrip(p, 60, true, false); }},
+        DistortionCase{"Noise", Noisy}),
+    [](const ::testing::TestParamInfo<DistortionCase>& info) { return info.param.name; });
+
+TEST(PeakSignalToNoiseRatio, AveragesTheSquaredErrorOverAllThreeChannels) {
+  TBitmap a(2, 1, TPixelFormat::pf24bit);
+  TBitmap b = a;
+  b.SetPixelColor(1, 0, RGBQuad(0, 10, 0));
+  // One sample of six is off by 10: MSE = 100 / 6.
+  EXPECT_NEAR(PeakSignalToNoiseRatio(a, b), 10.0 * std::log10(255.0 * 255.0 * 6.0 / 100.0), 1e-9);
+}
+
+TEST(Metrics, IdenticalPicturesGiveInfinityAndOne) {
+  const TBitmap a = Textured(40, 30);
+  TBitmap palette = a;
+  palette.SetPixelFormat(TPixelFormat::pf8bit);
+  TBitmap same_colours = palette;
+  same_colours.SetPixelFormat(TPixelFormat::pf24bit);
+  EXPECT_EQ(PeakSignalToNoiseRatio(a, a), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(PeakSignalToNoiseRatio(palette, same_colours), std::numeric_limits<double>::infinity());
+  EXPECT_NEAR(StructuralSimilarity(palette, same_colours).value(), 1.0, 1e-6);
+}
+
+TEST(Metrics, RefusePicturesOfDifferentSizes) {
+  EXPECT_THROW(PeakSignalToNoiseRatio(Textured(20, 20), Textured(20, 21)), EPictureSizeMismatch);
+  EXPECT_THROW(StructuralSimilarity(Textured(20, 20), Textured(21, 20)), EPictureSizeMismatch);
+}
+
+TEST(StructuralSimilarity, NeedsRoomForTheWholeWindow) {
+  EXPECT_FALSE(StructuralSimilarity(Textured(10, 40), Textured(10, 40)).has_value());
+  EXPECT_FALSE(StructuralSimilarity(Textured(40, 10), Textured(40, 10)).has_value());
+  EXPECT_TRUE(StructuralSimilarity(Textured(11, 11), Textured(11, 11)).has_value());
+}
+
+TEST(Metrics, FallAsTheQualityFalls) {
+  const TBitmap a = Textured(64, 48);
+  const TBitmap fine = RoundTrip(a, 95, false, false);
+  const TBitmap coarse = RoundTrip(a, 10, false, false);
+  EXPECT_GT(PeakSignalToNoiseRatio(a, fine), PeakSignalToNoiseRatio(a, coarse));
+  EXPECT_GT(StructuralSimilarity(a, fine).value(), StructuralSimilarity(a, coarse).value());
+}
+
+// The distance of libjxl's butteraugli: none between identical pictures, and growing as the
+// quality falls; a palette rendition is read by its colours.
+TEST(ButteraugliDistance, IsZeroForTheSamePictureAndGrowsWithTheDamage) {
+  ASSERT_TRUE(ButteraugliAvailable()) << "this build has no libjxl butteraugli (libjxl-dev 0.7)";
+  const TBitmap a = Textured(64, 48);
+  EXPECT_EQ(ButteraugliDistance(a, a), 0.0);
+  const double fine = ButteraugliDistance(a, RoundTrip(a, 95, false, false));
+  const double coarse = ButteraugliDistance(a, RoundTrip(a, 10, false, false));
+  EXPECT_GT(fine, 0.0);
+  EXPECT_GT(coarse, fine);
+  EXPECT_GT(ButteraugliDistance(a, RoundTrip(a, 60, false, true)), 0.0);
+  EXPECT_THROW(ButteraugliDistance(a, Textured(64, 47)), EPictureSizeMismatch);
+}
+
+}  // namespace
+}  // namespace pelora
