@@ -8,6 +8,7 @@
 
 #include "../platform/jpeg_test_util.h"
 #include "imaging/butteraugli.h"
+#include "imaging/difference_map.h"
 #include "imaging/metrics.h"
 #include "platform/jpeg/jpeg_codec.h"
 
@@ -162,6 +163,23 @@ TEST(ButteraugliDistance, IsZeroForTheSamePictureAndGrowsWithTheDamage) {
   EXPECT_GT(coarse, fine);
   EXPECT_GT(ButteraugliDistance(a, RoundTrip(a, 60, false, true)), 0.0);
   EXPECT_THROW(ButteraugliDistance(a, Textured(64, 47)), EPictureSizeMismatch);
+}
+
+// Black where nothing changed, red for the small errors of a good rendition, white for
+// large ones.
+TEST(DifferenceHeatMap, ColoursTheLargestChannelError) {
+  TBitmap a(4, 1, TPixelFormat::pf24bit);
+  TBitmap b = a;
+  b.SetPixelColor(1, 0, RGBQuad(0, 2, 0));    // 2 × gain 10 = 20: a dark red
+  b.SetPixelColor(2, 0, RGBQuad(1, 0, 9));    // the larger error counts: 90
+  b.SetPixelColor(3, 0, RGBQuad(0, 0, 200));  // far beyond: white
+  const TBitmap map = DifferenceHeatMap(a, b);
+  ASSERT_EQ(map.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_EQ(map.PixelColor(0, 0), RGBQuad(0, 0, 0));
+  EXPECT_EQ(map.PixelColor(1, 0), RGBQuad(60, 0, 0));
+  EXPECT_EQ(map.PixelColor(2, 0), RGBQuad(255, 15, 0));
+  EXPECT_EQ(map.PixelColor(3, 0), RGBQuad(255, 255, 255));
+  EXPECT_THROW(DifferenceHeatMap(a, Textured(4, 2)), EPictureSizeMismatch);
 }
 
 }  // namespace
