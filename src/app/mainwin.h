@@ -41,6 +41,7 @@ namespace pelora {
 class TMetafile;
 class TJPEGImage;
 class TSizeF;
+class TDlgFind;
 
 // One item of the drive menu: the drive letter, the caption ("C: [fixed-disk]"), the hint (the
 // kind word) and whether it is the current drive.
@@ -364,6 +365,8 @@ class TMainWin : public QMainWindow {
   bool hint_handler_installed_ = false;
   QString kept_caption_;              // caption kept while a picture loads
   QAction* checked_drive_ = nullptr;  // the drive item checked last
+  // The search dialog: made on first use of File search and kept, with its results.
+  TDlgFind* find_dialog_ = nullptr;
 };
 
 }  // namespace pelora

@@ -1,0 +1,146 @@
+// The search dialog's results table on the fly list, its rows, the path label and the
+// picture preview.
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+
+#include "picture/qt/picture_route.h"
+#include "platform/fs/paths.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "search/find_files.h"
+#include "search/path_ops.h"
+#include "search/qt/dlg_find.h"
+#include "search/text_helpers.h"
+
+namespace pelora {
+namespace {
+
+constexpr TColor kFolderTextColor = 0x008000;  // green
+constexpr int kGifCode = 10;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+ViewOrder TDlgFind::Order() const {
+  if (ViewOrderAttrM->isChecked()) return ViewOrder::kAttribute;
+  if (ViewOrderExtM->isChecked()) return ViewOrder::kExtension;
+  if (ViewOrderSizeM->isChecked()) return ViewOrder::kSize;
+  if (ViewOrderDateM->isChecked()) return ViewOrder::kDate;
+  return ViewOrder::kName;
+}
+
+uint8_t TDlgFind::DateTag() const {
+  return static_cast<uint8_t>(DateTypeL->property("Tag").toInt());
+}
+
+int TDlgFind::RebuildTable() {
+  if (ResultList.IsShowing()) ResultList.Close();
+  const size_t n = ResultsMap.RowCount();
+  table_.Rebuild(ResultsMap, Order(), DateTag());
+  if (n > 0) {
+    const int font_height = QFontInfo(font()).pixelSize();
+    const int row_height = ResultList.RowHeight();
+    ResultList.SetRowMetrics(font_height, -font_height)
+        .SetFrameStyle(0)
+        .SetListWidth(TablePB->width() - 2)
+        .SetTopMargin(0)
+        .SetTextMargin(2)
+        .SetStripWidth(20)
+        .SetVisibleRows((TablePB->height() - 2) / row_height)
+        .SetSelectedIndex(0)
+        .SetListColor(clWindow)
+        .SetMoveHandler([this](KWFly&, int x, int y, int) { ListMovedTo(x, y); }, 0)
+        .SetButtonHandler([this](KWFly&, Qt::MouseButton button, int, bool pressed, int x, int y,
+                                 Qt::KeyboardModifiers) { ListButton(button, pressed, x, y); },
+                          0)
+        .SetDrawItemHandler([this](TCanvas& canvas, int index, uint8_t state, const TRect& rect,
+                                   const std::string&) { PaintRow(canvas, index, state, rect); });
+    ResultList.ShowNumbered(FlyNumbers{0, static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)), 1},
+                            Client, TablePB->x() + 1, TablePB->y() + 1);
+  }
+  const std::string count = ResultCountText(n);
+  PathL->setStatusTip(Q(count));
+  UpdatePathLabel(count);
+  SelectFileM->setEnabled(ResultList.IsShowing() && ResultList.SelectedIndex() >= 0);
+  return ResultList.IsShowing() ? static_cast<int>(n) : 0;
+}
+
+std::optional<std::string> TDlgFind::RowPath(int row) const {
+  if (row < 0 || !ResultList.IsShowing() || row >= ResultList.ItemCount()) return std::nullopt;
+  return table_.RowPath(row);
+}
+
+void TDlgFind::PaintRow(TCanvas& canvas, int row, uint8_t state, const TRect& rect) {
+  if (row < 0) return;
+  try {
+    const bool selected = (state & (KWFly::kStateMarked | KWFly::kStateCurrent)) != 0;
+    canvas.Brush.Color = selected ? clHighlight : clWindow;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(rect);
+    const std::optional<std::string> path = RowPath(row);
+    if (!path || path->empty()) return;
+    FindFiles entry(*path, kKindBits);
+    if (entry.Error() != 0) return;
+    if ((entry.Attributes() & (kKindFolder | kKindDrive)) != 0 && !selected) {
+      canvas.Font.Color = kFolderTextColor;
+    }
+    entry.Close();
+    const std::optional<std::string> text = RowText(*path, DateTag());
+    if (text) canvas.TextRect(rect, rect.Left + 2, rect.Top, *text);
+  } catch (...) {
+    // A row that cannot be read stays as its background.
+  }
+}
+
+void TDlgFind::UpdatePathLabel(const std::optional<std::string>& path) {
+  PathL->setPalette(Client->palette());
+  PathL->setFont(Client->font());
+  const std::string caption = path && !path->empty() ? *path : GetCurrentDir();
+  PathL->setText(Q(caption));
+  std::string s = RowPath(ResultList.SelectedIndex()).value_or(std::string());
+  if (s.empty() && !ResultList.IsShowing()) s = GetCurrentDir();
+  if (!caption.empty() &&
+      (caption == s || caption == StripTrailingBackslashes(ExtractFilePath(s)))) {
+    QPalette highlight = PathL->palette();
+    highlight.setColor(QPalette::Window, highlight.color(QPalette::Highlight));
+    highlight.setColor(QPalette::WindowText, highlight.color(QPalette::HighlightedText));
+    PathL->setPalette(highlight);
+  }
+}
+
+void TDlgFind::ShowPreview(int row, bool press) {
+  preview_image_ = QImage();
+  PicturePB->repaint();
+  const std::optional<std::string> path = RowPath(row);
+  if (press || !path || path->empty() || !ViewPreviewPictureM->isChecked()) return;
+  try {
+    const int code = PictureExtensionCode(ExtractFileExt(*path));
+    if (code < 5 || code > 12) return;
+    const std::optional<std::string> posix = ResolveWindowsPath(*path);
+    if (!posix) return;
+    std::unique_ptr<TGraphic> graphic = LoadPicture(*posix);
+    const TBitmap* bitmap = ToBitmapPicture(graphic, TPixelFormat::pf24bit, 0xFFFFFF);
+    if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return;
+    const int w = bitmap->Width();
+    const int h = bitmap->Height();
+    const PreviewRect fit = FitPreviewRect(w, h, PicturePB->width(), PicturePB->height(),
+                                           code == kGifCode ? 0.49999 : 0.499);
+    preview_rect_ = QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    preview_image_ = ToQImage(*bitmap);
+    if (code != kGifCode) {
+      setWindowTitle(QStringLiteral("画像 X=%1 Y=%2").arg(w).arg(h));
+    }
+  } catch (...) {
+    // A picture that cannot be read shows no preview; the box keeps only its edge.
+    preview_image_ = QImage();
+  }
+  PicturePB->repaint();
+}
+
+}  // namespace pelora
