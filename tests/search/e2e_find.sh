@@ -7,8 +7,8 @@
 # Usage: e2e_find.sh PELORA PELORA-CLI. Exit code 77 (skipped) only when Xvfb, xdotool or
 # xclip is missing.
 set -uo pipefail
-program=$1
-cli=$2
+program=$(realpath "$1")
+cli=$(realpath "$2")
 for tool in Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || {
     echo "$tool missing: skipped"

@@ -190,7 +190,8 @@ bool TDlgFind::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::KeyPress:
-      if (in_combo) return ComboKey(static_cast<QKeyEvent*>(event));
+      // Keys reach the path box itself first; its line edit only sees what the box passes on.
+      if (watched == FindPathCombo) return ComboKey(static_cast<QKeyEvent*>(event));
       break;
     case QEvent::Wheel:
       if (in_combo || watched == Client || watched == ResultList.Surface()) {
