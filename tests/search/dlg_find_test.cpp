@@ -1,5 +1,7 @@
 #include "search/qt/dlg_find.h"
 
+#include <QTreeWidget>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,9 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/temp_tree.h"
 #include "platform/fs/paths.h"
 #include "search/path_ops.h"
-#include "../support/temp_tree.h"
+#include "search/qt/folder_browser.h"
 #include "toolkit/qt/speed_button.h"
 
 namespace pelora {
@@ -101,8 +104,8 @@ TEST_F(DlgFindTest, DateSpinnersStepThePartUnderThePointer) {
   // Two wheel notches toward the user over the day raise it by 2; the path box stays.
   dialog.FindPathCombo->setEditText("keep");
   const QPoint day = dialog.FileDate1L->mapToGlobal(QPoint(80, 5));
-  QWheelEvent wheel(QPointF(80, 5), day, QPoint(), QPoint(0, -240), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(80, 5), day, QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(dialog.FindPathCombo, &wheel);
   EXPECT_EQ(Text(dialog.FileDate1L), "1950年12月03日");
   EXPECT_EQ(dialog.FindPathCombo->currentText().toStdString(), "keep");
@@ -207,8 +210,46 @@ TEST_F(DlgFindTest, StepByFolderAsksWithTheFolderAndItsNames) {
   Search("*.txt");
   answer.stop();
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], AppendBackslash(tree.Win()) + "\n  a.txt , 他2個\n [ OK ]=検索継続\n[キャンセル]=停止");
+  EXPECT_EQ(asked[0],
+            AppendBackslash(tree.Win()) + "\n  a.txt , 他2個\n [ OK ]=検索継続\n[キャンセル]=停止");
   EXPECT_TRUE(dialog.OpStepByFolderM->isChecked());
+}
+
+TEST(FolderBrowser, RootedAtAFolderShowsItAndItsSubfoldersAndReportsEverySelection) {
+  testing::TempTree tree;
+  tree.Folder("a/a1");
+  tree.Folder("b");
+  tree.Folder(".hidden");
+  tree.File("file.txt");
+  std::vector<std::string> seen;
+  TFolderBrowser browser(nullptr, tree.Win(), "", [&](const std::string& f) { seen.push_back(f); });
+  QTreeWidget* view = browser.Tree();
+  ASSERT_EQ(view->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = view->topLevelItem(0);
+  ASSERT_EQ(root->childCount(), 2);  // folders only, hidden ones left out
+  EXPECT_EQ(root->child(0)->text(0).toStdString(), "a");
+  EXPECT_EQ(root->child(1)->text(0).toStdString(), "b");
+  EXPECT_TRUE(seen.empty());
+  ASSERT_TRUE(browser.SelectPath(tree.Win("a\\a1")));
+  ASSERT_TRUE(browser.SelectPath(tree.Win("b")));
+  EXPECT_FALSE(browser.SelectPath(tree.Win("missing")));
+  EXPECT_EQ(seen, (std::vector<std::string>{tree.Win("a\\a1"), tree.Win("b")}));
+  EXPECT_EQ(browser.SelectedPath(), tree.Win("b"));
+}
+
+TEST(FolderBrowser, DesktopHoldsTheDrives) {
+  testing::TempTree tree;
+  TFolderBrowser browser(nullptr, "", "", nullptr);
+  EXPECT_EQ(browser.windowTitle().toStdString(), kBrowseFolderCaption);
+  QTreeWidgetItem* desktop = browser.Tree()->topLevelItem(0);
+  ASSERT_NE(desktop, nullptr);
+  ASSERT_EQ(desktop->childCount(), 1);
+  QTreeWidgetItem* computer = desktop->child(0);
+  ASSERT_GE(computer->childCount(), 1);
+  EXPECT_EQ(computer->child(0)->text(0).toStdString(), "C:");
+  EXPECT_TRUE(browser.SelectedPath().empty());  // the desktop has no folder
+  EXPECT_TRUE(browser.SelectPath(tree.Win()));
+  EXPECT_EQ(browser.SelectedPath(), tree.Win());
 }
 
 }  // namespace
