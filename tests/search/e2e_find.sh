@@ -9,22 +9,8 @@
 set -uo pipefail
 program=$(realpath "$1")
 cli=$(realpath "$2")
-for tool in Xvfb xdotool xclip; do
-  command -v "$tool" >/dev/null || {
-    echo "$tool missing: skipped"
-    exit 77
-  }
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+x_tools=xclip
+source "$(dirname "$0")/../app/x_session.sh"
 fail() {
   echo "FAIL: $*"
   [ -f "$work/app.log" ] && cat "$work/app.log"
@@ -33,7 +19,7 @@ fail() {
 
 # The tree: files of different sizes, extensions and times, a folder with a picture.
 tree="$work/tree"
-mkdir -p "$tree/sub/deep" "$tree/tmp"
+mkdir -p "$tree/sub/deep"
 printf 'hello' >"$tree/a.txt"
 head -c 3000 /dev/zero >"$tree/big.dat"
 printf 'no extension' >"$tree/README"
@@ -45,16 +31,10 @@ touch -d '2020-01-02 03:04' "$tree/a.txt"
 touch -d '2019-05-06 07:08' "$tree/sub/c.TXT"
 pattern='*>'
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=":$(head -n1 "$work/display")"
-[ "$display" != ":" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=$display
-
-(cd "$tree" && TMPDIR="$tree/tmp" exec "$program") >"$work/app.log" 2>&1 &
-app_pid=$!
+# The program starts in the tree, so the dialog lists it and the pattern is relative to it.
+cd "$tree"
+start_x_session "$program"
+main=$window
 
 # Waits for a window whose name matches the regular expression; prints its id.
 wait_window() {
@@ -68,9 +48,6 @@ wait_window() {
   echo "$id"
 }
 
-main=$(wait_window '^ HAROU WORKS - Pelora -$')
-[ -n "$main" ] || fail "no main window"
-xdotool windowfocus --sync "$main"
 xdotool key ctrl+f
 # The dialog lists the current folder at once; its caption then names that folder.
 dialog=$(wait_window 'tree$')
