@@ -21,12 +21,8 @@ void FrameRect(QPainter& painter, const QRect& r, const QColor& color) {
 
 }  // namespace
 
-QSize MenuCheckMarkSize() {
-  return {13, 13};
-}
-
 QPixmap MakeCheckMarkBitmap(bool ticked) {
-  const QSize size = MenuCheckMarkSize();
+  const QSize size = MenuCheckMarkDimensions();
   QImage image(size, QImage::Format_RGB32);
   image.fill(QColor(0xFF, 0xFF, 0xFF));
   QPainter painter(&image);

@@ -154,7 +154,7 @@ TEST(MainWinMenus, ExitClosesTheWindow) {
 TEST(CheckMarkBitmap, FramesAndTick) {
   const QImage plain = MakeCheckMarkBitmap(false).toImage();
   const QImage ticked = MakeCheckMarkBitmap(true).toImage();
-  ASSERT_EQ(plain.size(), MenuCheckMarkSize());
+  ASSERT_EQ(plain.size(), MenuCheckMarkDimensions());
   const int w = plain.width();
   const int h = plain.height();
   for (const QImage* image : {&plain, &ticked}) {
