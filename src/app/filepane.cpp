@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <stdexcept>
 
@@ -108,6 +109,7 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setUniformItemSizes(true);
   setMouseTracking(true);
+  connect(this, &QListWidget::clicked, this, &TFileListBox::Click);
 }
 
 void TFileListBox::SetDirectory(const QString& windows_path) {
@@ -141,6 +143,12 @@ void TFileListBox::Fill() {
       }
     }
   }
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+  const int before = currentRow();
+  QListWidget::keyPressEvent(event);
+  if (currentRow() >= 0 && currentRow() != before) emit Click();
 }
 
 QString TFileListBox::FileName() const {

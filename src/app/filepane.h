@@ -58,6 +58,14 @@ class TFileListBox : public QListWidget {
   int ItemAtPointer() const;
   void SetItemHeight(int height) { item_height_ = height; }
 
+ signals:
+  // A click on an item, or a key that moved the selection to another file: as the platform's
+  // list box reports both as a click.
+  void Click();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Fill();
   QString directory_;

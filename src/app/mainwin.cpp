@@ -11,6 +11,7 @@
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "imaging/qt/size_dialog.h"
+#include "app/menu_bar_style.h"
 
 namespace pelora {
 
@@ -76,6 +77,7 @@ TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
   CreateControlStrip();
   CreateMenus();
   BindControls();
+  InstallMenuBarStyle();
   // The client area gets its design size below the menu bar, and the panes are placed in it
   // before start-up reads their proportions.
   resize(kClientWidth, kClientHeight + menuBar()->heightForWidth(kClientWidth));
@@ -86,6 +88,24 @@ TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
   MetafileBkColor = 0xFFFFFF;
   SetCheckMarks(MakeCheckMarkBitmap(false), MakeCheckMarkBitmap(true));
   FormCreate();
+}
+
+void TMainWin::InstallMenuBarStyle() {
+  auto* style = new TMenuBarStyle(
+      MenuDrawer, [this](const QAction* item) { return item == DriveMenu || item == PictureMenu; });
+  style->setParent(this);
+  menuBar()->setStyle(style);
+  // Once the first draw has taken the menu font, the bar measures its items anew with it.
+  MenuDrawer.OnRemeasure = [this] {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          QEvent changed(QEvent::StyleChange);
+          QCoreApplication::sendEvent(menuBar(), &changed);
+          OwnerDrawMenuBarItems();
+        },
+        Qt::QueuedConnection);
+  };
 }
 
 void TMainWin::CreateFilePane() {
@@ -173,6 +193,7 @@ void TMainWin::CreateViewPane() {
   MagGlassPB->setGeometry(200, 240, 90, 90);
   MagGlassPB->setCursor(Qt::CrossCursor);
   MagGlassPB->Tag = 2;
+  MagGlassPB->setAttribute(Qt::WA_TransparentForMouseEvents, true);  // the glass starts off
 
   WorkOleContainer = new QWidget(PanelViewBase);
   WorkOleContainer->setObjectName("WorkOleContainer");
@@ -236,8 +257,12 @@ void TMainWin::BindControls() {
     return [this, sender] { Guarded([&] { NotifyEvent(sender); }); };
   };
   connect(MagGlassSB, &QToolButton::clicked, this, notify(MagGlassSB));
+  // While the glass is off its paint box is no more than a place: the views under it get the
+  // pointer, however the glass was switched off.
+  connect(MagGlassSB, &QToolButton::toggled, this,
+          [this](bool on) { MagGlassPB->setAttribute(Qt::WA_TransparentForMouseEvents, !on); });
   connect(DirectoryListBox1, &QListWidget::clicked, this, notify(DirectoryListBox1));
-  connect(FileListBox1, &QListWidget::clicked, this, notify(FileListBox1));
+  connect(FileListBox1, &TFileListBox::Click, this, notify(FileListBox1));
 
   for (TSplitter* splitter : {HSplitter, ViewVSplitter, FileVSplitter}) {
     splitter->OnMoved = [this](TSplitter* s) { Guarded([&] { SplitterMovedEvent(s); }); };

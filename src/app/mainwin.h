@@ -28,6 +28,7 @@
 #include "imaging/edit_table.h"
 #include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
+#include "toolkit/qt/draw_menu_item.h"
 
 class QCheckBox;
 class QComboBox;
@@ -62,8 +63,9 @@ std::vector<TDriveMenuEntry> DriveMenuEntries(
 // A picture of the menu check-mark size: white with a black edge and a green frame inside,
 // and, when ticked, a black tick.
 QPixmap MakeCheckMarkBitmap(bool ticked);
-// The size of a menu check mark.
-QSize MenuCheckMarkSize();
+
+// The Save dialog's filters: each display text, then the patterns it lists by.
+QStringList SaveFilters();
 
 // The font the window's texts are set in (13 pixels high).
 QFont MainWinFont();
@@ -163,6 +165,8 @@ class TMainWin : public QMainWindow {
   QAction* PictureMenu = nullptr;
 
   // ---- own members ----
+  // Draws the two owner-drawn menu-bar items, "&Drive" and the picture label.
+  KWDrawMenuItem MenuDrawer{kMainWinMenuStyle, std::nullopt};
   QPoint DragLastPos{0, 0};
   QPoint TrimPoint1{0, 0};
   QPoint TrimPoint2{0, 0};
@@ -218,6 +222,16 @@ class TMainWin : public QMainWindow {
   // The first of CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT that the picture object can
   // load and the clipboard holds, or 0.
   int BestClipboardFormat() const;
+  // What Open does with the file the dialog gave (a Windows path): checks its drive's item,
+  // shows its folder and opens it.
+  void OpenChosenFile(const QString& name);
+  // One page of the rendition, or of the source picture when there is none, on the printer
+  // (the one the print dialog set up).
+  void PrintPicture();
+  QPrinter& Printer();
+  // The picture's own pixels: a bitmap's, a JPEG picture's decoded ones, an icon drawn; a
+  // metafile played over the background colour at `metafile_size` (its natural size when empty).
+  QImage PictureImage(const TGraphic& graphic, QSize metafile_size);
   // Save As after the dialog: a bitmap file of the source picture for a ".bmp" name, otherwise
   // a byte copy of the measured temporary JPEG file (a POSIX path).
   void SaveAs(const std::string& chosen);
@@ -254,6 +268,7 @@ class TMainWin : public QMainWindow {
   void CreateControlStrip();
   void BindControls();
   void CreateMenus();
+  void InstallMenuBarStyle();
   void CreateDriveAndFileMenus();
   void CreateEditMenu();
   void CreateViewAndHelpMenus();
@@ -272,6 +287,10 @@ class TMainWin : public QMainWindow {
   // Whether the key was eaten.
   bool PreviewKeyPress(QObject* receiver, const QKeyEvent* event);
   void HintEventFor(QWidget* widget);
+  // A mouse release on a scroll bar of the upper view, or a wheel step over it, ends a scroll
+  // action; the lower view then follows.
+  bool EndsUpperScrollAction(const QObject* watched, const QEvent* event) const;
+  void SyncAfterScrollAction();
 
   // Parts that picture loading, the preview and the mouse tools fill (mainwin_seams.cpp).
   // The work of a File command other than drives, search and exit.
@@ -306,8 +325,6 @@ class TMainWin : public QMainWindow {
   void OpenCommand();
   void SaveAsCommand();
   void PrintCommand();
-  void PrintPicture();
-  QPrinter& Printer();
   // The clipboard commands, the Edit menu's enabling and the metafile colour; false for any
   // other sender.
   bool ClipboardCommand(QObject* sender);
@@ -360,7 +377,6 @@ class TMainWin : public QMainWindow {
   bool preview_again_ = false;
   std::unique_ptr<QPrinter> printer_;
   QActionGroup* drive_group_ = nullptr;
-  QMetaObject::Connection scroll_hook_[4];
   QString application_hint_;
   bool hint_handler_installed_ = false;
   QString kept_caption_;              // caption kept while a picture loads

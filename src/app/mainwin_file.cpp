@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -20,6 +21,9 @@
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/metafile/metafile.h"
+#include "platform/shell/picture_route.h"
+#include "platform/stream/file_target.h"
 #include "platform/stream/stream.h"
 #include "search/path_ops.h"
 
@@ -28,6 +32,8 @@ namespace pelora {
 namespace {
 
 constexpr int CF_TEXT = 1;
+// A metafile for the printer is played at no more pixels than this.
+constexpr double kMaxMetafilePixels = 16e6;
 constexpr int CF_BITMAP = 2;
 constexpr int CF_METAFILEPICT = 3;
 constexpr int CF_DIB = 8;
@@ -58,6 +64,8 @@ void ShowMessage(QWidget* owner, const QString& text) {
   box.exec();
 }
 
+constexpr char kReadOnlyText[] = "このファイルは読み取り専用です。\n別の名前を指定してください。";
+
 QString OpenFilters() {
   return QStringList{
       "画像 (.JPG .JPEG .BMP .DIB .WMF .EMF .GIF) "
@@ -71,6 +79,13 @@ QString OpenFilters() {
 }
 
 }  // namespace
+
+// Each filter's text as the dialog shows it, then in parentheses the patterns it lists by: "*.*"
+// would hide the files that have no extension, so everything is listed by "*".
+QStringList SaveFilters() {
+  return {"JPEG画像(*.JPG *.JPEG) (*.jpg *.jpeg)", "ビットマップ(*.BMP) (*.bmp)",
+          "すべて(*.*) (*)"};
+}
 
 QRect PrintPlacement(QSize picture, QSize page) {
   double w = picture.width();
@@ -138,13 +153,18 @@ void TMainWin::OpenCommand() {
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setNameFilter(OpenFilters());
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString name =
-      QString::fromStdString(ToWindowsPath(dialog.selectedFiles().first().toStdString()));
+  OpenChosenFile(
+      QString::fromStdString(ToWindowsPath(dialog.selectedFiles().first().toStdString())));
+}
+
+void TMainWin::OpenChosenFile(const QString& name) {
   if (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == ':') {
     const QList<QAction*> drives = SubMenu(DriveMenu)->actions();
     for (auto it = drives.rbegin(); it != drives.rend(); ++it) {
       if ((*it)->data().toInt() == name.at(0).unicode()) {
+        // Recorded too, so that a later drive switch that fails goes back to this item.
         (*it)->setChecked(true);
+        checked_drive_ = *it;
         break;
       }
     }
@@ -163,14 +183,22 @@ void TMainWin::SaveAsCommand() {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix("jpg");
-  dialog.setNameFilters({"JPEG画像(*.JPG *.JPEG)", "ビットマップ(*.BMP)", "すべて(*.*)"});
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(SaveFilters());
   if (!picture_name.empty()) {
     dialog.setDirectory(QString::fromStdString(ToPosixPath(ExtractFileDir(picture_name))));
   }
   dialog.selectFile(default_name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const std::string chosen = dialog.selectedFiles().first().toStdString();
-  SaveAs(chosen);
+  // A read-only file is refused and the dialog shown again, as the system's save dialog does.
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string chosen = dialog.selectedFiles().first().toStdString();
+    if (!IsReadOnlyFile(chosen)) {
+      SaveAs(chosen);
+      return;
+    }
+    ShowMessage(this, QString::fromStdString(ToWindowsPath(chosen)) + "\n" + kReadOnlyText);
+  }
 }
 
 void TMainWin::SaveAs(const std::string& chosen) {
@@ -220,11 +248,38 @@ void TMainWin::PrintPicture() {
     const QRect page = Printer().pageLayout().paintRectPixels(Printer().resolution());
     const QSize size(view->Graphic()->Width(), view->Graphic()->Height());
     const QRect target = PrintPlacement(size, page.size());
-    painter.drawImage(target, view->grab().toImage().scaled(size));
+    // The picture itself goes on the page, never the view's screen image: a bitmap or JPEG
+    // with its own pixels, a metafile played at the size it takes on the page.
+    const QImage image = PictureImage(*view->Graphic(), target.size());
+    if (!image.isNull()) painter.drawImage(target, image);
   } catch (const std::exception&) {
     // A failure while drawing only spoils the page; the job is ended below in every case.
   }
   painter.end();
+}
+
+QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic)) return ToQImage(*bitmap);
+  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) {
+    const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
+    return pixels ? ToQImage(*pixels) : QImage();
+  }
+  if (const auto* icon = dynamic_cast<const TIcon*>(&graphic)) return ToQImage(icon->Draw24());
+  if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
+    // Played over the background colour it is compressed over, at most at kMaxMetafilePixels;
+    // a larger page area gets it stretched from that.
+    QSize size =
+        metafile_size.isEmpty() ? QSize(metafile->Width(), metafile->Height()) : metafile_size;
+    const double pixels = double(size.width()) * size.height();
+    if (pixels > kMaxMetafilePixels) {
+      const double k = std::sqrt(kMaxMetafilePixels / pixels);
+      size = QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
+    }
+    const std::unique_ptr<TBitmap> rendered =
+        MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, size);
+    return rendered ? ToQImage(*rendered) : QImage();
+  }
+  return {};
 }
 
 bool TMainWin::ClipboardCommand(QObject* sender) {
@@ -257,16 +312,8 @@ bool TMainWin::ClipboardCommand(QObject* sender) {
 }
 
 void TMainWin::CopyPicture() {
-  const TGraphic* graphic = Image0->Graphic();
-  QImage image;
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic)) {
-    image = ToQImage(*bitmap);
-  } else if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(graphic)) {
-    if (const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap())
-      image = ToQImage(*pixels);
-  } else {
-    image = Image0->grab().toImage();
-  }
+  // The picture at its own size; a metafile over the metafile background colour.
+  const QImage image = PictureImage(*Image0->Graphic(), QSize());
   if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
 }
 

@@ -16,6 +16,7 @@
 #include "app/mainwin.h"
 #include "imaging/qt/size_dialog.h"
 #include "platform/fs/paths.h"
+#include "platform/jpeg/jpeg_image.h"
 
 namespace pelora {
 
@@ -31,17 +32,8 @@ constexpr int kMinClientHeight = 80;
 }  // namespace
 
 void TMainWin::FormCreate() {
-  // The lower view follows the upper one at the end of each scroll action.
-  int slot = 0;
-  for (Qt::Orientation bar : {Qt::Horizontal, Qt::Vertical}) {
-    QScrollBar* scroll =
-        bar == Qt::Horizontal ? ScrollBox1->horizontalScrollBar() : ScrollBox1->verticalScrollBar();
-    scroll_hook_[slot++] = connect(scroll, &QScrollBar::sliderReleased, this,
-                                   [this, bar] { Guarded([&] { SyncScrollHook(bar); }); });
-    scroll_hook_[slot++] = connect(scroll, &QScrollBar::valueChanged, this, [this, bar, scroll] {
-      if (!scroll->isSliderDown()) Guarded([&] { SyncScrollHook(bar); });
-    });
-  }
+  // The application-wide filter also ends the upper view's scroll actions (the lower view
+  // follows then, see EndsUpperScrollAction).
   hint_handler_installed_ = true;
   qApp->installEventFilter(this);
 
@@ -64,7 +56,6 @@ void TMainWin::FormCreate() {
 
 TMainWin::~TMainWin() {
   EndDrag();
-  for (QMetaObject::Connection& hook : scroll_hook_) disconnect(hook);
   TempJpegName.Delete();
   SetCheckMarks(QPixmap(), QPixmap());
   hint_handler_installed_ = false;
@@ -200,6 +191,14 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   } else {
     SetJPEGOptions(item);
   }
+  // The run gave a JPEG source the new read options; the upper view shows it decoded with them.
+  auto* source = dynamic_cast<TJPEGImage*>(Image0->Graphic());
+  if ((item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG) && source != nullptr &&
+      source->HasData()) {
+    source->FreeBitmap();
+    source->DIBNeeded();
+    Image0->GraphicChanged();
+  }
   if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();
 }
 
@@ -252,6 +251,25 @@ void TMainWin::HintEventFor(QWidget* widget) {
                                                                  : QString());
 }
 
+bool TMainWin::EndsUpperScrollAction(const QObject* watched, const QEvent* event) const {
+  const bool bar =
+      watched == ScrollBox1->horizontalScrollBar() || watched == ScrollBox1->verticalScrollBar();
+  if (event->type() == QEvent::MouseButtonRelease) return bar;
+  return event->type() == QEvent::Wheel && (bar || watched == ScrollBox1->viewport());
+}
+
+void TMainWin::SyncAfterScrollAction() {
+  // Runs once the event has moved the bar.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        for (const Qt::Orientation bar : {Qt::Horizontal, Qt::Vertical}) {
+          Guarded([&] { SyncScrollHook(bar); });
+        }
+      },
+      Qt::QueuedConnection);
+}
+
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
@@ -272,9 +290,13 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
         Guarded([&] { NotifyEvent(RotateCombo); });
       }
       break;
+    case QEvent::Wheel:
+      if (EndsUpperScrollAction(watched, event)) SyncAfterScrollAction();
+      break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease: {
+      if (EndsUpperScrollAction(watched, event)) SyncAfterScrollAction();
       // The left button's state as the press-and-hold drag start watches it.
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton) {

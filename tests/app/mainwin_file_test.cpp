@@ -1,0 +1,250 @@
+// Copy, Print and the Save dialog's filters in the real main window.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+
+#include "../platform/jpeg_test_util.h"
+#include "../support/temp_tree.h"
+#include "mainwin_test_util.h"
+#include "picture/big_bitmap.h"
+#include "platform/fs/paths.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_image.h"
+#include "platform/shell/clipboard_dib.h"
+
+namespace pelora {
+namespace {
+
+const std::string kMetafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
+
+class MainWinFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TMPDIR", tmp_.Path().c_str(), 1);
+    window_ = testing::ShownMainWin();
+  }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("TMPDIR");
+  }
+  void Open(const std::string& posix) {
+    window_->OpenPicture(QString::fromStdString(ToWindowsPath(posix)));
+  }
+  void FitOn() {
+    window_->MenuEvent(window_->ViewFitImage);
+    ASSERT_TRUE(window_->ViewFitImage->isChecked());
+  }
+  testing::TempDir tmp_;
+  testing::TempDir dir_;
+  std::unique_ptr<TMainWin> window_;
+};
+
+// The sizes of the images a PDF file embeds, read from their object dictionaries.
+std::vector<QSize> PdfImageSizes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  static const QRegularExpression image("<<[^>]*/Subtype\\s*/Image[^>]*>>");
+  static const QRegularExpression width("/Width\\s+(\\d+)");
+  static const QRegularExpression height("/Height\\s+(\\d+)");
+  std::vector<QSize> sizes;
+  for (const QRegularExpressionMatch& m : image.globalMatch(text)) {
+    const QString dict = m.captured(0);
+    sizes.emplace_back(width.match(dict).captured(1).toInt(),
+                       height.match(dict).captured(1).toInt());
+  }
+  return sizes;
+}
+
+TBitmap Gradient(int width, int height) {
+  TBitmap picture(width, height, TPixelFormat::pf24bit);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture.SetPixelColor(x, y, RGBQuad(x % 256, y % 256, 90));
+  }
+  return picture;
+}
+
+// The printed page carries the picture's own pixels, not the fitted view enlarged again.
+TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
+  Gradient(613, 401).SaveToFile(dir_.File("wide.bmp"));
+  Open(dir_.File("wide.bmp"));
+  FitOn();
+  ASSERT_LT(window_->Image2->width(), 613) << "the view shows the picture reduced";
+  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
+  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
+  window_->PrintPicture();
+  EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(613, 401)});
+}
+
+// A metafile goes on the clipboard at its natural size over the metafile background colour,
+// whatever size the view shows it at.
+TEST_F(MainWinFile, CopyOfAMetafileIsItsNaturalSizeOverTheBackgroundColour) {
+  Open(kMetafiles + "imagemagick/clock.wmf");
+  FitOn();
+  ASSERT_NE(window_->Image0->width(), window_->Image0->Graphic()->Width());
+  window_->MetafileBkColor = 0x00FF00;  // green, as a COLORREF
+  window_->MenuEvent(window_->EditCopy);
+  const QImage copied = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), QSize(490, 495));
+  EXPECT_EQ(copied.pixelColor(0, 0), QColor(0, 255, 0));
+  EXPECT_EQ(copied.pixelColor(489, 494), QColor(0, 255, 0));
+}
+
+// "すべて(*.*)" lists every file, those without an extension too; the other two list by theirs.
+TEST_F(MainWinFile, SaveFilterForAllFilesShowsNamesWithoutExtension) {
+  for (const char* name : {"README", "photo.jpg", "Shot.JPEG", "pic.bmp"}) {
+    std::ofstream(dir_.File(name)) << "x";
+  }
+  QFileDialog dialog(nullptr, "保存ファイルを指定", QString::fromStdString(dir_.Path()));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(SaveFilters());
+  const auto listed = [&](int filter) {
+    dialog.selectNameFilter(SaveFilters().at(filter));
+    auto* view = dialog.findChild<QListView*>("listView");
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QStringList names;
+    if (view == nullptr || model == nullptr) return names;
+    const QModelIndex root = view->rootIndex();
+    for (int tries = 0; tries < 200 && model->rowCount(root) == 0; ++tries) {
+      QTest::qWait(10);
+    }
+    QTest::qWait(50);
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+      if (!view->isRowHidden(row)) names << index.data().toString();
+    }
+    names.sort();
+    return names;
+  };
+  EXPECT_EQ(listed(2), (QStringList{"README", "Shot.JPEG", "photo.jpg", "pic.bmp"}));
+  EXPECT_EQ(listed(0), (QStringList{"Shot.JPEG", "photo.jpg"}));
+  EXPECT_EQ(dialog.selectedNameFilter(), SaveFilters().at(0));
+}
+
+// A JPEG source is decoded anew with "Read priority [speed]" and "Smoothing" when they change:
+// the fast integer transform gives other pixels than the accurate one.
+TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
+  Open(std::string(PELORA_SHARED_TESTDATA) + "/jpeg/testorig.jpg");
+  const auto* source = dynamic_cast<TJPEGImage*>(window_->Image0->Graphic());
+  ASSERT_NE(source, nullptr);
+  const std::shared_ptr<const TBitmap> accurate = source->DecodedBitmap();
+  ASSERT_NE(accurate, nullptr);
+  window_->MenuEvent(window_->ViewBestSpeedJPEG);
+  ASSERT_EQ(source, window_->Image0->Graphic());
+  const std::shared_ptr<const TBitmap> fast = source->DecodedBitmap();
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(source->Performance(), TJPEGPerformance::jpBestSpeed);
+  EXPECT_NE(fast, accurate);
+  EXPECT_NE(std::vector<uint8_t>(fast->Bits(), fast->Bits() + fast->ImageSize()),
+            std::vector<uint8_t>(accurate->Bits(), accurate->Bits() + accurate->ImageSize()));
+  window_->MenuEvent(window_->ViewSmoothingJPEG);
+  EXPECT_FALSE(source->Smoothing());
+  EXPECT_NE(source->DecodedBitmap(), fast);
+}
+
+// The banded bitmap takes the desktop clipboard's picture as a CF_DIB block.
+TEST(SystemClipboard, HandsAPictureToTheBandedBitmap) {
+  QImage image(5, 3, QImage::Format_RGB32);
+  image.fill(QColor(10, 20, 30));
+  image.setPixelColor(4, 2, QColor(200, 100, 50));
+  QGuiApplication::clipboard()->setImage(image);
+  TSystemClipboard clipboard;
+  TBigBitmap picture;
+  picture.Assign(clipboard);
+  ASSERT_EQ(picture.Width(), 5);
+  ASSERT_EQ(picture.Height(), 3);
+  EXPECT_EQ(picture.Canvas().Pixel(0, 0), RGBQuad(10, 20, 30));
+  EXPECT_EQ(picture.Canvas().Pixel(4, 2), RGBQuad(200, 100, 50));
+  QGuiApplication::clipboard()->setText("no picture");
+  EXPECT_FALSE(clipboard.GetAsHandle(CF_DIB).Valid());
+  picture.Assign(clipboard);
+  EXPECT_EQ(picture.Width(), 5) << "a clipboard without a picture leaves it";
+}
+
+// An arrow key that moves the file list's selection opens the file, as a click does; setting
+// the selection from the program does not.
+TEST(FileListKeys, ArrowKeysOpenTheSelectedFile) {
+  testing::TempTree tree;
+  Gradient(5, 4).SaveToFile(tree.File("a.bmp").string());
+  Gradient(7, 3).SaveToFile(tree.File("b.bmp").string());
+  auto w = testing::ShownMainWin();
+  w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree.Win()));
+  ASSERT_EQ(w->FileListBox1->count(), 2);
+  w->FileListBox1->setFocus();
+  w->FileListBox1->setCurrentRow(0);
+  EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
+  QTest::keyClick(w->FileListBox1, Qt::Key_Down);
+  ASSERT_FALSE(w->IsPictureEmpty(w->Image0));
+  EXPECT_EQ(w->Image0->Graphic()->Width(), 7);
+  EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("b.bmp")));
+  QTest::keyClick(w->FileListBox1, Qt::Key_Up);
+  EXPECT_EQ(w->Image0->Graphic()->Width(), 5);
+}
+
+// While the glass is off its paint box does not take the pointer from the lower view.
+TEST_F(MainWinFile, TheGlassBoxCatchesThePointerOnlyWhileTheGlassIsOn) {
+  Gradient(600, 600).SaveToFile(dir_.File("big.bmp"));
+  Open(dir_.File("big.bmp"));
+  ASSERT_TRUE(window_->MagGlassPB->isVisible());
+  const QPoint centre = window_->MagGlassPB->geometry().center();
+  QWidget* parent = window_->MagGlassPB->parentWidget();
+  EXPECT_NE(parent->childAt(centre), window_->MagGlassPB);
+  EXPECT_TRUE(window_->ScrollBox2->isAncestorOf(parent->childAt(centre)));
+  window_->MagGlassSB->click();
+  ASSERT_TRUE(window_->MagGlassSB->isChecked());
+  EXPECT_FALSE(window_->MagGlassPB->testAttribute(Qt::WA_TransparentForMouseEvents));
+  window_->MagGlassSB->click();
+  EXPECT_TRUE(window_->MagGlassPB->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// The lower view follows at the end of a scroll action (the mouse lets go of the bar), not at
+// every change of the upper bar's value.
+TEST_F(MainWinFile, TheLowerViewFollowsAtTheEndOfAScrollAction) {
+  Gradient(900, 900).SaveToFile(dir_.File("big.bmp"));
+  Open(dir_.File("big.bmp"));
+  QScrollBar* upper = window_->ScrollBox1->verticalScrollBar();
+  QScrollBar* lower = window_->ScrollBox2->verticalScrollBar();
+  ASSERT_GT(upper->maximum(), 0);
+  ASSERT_GT(lower->maximum(), 0);
+  upper->setValue(upper->maximum() / 2);
+  QApplication::processEvents();
+  EXPECT_EQ(lower->value(), 0) << "a value change alone is no scroll action";
+  QTest::mouseRelease(upper, Qt::LeftButton, Qt::NoModifier, QPoint(2, upper->height() / 2));
+  QApplication::processEvents();
+  EXPECT_GT(lower->value(), 0);
+}
+
+// Open checks the drive of the chosen file and remembers it: a later switch to a drive that is
+// not ready puts the check back on that drive.
+TEST(OpenCommand, RemembersTheDriveItChecks) {
+  testing::TempTree tree(
+      "/dev/vda / ext4 rw 0 0\n"
+      "/dev/sdb1 /media/pelora-no-such-stick vfat rw 0 0\n"
+      "tmpfs /tmp tmpfs rw 0 0\n");
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  if (temp.rfind("/tmp", 0) != 0) GTEST_SKIP() << "the temporary folder is not under /tmp";
+  Gradient(5, 4).SaveToFile(tree.File("pics/a.bmp").string());
+  std::filesystem::current_path("/");
+  auto w = testing::ShownMainWin();
+  const QList<QAction*> items = w->DriveMenu->menu()->actions();
+  ASSERT_EQ(items.size(), 3);
+  ASSERT_EQ(w->CheckedDriveItem(), items[0]);
+  w->OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
+  EXPECT_EQ(w->CheckedDriveItem(), items[2]);
+  EXPECT_FALSE(w->IsPictureEmpty(w->Image0));
+  items[1]->trigger();  // D: is not ready
+  EXPECT_EQ(w->CheckedDriveItem(), items[2]);
+}
+
+}  // namespace
+}  // namespace pelora
