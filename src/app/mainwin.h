@@ -373,6 +373,10 @@ class TMainWin : public QMainWindow {
   QPointer<QWidget> drag_source_;
   bool left_button_down_ = false;
 
+  // Commands that need the rendition wait for a run under way: true when `command` was put
+  // off until the run is done (it then runs from the event loop), false when none runs.
+  bool WaitForPreview(std::function<void()> command);
+  std::vector<std::function<void()>> after_preview_;
   bool preview_running_ = false;
   bool preview_again_ = false;
   std::unique_ptr<QPrinter> printer_;

@@ -126,7 +126,8 @@ int TMainWin::BestClipboardFormat() const {
 
 void TMainWin::FileCommand(QObject* sender) {
   if (sender == FileMenu) {
-    FileSaveAs->setEnabled(TempJpegName.Existing().has_value());
+    // A run under way is about to make the file Save As copies.
+    FileSaveAs->setEnabled(preview_running_ || TempJpegName.Existing().has_value());
     FileClose->setEnabled(!IsPictureEmpty(Image0));
     FilePrint->setEnabled(!IsPictureEmpty(Image0) || !IsPictureEmpty(Image2));
   } else if (sender == FileReopen) {
@@ -174,6 +175,7 @@ void TMainWin::OpenChosenFile(const QString& name) {
 }
 
 void TMainWin::SaveAsCommand() {
+  if (WaitForPreview([this] { SaveAsCommand(); })) return;
   const std::string picture_name = HintOf(PictureMenu).toStdString();
   QString default_name;
   if (!picture_name.empty()) {
@@ -202,6 +204,7 @@ void TMainWin::SaveAsCommand() {
 }
 
 void TMainWin::SaveAs(const std::string& chosen) {
+  if (WaitForPreview([this, chosen] { SaveAs(chosen); })) return;
   const QString shown = QString::fromStdString(ToWindowsPath(chosen));
   const QString ext = QString::fromStdString(ExtractFileExt(chosen));
   if (ext.compare(".BMP", Qt::CaseInsensitive) == 0) {
@@ -240,6 +243,7 @@ void TMainWin::PrintCommand() {
 }
 
 void TMainWin::PrintPicture() {
+  if (WaitForPreview([this] { PrintPicture(); })) return;
   TImage* view = !IsPictureEmpty(Image2) ? Image2 : Image0;
   if (IsPictureEmpty(view)) return;
   QPainter painter;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "picture/qt/picture_route.h"
@@ -33,6 +34,18 @@ void TMainWin::SetJPEGOptions(QObject*) {
     RunPreview();
   } while (preview_again_);
   preview_running_ = false;
+  // Commands that need the rendition and came during the run go on now, from the event loop.
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(after_preview_);
+  for (std::function<void()>& command : waiting) {
+    QMetaObject::invokeMethod(this, [this, command] { Guarded(command); }, Qt::QueuedConnection);
+  }
+}
+
+bool TMainWin::WaitForPreview(std::function<void()> command) {
+  if (!preview_running_) return false;
+  after_preview_.push_back(std::move(command));
+  return true;
 }
 
 void TMainWin::RunPreview() {

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,13 @@ class MainWinFile : public ::testing::Test {
   }
   void Open(const std::string& posix) {
     window_->OpenPicture(QString::fromStdString(ToWindowsPath(posix)));
+  }
+  int GomiFiles() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) {
+      n += e.path().filename().string().rfind("GOMI~", 0) == 0 ? 1 : 0;
+    }
+    return n;
   }
   void FitOn() {
     window_->MenuEvent(window_->ViewFitImage);
@@ -169,6 +177,52 @@ TEST(SystemClipboard, HandsAPictureToTheBandedBitmap) {
   EXPECT_FALSE(clipboard.GetAsHandle(CF_DIB).Valid());
   picture.Assign(clipboard);
   EXPECT_EQ(picture.Width(), 5) << "a clipboard without a picture leaves it";
+}
+
+// A run that fails (a picture wider than JPEG allows) deletes the last temporary file, and the
+// end of the program deletes the one of the last run: none is left behind.
+TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
+  Gradient(5, 4).SaveToFile(dir_.File("small.bmp"));
+  TBitmap(65501, 1, TPixelFormat::pf24bit).SaveToFile(dir_.File("wide.bmp"));
+  Open(dir_.File("small.bmp"));
+  EXPECT_EQ(GomiFiles(), 1);
+  Open(dir_.File("wide.bmp"));
+  EXPECT_FALSE(window_->IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_EQ(GomiFiles(), 0);
+  EXPECT_TRUE(window_->TempJpegName.isEmpty());
+  Open(dir_.File("small.bmp"));
+  Open(dir_.File("wide.bmp"));
+  Open(dir_.File("small.bmp"));
+  EXPECT_EQ(GomiFiles(), 1);
+  window_.reset();
+  EXPECT_EQ(GomiFiles(), 0);
+}
+
+// Save As, Print and the File menu asked for while a run is under way wait for it and then act
+// on its rendition and file, not on the last one or none.
+TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
+  Gradient(100, 50).SaveToFile(dir_.File("small.bmp"));
+  Open(dir_.File("small.bmp"));
+  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
+  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
+  window_->Image0->SetGraphic(std::make_unique<TBitmap>(Gradient(2400, 1700)));
+  bool during_run = false;
+  QTimer::singleShot(0, window_.get(), [&] {
+    during_run = window_->FileSizeL->text() == "-";
+    window_->FileMenuEvent(window_->FileMenu);
+    EXPECT_TRUE(window_->FileSaveAs->isEnabled());
+    window_->SaveAs(dir_.File("copy.jpg"));
+    window_->PrintPicture();
+  });
+  window_->SetJPEGOptions(nullptr);
+  ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
+  QTest::qWait(50);
+  QApplication::processEvents();
+  const std::vector<uint8_t> measured =
+      testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+  EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
+  EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(2400, 1700)});
 }
 
 // An arrow key that moves the file list's selection opens the file, as a click does; setting

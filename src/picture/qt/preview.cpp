@@ -79,17 +79,28 @@ TPreviewFigures RunPreviewRoundTrip(TJPEGImage& j, TTemporaryJpeg& temporary,
   std::string previous = temporary.Release().value_or(std::string());
   TRoundTripResult result;
   const auto work = [&] { result = CompressThroughTemporaryFile(j, previous); };
-  if (runner) {
-    runner(work);
-  } else {
-    work();
+  try {
+    if (runner) {
+      runner(work);
+    } else {
+      work();
+    }
+  } catch (...) {
+    // Nothing names the last file any more, so a run that fails before replacing it deletes it.
+    if (!previous.empty()) std::remove(previous.c_str());
+    throw;
   }
   TPreviewFigures figures;
   figures.width = j.Width();
   figures.height = j.Height();
   const std::string name = ToWindowsPath(result.file_name);
   figures.size = LookUpFileSize(name);
-  if (figures.size >= 0) temporary = TTemporaryJpeg(name);
+  if (figures.size >= 0) {
+    temporary = TTemporaryJpeg(name);
+  } else {
+    // A file the window cannot name would outlive the run.
+    std::remove(result.file_name.c_str());
+  }
   return figures;
 }
 
