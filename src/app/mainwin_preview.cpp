@@ -38,7 +38,8 @@ void TMainWin::SetJPEGOptions(QObject*) {
   std::vector<std::function<void()>> waiting;
   waiting.swap(after_preview_);
   for (std::function<void()>& command : waiting) {
-    QMetaObject::invokeMethod(this, [this, command] { Guarded(command); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, command] { Guarded(command); }, Qt::QueuedConnection);
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "../platform/jpeg_test_util.h"
 #include "../support/temp_tree.h"
+#include "../support/test_data.h"
 #include "mainwin_test_util.h"
 #include "picture/big_bitmap.h"
 #include "platform/fs/paths.h"
@@ -24,8 +25,6 @@
 
 namespace pelora {
 namespace {
-
-const std::string kMetafiles = std::string(PELORA_SHARED_TESTDATA) + "/metafiles/";
 
 class MainWinFile : public ::testing::Test {
  protected:
@@ -96,7 +95,7 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
 // A metafile goes on the clipboard at its natural size over the metafile background colour,
 // whatever size the view shows it at.
 TEST_F(MainWinFile, CopyOfAMetafileIsItsNaturalSizeOverTheBackgroundColour) {
-  Open(kMetafiles + "imagemagick/clock.wmf");
+  Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
   FitOn();
   ASSERT_NE(window_->Image0->width(), window_->Image0->Graphic()->Width());
   window_->MetafileBkColor = 0x00FF00;  // green, as a COLORREF
@@ -142,7 +141,7 @@ TEST_F(MainWinFile, SaveFilterForAllFilesShowsNamesWithoutExtension) {
 // A JPEG source is decoded anew with "Read priority [speed]" and "Smoothing" when they change:
 // the fast integer transform gives other pixels than the accurate one.
 TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
-  Open(std::string(PELORA_SHARED_TESTDATA) + "/jpeg/testorig.jpg");
+  Open(testing::TestData("jpeg/testorig.jpg"));
   const auto* source = dynamic_cast<TJPEGImage*>(window_->Image0->Graphic());
   ASSERT_NE(source, nullptr);
   const std::shared_ptr<const TBitmap> accurate = source->DecodedBitmap();
