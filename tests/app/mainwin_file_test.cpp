@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -135,7 +136,7 @@ TEST_F(MainWinFile, SaveFilterForAllFilesShowsNamesWithoutExtension) {
   };
   EXPECT_EQ(listed(2), (QStringList{"README", "Shot.JPEG", "photo.jpg", "pic.bmp"}));
   EXPECT_EQ(listed(0), (QStringList{"Shot.JPEG", "photo.jpg"}));
-  EXPECT_EQ(dialog.selectedNameFilter(), SaveFilters().at(0));
+  EXPECT_EQ(dialog.selectedNameFilter(), "JPEG画像(*.JPG *.JPEG)") << "the display text as it was";
 }
 
 // A JPEG source is decoded anew with "Read priority [speed]" and "Smoothing" when they change:
