@@ -10,8 +10,8 @@
 #include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
-#include "imaging/qt/size_dialog.h"
 #include "app/menu_bar_style.h"
+#include "imaging/qt/size_dialog.h"
 
 namespace pelora {
 

@@ -190,7 +190,7 @@ TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
   EXPECT_FALSE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(GomiFiles(), 0);
-  EXPECT_TRUE(window_->TempJpegName.isEmpty());
+  EXPECT_TRUE(window_->TempJpegName.Empty());
   Open(dir_.File("small.bmp"));
   Open(dir_.File("wide.bmp"));
   Open(dir_.File("small.bmp"));
@@ -219,8 +219,7 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
   QTest::qWait(50);
   QApplication::processEvents();
-  const std::vector<uint8_t> measured =
-      testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString()));
+  const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(2400, 1700)});
 }
