@@ -315,10 +315,18 @@ std::unique_ptr<TGraphic> TImage::TakeGraphic() {
 }
 
 void TImage::GraphicChanged() {
+  shown_instead_.reset();
   cache_valid_ = false;
   cache_ = QImage();
   cached_jpeg_pixels_.reset();
   ApplyAutoSize();
+  update();
+}
+
+void TImage::SetShownInstead(std::shared_ptr<const TBitmap> picture) {
+  shown_instead_ = std::move(picture);
+  cache_valid_ = false;
+  cache_ = QImage();
   update();
 }
 
@@ -352,7 +360,7 @@ void TImage::paintEvent(QPaintEvent*) {
   if (graphic_ == nullptr || graphic_->Empty()) return;
   QPainter painter(this);
   const QRect target = stretch_ ? rect() : QRect(0, 0, graphic_->Width(), graphic_->Height());
-  if (dynamic_cast<const TBitmap*>(graphic_.get()) != nullptr) {
+  if (shown_instead_ || dynamic_cast<const TBitmap*>(graphic_.get()) != nullptr) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, PixelImage());
     return;
@@ -363,7 +371,9 @@ void TImage::paintEvent(QPaintEvent*) {
 }
 
 const QImage& TImage::PixelImage() {
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(graphic_.get())) {
+  const TBitmap* bitmap =
+      shown_instead_ ? shown_instead_.get() : dynamic_cast<const TBitmap*>(graphic_.get());
+  if (bitmap != nullptr) {
     if (!cache_valid_) {
       cache_ = ToQImage(*bitmap);
       cache_valid_ = true;

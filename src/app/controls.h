@@ -165,6 +165,9 @@ class TImage : public TMouseControl {
   // The picture's own pixels (a JPEG picture is decoded now when it has none yet), or a null
   // image for a picture without pixels of its own (none, metafile, icon).
   const QImage& PixelImage();
+  // A picture of the graphic's size shown in its place (the difference view), or none; the
+  // pixels above and the glass then show it too. Installing a new graphic drops it.
+  void SetShownInstead(std::shared_ptr<const TBitmap> picture);
 
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool on);
@@ -188,6 +191,7 @@ class TImage : public TMouseControl {
  private:
   void ApplyAutoSize();
   std::unique_ptr<TGraphic> graphic_;
+  std::shared_ptr<const TBitmap> shown_instead_;
   QImage cache_;
   bool cache_valid_ = false;
   std::weak_ptr<const TBitmap> cached_jpeg_pixels_;

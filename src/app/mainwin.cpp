@@ -246,6 +246,8 @@ void TMainWin::CreateControlStrip() {
           "虫メガネで拡大表示|※虫メガネ拡大中の右クリックで 拡大率(２種),メガネ枠サイズ(２種) "
           "が順次切替わる");
 
+  CreateQualityLabel();
+
   for (QComboBox* combo : {CompressQuality, PixelFmtCombo, ScaleCombo, RotateCombo}) {
     combo->view()->setAttribute(Qt::WA_InputMethodEnabled, false);
   }

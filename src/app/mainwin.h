@@ -102,6 +102,7 @@ class TMainWin : public QMainWindow {
   QComboBox* ScaleCombo = nullptr;
   QToolButton* MagGlassSB = nullptr;
   TScrollBox* ScrollBox2 = nullptr;
+  QLabel* QualityL = nullptr;  // the quality figures beside the size, hidden until asked for
   TImage* Image2 = nullptr;
   TPaintBox* MagGlassPB = nullptr;
   // Stands in for the object container of the design; pictures of other kinds are read
@@ -160,6 +161,14 @@ class TMainWin : public QMainWindow {
   QAction* ViewSmoothingJPEG = nullptr;
   QAction* ViewProgressiveEncodingJPEG = nullptr;
   QAction* ViewProgressiveJPEG = nullptr;
+  // Quality figures, difference view, target size and optimised coding: all start unchecked,
+  // so the window is as designed until the user asks for them.
+  QAction* ViewBar2 = nullptr;
+  QAction* ViewOptimizeCodingJPEG = nullptr;
+  QAction* ViewQualityMetrics = nullptr;
+  QAction* ViewButteraugli = nullptr;
+  QAction* ViewDifference = nullptr;
+  QAction* ViewTargetSize = nullptr;
   QAction* HelpMenu = nullptr;
   QAction* HelpVersionInfo = nullptr;
   QAction* PictureMenu = nullptr;
@@ -316,10 +325,31 @@ class TMainWin : public QMainWindow {
 
   // The JPEG comparison (mainwin_preview.cpp).
   void RunPreview();
+  // Runs `work` on a worker thread while the window goes on handling events; an exception of
+  // the work is raised again here.
+  void RunOnWorker(const std::function<void()>& work);
   // Compresses, writes, reads back and decodes on a worker thread while the window goes on
   // handling events; returns what the run reports.
   TPreviewFigures RoundTripOnWorker(TJPEGImage& j);
   void PreviewFailed();
+
+  // Quality figures, difference view and target size (mainwin_quality.cpp).
+  void CreateQualityItems(QMenu* view);
+  void CreateQualityLabel();
+  // Which of them the View items ask for, read before a run.
+  struct TQualityRequest {
+    bool figures = false;
+    bool butteraugli = false;
+    bool difference = false;
+  };
+  TQualityRequest QualityRequest() const;
+  // On the worker, after the round trip: the figures and the heat map asked for.
+  void MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
+                      const TJPEGImage& j, bool full_scale);
+  // On the user-interface thread, after a run: shows what MeasurePreview found.
+  void ShowPreviewQuality();
+  void ClearPreviewQuality();
+  void TargetSizeCommand();
 
   // Open, save, clipboard and print (mainwin_file.cpp).
   void OpenCommand();
@@ -377,6 +407,11 @@ class TMainWin : public QMainWindow {
   // off until the run is done (it then runs from the event loop), false when none runs.
   bool WaitForPreview(std::function<void()> command);
   std::vector<std::function<void()>> after_preview_;
+  QString quality_text_;                           // the figures of the last run
+  std::shared_ptr<const TBitmap> difference_map_;  // its heat map
+  // The pixels the last run compressed, kept only while the target-size search needs them.
+  std::shared_ptr<const TBitmap> compressed_;
+  bool keep_compressed_ = false;
   bool preview_running_ = false;
   bool preview_again_ = false;
   std::unique_ptr<QPrinter> printer_;

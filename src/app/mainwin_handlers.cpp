@@ -129,7 +129,7 @@ void TMainWin::SplitterMovedEvent(QObject* sender) {
   }
   if (splitter != ViewVSplitter) return;
   const int t = ViewVSplitter->y();
-  for (QWidget* control : std::initializer_list<QWidget*>{FileSizeL, GrayedCB}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{FileSizeL, GrayedCB, QualityL}) {
     control->move(control->x(), t + 6);
   }
   for (QWidget* control :

@@ -233,6 +233,7 @@ void TMainWin::CreateViewAndHelpMenus() {
                                         "JPEG Progressive encoding", "Progressive encoding JPEG");
   ViewProgressiveJPEG =
       AddItem(top, "ViewProgressiveJPEG", "JPEG Progressive display", "Progressive display JPEG");
+  CreateQualityItems(top);
 
   ViewToggleItems = {ViewFitImage,      ViewIncrementalDisplay,     ViewSyncScroll,
                      ViewCentaxScrollM, ViewBestSpeedJPEG,          ViewProgressiveJPEG,

@@ -52,6 +52,7 @@ bool TMainWin::WaitForPreview(std::function<void()> command) {
 void TMainWin::RunPreview() {
   RegisterPicturePainters();
   FileSizeL->setText("-");
+  ClearPreviewQuality();
   Image0->unsetCursor();
   if (Image0->Graphic() == nullptr) {
     Image2->SetGraphic(nullptr);
@@ -88,12 +89,14 @@ void TMainWin::RunPreview() {
       PixelFmtCombo->setCurrentIndex(0);
       ScaleCombo->setCurrentIndex(0);
     }
+    j->SetOptimizeCoding(ViewOptimizeCodingJPEG->isChecked());
     figures = RoundTripOnWorker(*j);
   } catch (const std::exception&) {
     PreviewFailed();
     return;
   }
   Image2->SetGraphic(std::move(j));
+  ShowPreviewQuality();
   LayoutImage(Image2);
   if (figures.size >= 0) {
     FileSizeL->setText(QString::fromStdString(GroupedNumberText(figures.size)));
@@ -113,20 +116,19 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
         Qt::QueuedConnection);
   };
   Image2->Progress(TProgressStage::psStarting, 0);
-  const auto on_worker = [](const std::function<void()>& work) {
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-      try {
-        work();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  const TQualityRequest quality = QualityRequest();
+  // The round trip's work runs on a worker thread, with the figures measured there too.
+  const auto on_worker = [&](const std::function<void()>& work) {
+    RunOnWorker([&] {
+      // The pixels that go into the compressor, kept for the figures: the round trip replaces
+      // J's pixels with the rendition.
+      j.DIBNeeded();
+      std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+      const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
+      work();
+      if (compressed) MeasurePreview(quality, *compressed, j, full_scale);
+      if (keep_compressed_) compressed_ = std::move(compressed);
     });
-    loop.exec();
-    worker.join();
-    if (error) std::rethrow_exception(error);
   };
   TPreviewFigures figures;
   std::exception_ptr error;
@@ -140,6 +142,22 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
   Image2->Progress(TProgressStage::psEnding, 100);
   if (error) std::rethrow_exception(error);
   return figures;
+}
+
+void TMainWin::RunOnWorker(const std::function<void()>& work) {
+  std::exception_ptr error;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  if (error) std::rethrow_exception(error);
 }
 
 void TMainWin::PreviewFailed() {

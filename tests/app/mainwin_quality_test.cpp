@@ -1,0 +1,133 @@
+// The quality figures, the difference view, the target size and optimised coding in the main
+// window: all off at start, each following every recompression once turned on.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "../platform/jpeg_test_util.h"
+#include "imaging/difference_map.h"
+#include "imaging/metrics.h"
+#include "mainwin_test_util.h"
+#include "platform/fs/paths.h"
+#include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_codec.h"
+#include "platform/jpeg/jpeg_image.h"
+
+namespace pelora {
+namespace {
+
+class MainWinQuality : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TMPDIR", tmp_.Path().c_str(), 1);
+    window_ = testing::ShownMainWin();
+    source_ = testing::TestPicture(121, 87);
+    source_.SaveToFile(dir_.File("src.bmp"));
+    window_->OpenPicture(QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
+  }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("TMPDIR");
+  }
+  const TBitmap& Rendition() const {
+    return *dynamic_cast<TJPEGImage*>(window_->Image2->Graphic())->DecodedBitmap();
+  }
+  int64_t ShownSize() const { return window_->FileSizeL->text().remove(',').toLongLong(); }
+  void Recompress(int quality) {
+    window_->CompressQuality->setEditText(QString::number(quality));
+    window_->SetJPEGOptions(window_->CompressQuality);
+  }
+
+  testing::TempDir tmp_;
+  testing::TempDir dir_;
+  std::unique_ptr<TMainWin> window_;
+  TBitmap source_;
+};
+
+TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {
+  for (QAction* item : {window_->ViewOptimizeCodingJPEG, window_->ViewQualityMetrics,
+                        window_->ViewButteraugli, window_->ViewDifference}) {
+    EXPECT_TRUE(item->isCheckable()) << item->objectName().toStdString();
+    EXPECT_FALSE(item->isChecked()) << item->objectName().toStdString();
+  }
+  EXPECT_FALSE(window_->QualityL->isVisible());
+  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
+  EXPECT_EQ(testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString())),
+            CompressJPEG(source_, {64}));
+}
+
+TEST_F(MainWinQuality, FiguresFollowEveryRecompression) {
+  window_->ViewQualityMetrics->trigger();
+  ASSERT_TRUE(window_->QualityL->isVisible());
+  const QRegularExpression line("^PSNR (\\d+\\.\\d\\d) dB  SSIM (\\d\\.\\d{4})$");
+  QRegularExpressionMatch m = line.match(window_->QualityL->text());
+  ASSERT_TRUE(m.hasMatch()) << window_->QualityL->text().toStdString();
+  EXPECT_EQ(m.captured(1), QString::number(PeakSignalToNoiseRatio(source_, Rendition()), 'f', 2));
+  EXPECT_EQ(m.captured(2),
+            QString::number(StructuralSimilarity(source_, Rendition()).value(), 'f', 4));
+  const double psnr64 = m.captured(1).toDouble();
+
+  Recompress(10);
+  m = line.match(window_->QualityL->text());
+  ASSERT_TRUE(m.hasMatch());
+  EXPECT_LT(m.captured(1).toDouble(), psnr64);
+
+  window_->ViewButteraugli->trigger();
+  EXPECT_TRUE(window_->QualityL->text().contains(QRegularExpression("  BA \\d+\\.\\d\\d$")))
+      << window_->QualityL->text().toStdString();
+
+  window_->ViewQualityMetrics->trigger();
+  EXPECT_FALSE(window_->QualityL->isVisible());
+}
+
+// The glass enlarges what the view's pixels are, so it shows the heat map as well.
+TEST_F(MainWinQuality, DifferenceViewShowsTheHeatMapInPlaceOfTheRendition) {
+  window_->ViewDifference->trigger();
+  const QImage heat = ToQImage(DifferenceHeatMap(source_, Rendition()));
+  EXPECT_EQ(window_->Image2->PixelImage(), heat);
+  EXPECT_NE(heat, ToQImage(Rendition()));
+  EXPECT_EQ(window_->Image2->grab().toImage().convertToFormat(heat.format()), heat);
+  Recompress(95);
+  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(DifferenceHeatMap(source_, Rendition())));
+  window_->ViewDifference->trigger();
+  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
+}
+
+TEST_F(MainWinQuality, OptimizedCodingMakesTheSameQualitySmaller) {
+  const int64_t plain = ShownSize();
+  window_->ViewOptimizeCodingJPEG->trigger();
+  EXPECT_LT(ShownSize(), plain);
+  TJPEGCompressSettings optimized;
+  optimized.quality = 64;
+  optimized.optimize = true;
+  EXPECT_EQ(testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString())),
+            CompressJPEG(source_, optimized));
+}
+
+TEST_F(MainWinQuality, TargetSizeSetsTheHighestQualityThatFits) {
+  Recompress(70);
+  const int64_t budget = ShownSize() + 10;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("TargetSizeEdit")->setText(QString::number(budget));
+    dialog->findChild<QComboBox*>("TargetSizeUnit")->setCurrentIndex(1);  // bytes
+    dialog->accept();
+  });
+  window_->ViewTargetSize->trigger();
+  const int q = window_->CompressQuality->currentText().toInt();
+  EXPECT_GE(q, 70);
+  EXPECT_LE(ShownSize(), budget);
+  if (q < 100) {
+    Recompress(q + 1);
+    EXPECT_GT(ShownSize(), budget);
+  }
+}
+
+}  // namespace
+}  // namespace pelora
