@@ -57,8 +57,7 @@ TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {
   }
   EXPECT_FALSE(window_->QualityL->isVisible());
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
-  EXPECT_EQ(testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString())),
-            CompressJPEG(source_, {64}));
+  EXPECT_EQ(testing::FileBytes(*window_->TempJpegName.Existing()), CompressJPEG(source_, {64}));
 }
 
 TEST_F(MainWinQuality, FiguresFollowEveryRecompression) {
@@ -105,7 +104,7 @@ TEST_F(MainWinQuality, OptimizedCodingMakesTheSameQualitySmaller) {
   TJPEGCompressSettings optimized;
   optimized.quality = 64;
   optimized.optimize = true;
-  EXPECT_EQ(testing::FileBytes(*ResolveWindowsPath(window_->TempJpegName.toStdString())),
+  EXPECT_EQ(testing::FileBytes(*window_->TempJpegName.Existing()),
             CompressJPEG(source_, optimized));
 }
 
