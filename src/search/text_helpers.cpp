@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 namespace pelora {
@@ -32,16 +33,23 @@ bool LocalDosTime(TFileTime time, std::tm& local) {
 std::string GroupedNumberText(int64_t value, bool /*grouping*/, int width) {
   const bool negative = value < 0;
   uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  std::string text;
-  while (magnitude > 0) {
-    const auto group = static_cast<unsigned>(magnitude % 1000);
-    magnitude /= 1000;
-    text.insert(0, magnitude > 0 ? Formatted(",%03u", group) : Formatted("%u", group));
-  }
-  if (text.empty()) text = "0";
-  if (negative) text.insert(0, "-");
+  // Written from the right into a fixed buffer (20 digits, 6 commas and a sign at most), so the
+  // text is never shifted in place.
+  char digits[32];
+  char* const end = std::end(digits);
+  char* first = end;
+  int count = 0;
+  do {
+    if (count > 0 && count % 3 == 0) *--first = ',';
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++count;
+  } while (magnitude > 0);
+  if (negative) *--first = '-';
+  const auto length = static_cast<size_t>(end - first);
   const size_t target = static_cast<size_t>(std::clamp(width, 0, kMaxNumberTextWidth));
-  if (text.size() < target) text.insert(0, target - text.size(), ' ');
+  std::string text(target > length ? target - length : 0, ' ');
+  text.append(first, end);
   return text;
 }
 
