@@ -1,4 +1,6 @@
 // pelora-cli: the engine of the program without windows, for batch use, benchmarks and checks.
+#include <QString>
+#include <QtGlobal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -47,6 +49,17 @@ constexpr Command kCommands[] = {
      pelora::cli::RunFind},
 };
 
+QtMessageHandler g_qt_messages = nullptr;
+
+// Qt notes "XDG_RUNTIME_DIR not set" on every run outside a desktop session (services,
+// containers, cron); the command never uses a runtime folder, so that notice alone is dropped
+// and a successful run writes nothing to stderr.
+void DropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  g_qt_messages(type, context, message);
+}
+
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "Usage: pelora-cli COMMAND [ARGS]\n       pelora-cli --help | --version\n\n");
   std::fprintf(out, "Commands:\n");
@@ -56,6 +69,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_qt_messages = qInstallMessageHandler(DropRuntimeDirNotice);
   if (argc < 2) {
     PrintUsage(stderr);
     return pelora::cli::kExitUsage;
