@@ -375,9 +375,15 @@ std::string EditSynopsis(const TEditOperation& op) {
     text += ' ';
     if (optional_number(i) && (i == 0 || !optional_number(i - 1))) text += '[';
     if (p.kind == TKind::kFlag) {
-      text += "[" + std::string(p.name) + "]";
+      // Appended piece by piece: "[" + name would shift the text in place, which GCC 12 at -O3
+      // takes for an overlapping copy (-Wrestrict).
+      text += '[';
+      text += p.name;
+      text += ']';
     } else if (p.kind == TKind::kChoice) {
-      text += "[" + std::string(p.name) + " ";
+      text += '[';
+      text += p.name;
+      text += ' ';
       for (const std::string_view c : p.choices) text += std::string(c) + "|";
       text.back() = ']';
     } else {
