@@ -27,33 +27,15 @@
 namespace pelora {
 namespace {
 
-class MainWinFile : public ::testing::Test {
+class MainWinFile : public testing::ShownWindowTest {
  protected:
-  void SetUp() override {
-    setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    window_ = testing::ShownMainWin();
-  }
-  void TearDown() override {
-    window_.reset();
-    unsetenv("TMPDIR");
-  }
   void Open(const std::string& posix) {
     window_->OpenPicture(QString::fromStdString(ToWindowsPath(posix)));
-  }
-  int GomiFiles() const {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) {
-      n += e.path().filename().string().rfind("GOMI~", 0) == 0 ? 1 : 0;
-    }
-    return n;
   }
   void FitOn() {
     window_->MenuEvent(window_->ViewFitImage);
     ASSERT_TRUE(window_->ViewFitImage->isChecked());
   }
-  testing::TempDir tmp_;
-  testing::TempDir dir_;
-  std::unique_ptr<TMainWin> window_;
 };
 
 // The sizes of the images a PDF file embeds, read from their object dictionaries.

@@ -22,27 +22,7 @@ QString WindowsName(const std::string& posix) {
   return QString::fromStdString(ToWindowsPath(posix));
 }
 
-class MainWinPicture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    window_ = testing::ShownMainWin();
-  }
-  void TearDown() override {
-    window_.reset();
-    unsetenv("TMPDIR");
-  }
-  int GomiFiles() const {
-    int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) {
-      n += e.path().filename().string().rfind("GOMI~", 0) == 0 ? 1 : 0;
-    }
-    return n;
-  }
-  testing::TempDir tmp_;
-  testing::TempDir dir_;
-  std::unique_ptr<TMainWin> window_;
-};
+using MainWinPicture = testing::ShownWindowTest;
 
 TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
   for (const std::string& file :

@@ -2,8 +2,14 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include <gtest/gtest.h>
+
+#include "../platform/jpeg_test_util.h"
 #include "app/mainwin.h"
 
 namespace pelora::testing {
@@ -16,6 +22,30 @@ inline std::unique_ptr<TMainWin> ShownMainWin() {
   QApplication::processEvents();
   return window;
 }
+
+// A shown main window whose temporary JPEG files go to a folder of the test's own.
+class ShownWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TMPDIR", tmp_.Path().c_str(), 1);
+    window_ = ShownMainWin();
+  }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("TMPDIR");
+  }
+  // How many temporary JPEG files the window has left in its temporary folder.
+  int GomiFiles() const {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp_.Path())) {
+      n += e.path().filename().string().rfind("GOMI~", 0) == 0 ? 1 : 0;
+    }
+    return n;
+  }
+  TempDir tmp_;
+  TempDir dir_;
+  std::unique_ptr<TMainWin> window_;
+};
 
 // Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {

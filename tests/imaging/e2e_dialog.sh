@@ -39,7 +39,7 @@ for page in resize:サイズ変更または減色処理:252x135 emboss:エンボ
   IFS=: read -r name caption size <<<"$page"
   "$driver" "$name" >"$work/$name.out" 2>"$work/$name.err" &
   app_pid=$!
-  window=$(find_window "$caption") || { echo "FAILED: no window \"$caption\""; cat "$work/$name.err"; exit 1; }
+  window=$(find_window "$caption") || { echo "FAILED: no window \"$caption\""; cat "$work/$name.err" "$work/$name.out"; wait "$app_pid"; echo "driver exit $?"; exit 1; }
   check "$name page client size" "$size" "$(size_of "$window")"
   [ -n "$keep" ] && import -window root "$keep/dialog_$name.png"
   xdotool windowfocus --sync "$window" key Escape
@@ -51,7 +51,7 @@ done
 # The busy page during a long reduction.
 "$driver" busy 20 >"$work/busy.out" 2>"$work/busy.err" &
 app_pid=$!
-window=$(find_window "KW Pelora") || { echo "FAILED: no busy window"; cat "$work/busy.err"; exit 1; }
+window=$(find_window "KW Pelora") || { echo "FAILED: no busy window"; cat "$work/busy.err" "$work/busy.out"; wait "$app_pid"; echo "driver exit $?"; exit 1; }
 check "busy page client size" "100x52" "$(size_of "$window")"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 crop="64x26+$((X + 20))+$((Y + 10))"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/qt_app.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -12,13 +14,7 @@
 namespace pelora {
 namespace {
 
-void EnsureApplication() {
-  if (qApp != nullptr) return;
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the rest of the test run
-}
+using testing::EnsureApplication;
 
 QColor Sys(int index) {
   const COLORREF c = GetSysColor(index);

@@ -11,16 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/qt_app.h"
+
 namespace pelora {
 namespace {
 
-void EnsureApplication() {
-  if (qApp != nullptr) return;
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the rest of the test run
-}
+using testing::EnsureApplication;
 
 struct Drawn {
   int index;

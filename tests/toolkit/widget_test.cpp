@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/qt_app.h"
+
 #include "platform/fs/drives.h"
 #include "platform/shell/clipboard_text.h"
 #include "platform/shell/file_dialog.h"
@@ -18,13 +20,7 @@
 namespace pelora {
 namespace {
 
-void EnsureApplication() {
-  if (qApp != nullptr) return;
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);  // lives for the rest of the test run
-}
+using testing::EnsureApplication;
 
 class ClickCounter : public QWidget {
  public:
