@@ -325,9 +325,6 @@ class TMainWin : public QMainWindow {
 
   // The JPEG comparison (mainwin_preview.cpp).
   void RunPreview();
-  // Runs `work` on a worker thread while the window goes on handling events; an exception of
-  // the work is raised again here.
-  void RunOnWorker(const std::function<void()>& work);
   // Compresses, writes, reads back and decodes on a worker thread while the window goes on
   // handling events; returns what the run reports.
   TPreviewFigures RoundTripOnWorker(TJPEGImage& j);

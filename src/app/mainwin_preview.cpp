@@ -3,17 +3,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
+#include "imaging/qt/busy_work.h"
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/jpeg/jpeg_preview.h"
@@ -119,7 +118,7 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
   const TQualityRequest quality = QualityRequest();
   // The round trip's work runs on a worker thread, with the figures measured there too.
   const auto on_worker = [&](const std::function<void()>& work) {
-    RunOnWorker([&] {
+    RunOnWorkerThread([&] {
       // The pixels that go into the compressor, kept for the figures: the round trip replaces
       // J's pixels with the rendition.
       j.DIBNeeded();
@@ -142,22 +141,6 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
   Image2->Progress(TProgressStage::psEnding, 100);
   if (error) std::rethrow_exception(error);
   return figures;
-}
-
-void TMainWin::RunOnWorker(const std::function<void()>& work) {
-  std::exception_ptr error;
-  QEventLoop loop;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  loop.exec();
-  worker.join();
-  if (error) std::rethrow_exception(error);
 }
 
 void TMainWin::PreviewFailed() {

@@ -20,6 +20,7 @@
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "imaging/difference_map.h"
+#include "imaging/qt/busy_work.h"
 #include "imaging/rendition_metrics.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/jpeg/target_quality.h"
@@ -168,7 +169,7 @@ void TMainWin::TargetSizeCommand() {
   TTargetQuality found;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    RunOnWorker([&] { found = FindTargetQuality(*pixels, settings, *budget); });
+    RunOnWorkerThread([&] { found = FindTargetQuality(*pixels, settings, *budget); });
   } catch (...) {
     QApplication::restoreOverrideCursor();
     throw;

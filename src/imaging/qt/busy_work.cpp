@@ -7,7 +7,7 @@
 
 namespace pelora {
 
-void RunWhileBusy(const std::function<void()>& work) {
+void RunOnWorkerThread(const std::function<void()>& work, QEventLoop::ProcessEventsFlags flags) {
   QEventLoop loop;
   std::exception_ptr failure;
   std::thread worker([&] {
@@ -18,9 +18,13 @@ void RunWhileBusy(const std::function<void()>& work) {
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  loop.exec(flags);
   worker.join();
   if (failure) std::rethrow_exception(failure);
+}
+
+void RunWhileBusy(const std::function<void()>& work) {
+  RunOnWorkerThread(work, QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace pelora

@@ -5,15 +5,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <exception>
-#include <thread>
 #include <utility>
 
+#include "imaging/qt/busy_work.h"
 #include "platform/fs/paths.h"
 #include "search/path_ops.h"
 #include "search/qt/busy_indicator.h"
@@ -143,17 +142,13 @@ void TDlgFind::RunSearch(const std::string& pattern) {
   const SearchControls controls = MakeControls();
   const SearchFilter filter = Filter;
   Results found;
-  QEventLoop loop;
-  std::thread worker([&] {
+  RunOnWorkerThread([&] {
     try {
       pelora::RunSearch(pattern, filter, controls, found);
     } catch (...) {
-      // The engine ends a failed search with what it found; nothing may leave the thread.
+      // The engine ends a failed search with what it found.
     }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec();
-  worker.join();
   qApp->removeEventFilter(this);
   searching_ = false;
   ResultsMap = std::move(found);
