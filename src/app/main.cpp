@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QIcon>
-#include <QStyleFactory>
 #include <exception>
 
 #include "app/application.h"
@@ -8,10 +6,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("KW-Pelora");
-  QApplication::setWindowIcon(QIcon(":/pelora/pelora.png"));
-  // The window was designed with the classic desktop look; its controls are sized for it.
-  if (QStyle* classic = QStyleFactory::create("Windows")) QApplication::setStyle(classic);
+  pelora::PrepareApplication();
   try {
     pelora::TMainWin window;
     window.show();

@@ -1,14 +1,15 @@
-// Widget tests need one application object for the whole run; they draw offscreen.
+// Widget tests need one application object for the whole run, set up as the program sets up
+// its own; they draw offscreen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QStyleFactory>
+
+#include "app/application.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QApplication::setApplicationName("KW-Pelora");
-  if (QStyle* classic = QStyleFactory::create("Windows")) QApplication::setStyle(classic);
+  pelora::PrepareApplication();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
