@@ -273,18 +273,7 @@ void TBigBitmap::Draw(TBitmap& target, int left, int top, int right, int bottom)
 void TBigBitmap::LoadFromStream(TStream& stream) {
   TSepDIB dib;
   LoadDIBFromStream(dib, stream, true);
-  TSepDIB converted;
-  if (dib.Header.biBitCount == 16 || dib.Header.biBitCount == 32) {
-    DIB32_16ToDIB24(dib, converted);
-    SwapDIB(dib, converted);
-  }
-  if (dib.Header.biCompression == BI_RLE4) {
-    Convert4BitRLETo4BitRGB(dib, converted);
-    SwapDIB(dib, converted);
-  } else if (dib.Header.biCompression == BI_RLE8) {
-    Convert8BitRLETo8BitRGB(dib, converted);
-    SwapDIB(dib, converted);
-  }
+  NormaliseDIB(dib, TDIBConversionOrder::kMasksFirst);
   const TBitmapInfoHeader& h = dib.Header;
   const int64_t stride = DIBRowBytes(h.biBitCount, h.biWidth);
   if (stride >= static_cast<int64_t>(kMaxStride)) {

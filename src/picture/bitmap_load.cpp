@@ -77,18 +77,7 @@ TBitmap ReadAndConvert(TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
   dib.Bits.resize(static_cast<size_t>(pixel_bytes));
   reader.Read(dib.Bits.data(), dib.Bits.size());
 
-  TSepDIB converted;
-  if (dib.Header.biCompression == BI_RLE4) {
-    Convert4BitRLETo4BitRGB(dib, converted);
-    SwapDIB(dib, converted);
-  } else if (dib.Header.biCompression == BI_RLE8) {
-    Convert8BitRLETo8BitRGB(dib, converted);
-    SwapDIB(dib, converted);
-  }
-  if (dib.Header.biBitCount == 16 || dib.Header.biBitCount == 32) {
-    DIB32_16ToDIB24(dib, converted);
-    SwapDIB(dib, converted);
-  }
+  NormaliseDIB(dib, TDIBConversionOrder::kRunLengthFirst);
   TBitmap target = MakeTarget(dib, static_cast<int64_t>(dib.Bits.size()), short_message);
   const int height = target.Height();
   const size_t row_bytes = target.Stride();

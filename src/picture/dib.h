@@ -69,6 +69,13 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst);
 void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst);
 void SwapDIB(TSepDIB& a, TSepDIB& b);
 
+// Which converter runs first; the two orders differ only for a 16- or 32-bit header that also
+// names a run-length compression (refused when the run-length converter comes first).
+enum class TDIBConversionOrder { kRunLengthFirst, kMasksFirst };
+// Brings the record to uncompressed rows of 1, 4, 8 or 24 bits: run-length data is decoded and
+// 16- and 32-bit pixels become 24-bit ones, each converted into a temporary that is swapped in.
+void NormaliseDIB(TSepDIB& dib, TDIBConversionOrder order);
+
 // The picture's palette: biClrUsed entries (or the bit count's default count when 0), at most
 // 256, taken after the masks when the header says BI_BITFIELDS.
 std::vector<TRGBQuad> MakePalette(const TSepDIB& dib);

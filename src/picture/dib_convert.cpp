@@ -2,12 +2,14 @@
 // BI_RLE8 and BI_RLE4 decoding and 16/32-bit pixels with channel masks, after Microsoft's
 // "Bitmap Compression" and "BITMAPINFOHEADER structure" documentation.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "picture/bounded_reader.h"
 #include "picture/dib.h"
+#include "platform/bitmap/channel_scale.h"
 
 namespace pelora {
 
@@ -54,28 +56,6 @@ uint32_t Le32(const uint8_t* p) {
 uint32_t MaskOf(const TRGBQuad& entry) {
   return Le32(reinterpret_cast<const uint8_t*>(&entry));
 }
-
-// Shift that brings a mask's top bits into 128..255, and the full-scale value it then has.
-struct TChannel {
-  uint32_t mask;
-  int shift;
-  uint32_t full;
-
-  explicit TChannel(uint32_t m) : mask(m), shift(0), full(m) {
-    while (full >= 256) {
-      full >>= 1;
-      ++shift;
-    }
-    while (full < 128) {
-      full <<= 1;
-      --shift;
-    }
-  }
-  uint8_t operator()(uint32_t v) const {
-    const uint32_t c = shift >= 0 ? (v & mask) >> shift : (v & mask) << -shift;
-    return static_cast<uint8_t>(c * 255 / full);
-  }
-};
 
 }  // namespace
 
@@ -183,18 +163,14 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
   const size_t bytes = CheckPixelAllocation(width, height, 24);
   const size_t out_stride = DIBStride(24, static_cast<int>(width));
 
-  uint32_t masks[3];
+  std::array<uint32_t, 3> masks = DefaultDibMasks(h.biBitCount);
   if (h.biCompression != BI_RGB) {
-    for (int i = 0; i < 3; ++i) masks[i] = MaskOf(src.Colors[i]);
-  } else if (is16) {
-    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
-  } else {
-    masks[0] = 0xFF0000, masks[1] = 0x00FF00, masks[2] = 0x0000FF;
+    for (size_t i = 0; i < 3; ++i) masks[i] = MaskOf(src.Colors[i]);
   }
   if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) {
     throw EDIBUtilsError("DIB32_16ToDIB24: Invalid masks");
   }
-  const TChannel red(masks[0]), green(masks[1]), blue(masks[2]);
+  const TMaskedPixel pixel(masks, TChannelRule::kTopBitsRoundedDown);
 
   std::vector<uint8_t> out(bytes);
   const size_t w = static_cast<size_t>(width);
@@ -205,11 +181,10 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
     uint8_t* row = out.data() + r * out_stride;
     std::memset(row + 3 * w, 0, out_stride - 3 * w);
     for (size_t x = 0; x < w; ++x) {
-      const uint32_t v =
-          is16 ? uint32_t{in[2 * x]} | (uint32_t{in[2 * x + 1]} << 8) : Le32(in + 4 * x);
-      row[3 * x] = blue(v);
-      row[3 * x + 1] = green(v);
-      row[3 * x + 2] = red(v);
+      const TRGBQuad c = pixel(TMaskedPixel::Read(in, h.biBitCount, x));
+      row[3 * x] = c.rgbBlue;
+      row[3 * x + 1] = c.rgbGreen;
+      row[3 * x + 2] = c.rgbRed;
     }
   }
   dst.Bits = std::move(out);
@@ -217,6 +192,34 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
   if (h.biCompression == BI_BITFIELDS) {
     for (size_t i = 0; i < 256; ++i) dst.Colors[i] = src.Colors[i + 3];
   }
+}
+
+namespace {
+
+void ConvertRunLength(TSepDIB& dib) {
+  TSepDIB converted;
+  if (dib.Header.biCompression == BI_RLE4) {
+    Convert4BitRLETo4BitRGB(dib, converted);
+    SwapDIB(dib, converted);
+  } else if (dib.Header.biCompression == BI_RLE8) {
+    Convert8BitRLETo8BitRGB(dib, converted);
+    SwapDIB(dib, converted);
+  }
+}
+
+void ConvertMasked(TSepDIB& dib) {
+  if (dib.Header.biBitCount != 16 && dib.Header.biBitCount != 32) return;
+  TSepDIB converted;
+  DIB32_16ToDIB24(dib, converted);
+  SwapDIB(dib, converted);
+}
+
+}  // namespace
+
+void NormaliseDIB(TSepDIB& dib, TDIBConversionOrder order) {
+  if (order == TDIBConversionOrder::kMasksFirst) ConvertMasked(dib);
+  ConvertRunLength(dib);
+  if (order == TDIBConversionOrder::kRunLengthFirst) ConvertMasked(dib);
 }
 
 }  // namespace pelora

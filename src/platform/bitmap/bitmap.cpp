@@ -12,6 +12,7 @@
 
 #include <sys/mman.h>
 
+#include "platform/bitmap/channel_scale.h"
 #include "platform/bitmap/colour_table.h"
 
 namespace pelora {
@@ -24,24 +25,8 @@ constexpr std::array<uint32_t, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr std::array<uint32_t, 3> kMasks565{0xF800, 0x07E0, 0x001F};
 constexpr std::array<uint32_t, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
 
-// Scales a channel of `width` bits to 8 bits by repeating its high bits, as the display does.
-uint8_t ExpandChannel(uint32_t value, int width) {
-  if (width <= 0) return 0;
-  if (width >= 8) return static_cast<uint8_t>(value >> (width - 8));
-  uint32_t out = 0;
-  int filled = 0;
-  while (filled < 8) {
-    out = (out << width) | value;
-    filled += width;
-  }
-  return static_cast<uint8_t>(out >> (filled - 8));
-}
-
 uint8_t Extract(uint32_t v, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask >> shift);
-  return ExpandChannel((v & mask) >> shift, width);
+  return TChannelScale(mask, TChannelRule::kRepeatedBits)(v);
 }
 
 uint32_t Insert(uint8_t c, uint32_t mask) {

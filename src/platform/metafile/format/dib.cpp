@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/bitmap/channel_scale.h"
 
 namespace pelora {
 
@@ -90,25 +90,19 @@ std::vector<uint32_t> ReadColorTable(std::span<const uint8_t> info, const TDibHe
   return table;
 }
 
-// Scales a masked channel to 8 bits.
-uint8_t Channel(uint32_t value, uint32_t mask) {
-  if (mask == 0) return 0;
-  int shift = std::countr_zero(mask);
-  uint32_t v = (value & mask) >> shift;
-  uint32_t max = mask >> shift;
-  return static_cast<uint8_t>((v * 255 + max / 2) / max);
-}
-
 void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
                 const std::vector<uint32_t>& table, TDibImage& out) {
   size_t stride = DIBStride(h.bits, h.width);
   size_t rows = static_cast<size_t>(out.height);
   if (stride == 0 || bits.size() / stride < rows) throw EMetafileError("DIB bits are truncated");
-  std::array<uint32_t, 3> masks{h.masks[0], h.masks[1], h.masks[2]};
-  if (h.compression != BI_BITFIELDS) {
-    masks = h.bits == 16 ? std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
-                         : std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
-  }
+  const TMaskedPixel masked(h.compression == BI_BITFIELDS
+                                ? std::array<uint32_t, 3>{h.masks[0], h.masks[1], h.masks[2]}
+                                : DefaultDibMasks(h.bits),
+                            TChannelRule::kNearest);
+  const auto argb = [&masked](uint32_t value) {
+    const TRGBQuad c = masked(value);
+    return (uint32_t{c.rgbRed} << 16) | (uint32_t{c.rgbGreen} << 8) | c.rgbBlue;
+  };
   bool any_alpha = false;
   for (int y = 0; y < out.height; ++y) {
     int src_row = h.height < 0 ? y : out.height - 1 - y;
@@ -129,23 +123,17 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
         case 8:
           px = table[row[x]];
           break;
-        case 16: {
-          uint32_t v = row[2 * x] | (row[2 * x + 1] << 8);
-          px = 0xFF000000 | (uint32_t{Channel(v, masks[0])} << 16) |
-               (uint32_t{Channel(v, masks[1])} << 8) | Channel(v, masks[2]);
+        case 16:
+          px = 0xFF000000 | argb(TMaskedPixel::Read(row, 16, static_cast<size_t>(x)));
           break;
-        }
         case 24:
           px = 0xFF000000 | (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) |
                row[3 * x];
           break;
         case 32: {
-          const uint8_t* p = row + 4 * x;
-          uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
-          uint32_t alpha = p[3];
-          if (h.compression == BI_BITFIELDS)
-            v = (uint32_t{Channel(v, masks[0])} << 16) | (uint32_t{Channel(v, masks[1])} << 8) |
-                Channel(v, masks[2]);
+          uint32_t v = TMaskedPixel::Read(row, 32, static_cast<size_t>(x));
+          uint32_t alpha = v >> 24;
+          if (h.compression == BI_BITFIELDS) v = argb(v);
           any_alpha = any_alpha || alpha != 0;
           px = (alpha << 24) | (v & 0xFFFFFF);
           break;
