@@ -253,9 +253,16 @@ void TMainWin::PrintPicture() {
     const QSize size(view->Graphic()->Width(), view->Graphic()->Height());
     const QRect target = PrintPlacement(size, page.size());
     // The picture itself goes on the page, never the view's screen image: a bitmap or JPEG
-    // with its own pixels, a metafile played at the size it takes on the page.
-    const QImage image = PictureImage(*view->Graphic(), target.size());
-    if (!image.isNull()) painter.drawImage(target, image);
+    // with its own pixels, a metafile played onto the page as vectors over its background
+    // colour, or, when it needs the pixels under it, rendered at the size it takes there.
+    const auto* metafile = dynamic_cast<const TMetafile*>(view->Graphic());
+    if (metafile != nullptr && !metafile->NeedsPixels()) {
+      painter.fillRect(target, QColor::fromRgb(ColorRefToRgb(MetafileBkColor).value_or(0xFFFFFF)));
+      metafile->PlayOnto(painter, target);
+    } else {
+      const QImage image = PictureImage(*view->Graphic(), target.size());
+      if (!image.isNull()) painter.drawImage(target, image);
+    }
   } catch (const std::exception&) {
     // A failure while drawing only spoils the page; the job is ended below in every case.
   }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "../platform/jpeg_test_util.h"
 #include "../support/temp_tree.h"
@@ -55,6 +56,30 @@ std::vector<QSize> PdfImageSizes(const std::string& path) {
   return sizes;
 }
 
+// The page content of a PDF file: its compressed streams that are no images, inflated.
+std::string PdfPageContent(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string content;
+  size_t at = 0;
+  while ((at = bytes.find("stream", at)) != std::string::npos) {
+    const size_t dict = bytes.rfind("<<", at);
+    const size_t begin = bytes.find('\n', at) + 1;
+    const size_t end = bytes.find("endstream", begin);
+    if (dict == std::string::npos || begin == 0 || end == std::string::npos) break;
+    const std::string head = bytes.substr(dict, at - dict);
+    if (head.find("/FlateDecode") != std::string::npos &&
+        head.find("/Image") == std::string::npos) {
+      // qUncompress wants the inflated size first; it grows its buffer when that is short.
+      QByteArray packed("\0\0\x10\0", 4);
+      packed.append(bytes.data() + begin, static_cast<qsizetype>(end - begin));
+      content += qUncompress(packed).toStdString();
+    }
+    at = end + 9;
+  }
+  return content;
+}
+
 TBitmap Gradient(int width, int height) {
   TBitmap picture(width, height, TPixelFormat::pf24bit);
   for (int y = 0; y < height; ++y) {
@@ -73,6 +98,26 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
   window_->PrintPicture();
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(613, 401)});
+}
+
+// A metafile goes on the page as vector paths, not as a picture of its pixels. The lower view
+// is emptied as a failed run leaves it, so that the source picture is the one printed.
+TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
+  Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
+  window_->Image2->SetGraphic(nullptr);
+  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
+  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("clock.pdf")));
+  window_->PrintPicture();
+  EXPECT_EQ(PdfImageSizes(dir_.File("clock.pdf")), std::vector<QSize>{});
+  const std::string content = PdfPageContent(dir_.File("clock.pdf"));
+  static const std::regex line_to("[-0-9.]+ [-0-9.]+ l\\s");
+  static const std::regex fill("\\sf\\*?\\s");
+  const auto count = [&](const std::regex& op) {
+    return std::distance(std::sregex_iterator(content.begin(), content.end(), op),
+                         std::sregex_iterator());
+  };
+  EXPECT_GT(count(line_to), 100) << "the clock's polygons and lines";
+  EXPECT_GT(count(fill), 10) << "its filled shapes";
 }
 
 // A metafile goes on the clipboard at its natural size over the metafile background colour,

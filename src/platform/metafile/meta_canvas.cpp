@@ -45,7 +45,25 @@ QPainterPath RectPath(const QRectF& r) {
 }  // namespace
 
 TMetaCanvas::TMetaCanvas(QImage& target, const QTransform& base)
-    : target_(target), painter_(&target), base_(base) {
+    : raster_(&target),
+      area_(target.rect()),
+      own_painter_(std::make_unique<QPainter>(&target)),
+      painter_(*own_painter_),
+      base_(base) {
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  state_.font.face = u"System";
+}
+
+TMetaCanvas::TMetaCanvas(QPainter& painter, const QTransform& base)
+    : raster_(nullptr),
+      area_(painter.device() != nullptr
+                ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                : QRect()),
+      painter_(painter),
+      base_(base) {
+  painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setRenderHint(QPainter::TextAntialiasing, true);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -53,7 +71,15 @@ TMetaCanvas::TMetaCanvas(QImage& target, const QTransform& base)
 }
 
 TMetaCanvas::~TMetaCanvas() {
-  painter_.end();
+  if (own_painter_)
+    painter_.end();
+  else
+    painter_.restore();
+}
+
+void TMetaCanvas::SetCompositionMode(QPainter::CompositionMode mode) {
+  if (mode != QPainter::CompositionMode_SourceOver) pixel_operations_ = true;
+  painter_.setCompositionMode(mode);
 }
 
 void TMetaCanvas::SetReferenceDevice(QSizeF pixels, QSizeF millimetres) {
@@ -364,8 +390,7 @@ bool TMetaCanvas::PrepareDraw(int rop2) {
       M::CompositionMode_SourceOver,           // R2_WHITE (colour forced)
   };
   if (rop2 == R2_NOP) return false;
-  painter_.setCompositionMode(rop2 >= 1 && rop2 <= 16 ? kModes[rop2]
-                                                      : M::CompositionMode_SourceOver);
+  SetCompositionMode(rop2 >= 1 && rop2 <= 16 ? kModes[rop2] : M::CompositionMode_SourceOver);
   painter_.setOpacity(1.0);
   return true;
 }
@@ -439,7 +464,7 @@ void TMetaCanvas::SetPixel(QPointF p, TColorRef color) {
   QPointF d = Full().map(p);
   if (measuring_) return Measure(QRectF(d, QSizeF(1, 1)));
   ApplyClip();
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  SetCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setTransform(QTransform());
   painter_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), Color(color));
 }
@@ -495,7 +520,7 @@ void TMetaCanvas::CombineClip(const std::optional<QPainterPath>& region, int mod
     if (mode == RGN_COPY) state_.clip = region ? region->simplified() : region;
     return;
   }
-  QPainterPath whole = RectPath(QRectF(target_.rect()).adjusted(-2, -2, 2, 2));
+  QPainterPath whole = RectPath(QRectF(area_).adjusted(-2, -2, 2, 2));
   QPainterPath current = state_.clip ? *state_.clip : whole;
   switch (mode) {
     case RGN_AND:
@@ -562,14 +587,17 @@ void TMetaCanvas::FillRegion(const QPainterPath& logical, const TBrushSpec& brus
 void TMetaCanvas::FloodFill(QPointF logical, TColorRef color, bool surface) {
   QPointF d = Full().map(logical);
   if (measuring_) return Measure(QRectF(d, QSizeF(1, 1)));
-  if (in_path_ || state_.brush.style == BS_NULL || target_.depth() != 32 ||
-      !(d.x() >= 0 && d.y() >= 0 && d.x() < target_.width() && d.y() < target_.height()))
+  if (in_path_ || state_.brush.style == BS_NULL) return;
+  pixel_operations_ = true;
+  if (raster_ == nullptr || raster_->depth() != 32 ||
+      !(d.x() >= 0 && d.y() >= 0 && d.x() < raster_->width() && d.y() < raster_->height()))
     return;
-  const int w = target_.width(), h = target_.height();
+  QImage& target = *raster_;
+  const int w = target.width(), h = target.height();
   const QRgb key = Color(color).rgb() & 0xFFFFFF;
   const QRgb paint = Color(state_.brush.color).rgb();
   auto pixel = [&](int x, int y) -> QRgb& {
-    return reinterpret_cast<QRgb*>(target_.scanLine(y))[x];
+    return reinterpret_cast<QRgb*>(target.scanLine(y))[x];
   };
   auto inside = [&](int x, int y) {
     bool same = (pixel(x, y) & 0xFFFFFF) == key;
@@ -595,7 +623,7 @@ void TMetaCanvas::InvertDevicePath(const QPainterPath& device) {
   if (measuring_) return Measure(device.boundingRect());
   ApplyClip();
   painter_.setTransform(QTransform());
-  painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+  SetCompositionMode(QPainter::RasterOp_NotDestination);
   painter_.fillPath(device, Qt::black);
 }
 

@@ -136,6 +136,9 @@ class TMetaCanvas {
  public:
   // `base` maps the reference device (EMF) or the initial viewport (WMF) to the image.
   TMetaCanvas(QImage& target, const QTransform& base);
+  // Draws with a painter that is already active on any device (a printer, a PDF file): shapes
+  // and text stay vectors there. The painter's state is given back as it was.
+  TMetaCanvas(QPainter& painter, const QTransform& base);
   ~TMetaCanvas();
   TMetaCanvas(const TMetaCanvas&) = delete;
   TMetaCanvas& operator=(const TMetaCanvas&) = delete;
@@ -152,6 +155,10 @@ class TMetaCanvas {
   // instead (a WMF is played so that the bounds of its drawing fill the frame, as GDI does).
   void SetMeasuring(bool on) { measuring_ = on; }
   QRectF Measured() const { return measured_; }
+  // Whether something drawn so far needs the device's pixels: a raster operation that mixes
+  // with what is there (XOR, invert, ...), a flood fill or a shaded triangle. A vector device
+  // cannot do these faithfully.
+  bool UsedPixelOperations() const { return pixel_operations_; }
 
   // The reference device of an EMF header, for the metric map modes.
   void SetReferenceDevice(QSizeF pixels, QSizeF millimetres);
@@ -235,9 +242,12 @@ class TMetaCanvas {
   QFont MakeFont(double& em_pixels, double& stretch) const;
   void AppendToPath(const QPainterPath& device, bool continues);
   void Measure(const QRectF& device) { measured_ = measured_.united(device.normalized()); }
+  void SetCompositionMode(QPainter::CompositionMode mode);
 
-  QImage& target_;
-  QPainter painter_;
+  QImage* raster_;  // the image drawn into, none on a vector device
+  QRect area_;      // the whole device in output pixels
+  std::unique_ptr<QPainter> own_painter_;
+  QPainter& painter_;
   QTransform base_;
   TDcState state_;
   std::vector<TDcState> saved_;
@@ -251,6 +261,7 @@ class TMetaCanvas {
   bool clip_dirty_ = true;
   bool measuring_ = false;
   QRectF measured_;
+  bool pixel_operations_ = false;
 };
 
 }  // namespace pelora

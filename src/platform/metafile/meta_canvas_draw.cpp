@@ -99,7 +99,7 @@ void TMetaCanvas::TextOut(QPointF reference, const QString& text, std::span<cons
   if (in_path_) return;
   QTransform full = Full();
   ApplyClip();
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  SetCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setOpacity(1.0);
   if (rect && (options & ETO_OPAQUE) && measuring_) Measure(full.mapRect(*rect));
   if (rect && (options & ETO_OPAQUE) && !measuring_) {
@@ -250,9 +250,9 @@ void TMetaCanvas::Blit(const QImage& source, const QRectF& src, const QRectF& de
   if (measuring_) return Measure(Full().mapRect(dest));
   painter_.setTransform(place * Full());
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, state_.stretch_mode == 4);
-  painter_.setCompositionMode(mode.constant_alpha >= 0 || mode.transparent || mode.masked
-                                  ? QPainter::CompositionMode_SourceOver
-                                  : ModeForRop3(mode.rop));
+  SetCompositionMode(mode.constant_alpha >= 0 || mode.transparent || mode.masked
+                         ? QPainter::CompositionMode_SourceOver
+                         : ModeForRop3(mode.rop));
   painter_.setOpacity(mode.constant_alpha >= 0 ? mode.constant_alpha / 255.0 : 1.0);
   painter_.drawImage(src.topLeft(), image, src);
   painter_.setOpacity(1.0);
@@ -269,11 +269,11 @@ void TMetaCanvas::PatBlt(const QRectF& dest, uint32_t rop) {
   painter_.setOpacity(1.0);
   switch (rop >> 16) {
     case 0x00:
-      painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      SetCompositionMode(QPainter::CompositionMode_SourceOver);
       painter_.fillPath(device, Qt::black);
       break;
     case 0xFF:
-      painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      SetCompositionMode(QPainter::CompositionMode_SourceOver);
       painter_.fillPath(device, Qt::white);
       break;
     case 0x55:
@@ -282,12 +282,12 @@ void TMetaCanvas::PatBlt(const QRectF& dest, uint32_t rop) {
     case 0xAA:
       break;
     case 0x5A:
-      painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      SetCompositionMode(QPainter::RasterOp_SourceXorDestination);
       painter_.fillPath(device, MakeBrush(state_.brush));
       break;
     default:
       if (state_.brush.style == BS_NULL) break;
-      painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      SetCompositionMode(QPainter::CompositionMode_SourceOver);
       painter_.fillPath(device, MakeBrush(state_.brush));
       break;
   }
@@ -305,7 +305,7 @@ void TMetaCanvas::PlgBlt(const QImage& source, const QRectF& src, const QPointF 
     return Measure((QTransform::fromTranslate(-src.x(), -src.y()) * unit * Full()).mapRect(src));
   ApplyClip();
   painter_.setTransform(QTransform::fromTranslate(-src.x(), -src.y()) * unit * Full());
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  SetCompositionMode(QPainter::CompositionMode_SourceOver);
   QImage image = source;
   if (!masked) image.reinterpretAsFormat(QImage::Format_RGB32);
   painter_.drawImage(src.topLeft(), image, src);
@@ -320,7 +320,7 @@ void TMetaCanvas::GradientRect(const QRectF& logical, const QColor& from, const 
   g.setColorAt(1, to);
   if (measuring_) return Measure(Full().mapRect(r));
   ApplyClip();
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  SetCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setTransform(Full());
   painter_.fillRect(r.normalized(), QBrush(g));
 }
@@ -331,7 +331,8 @@ void TMetaCanvas::GradientTriangle(const QPointF logical[3], const QColor colors
   QPointF p[3] = {full.map(logical[0]), full.map(logical[1]), full.map(logical[2])};
   QRectF box = QPolygonF({p[0], p[1], p[2]}).boundingRect();
   if (measuring_) return Measure(box);
-  QRect area = box.toAlignedRect().intersected(target_.rect());
+  pixel_operations_ = true;
+  QRect area = box.toAlignedRect().intersected(area_);
   double det =
       (p[1].y() - p[2].y()) * (p[0].x() - p[2].x()) + (p[2].x() - p[1].x()) * (p[0].y() - p[2].y());
   if (area.isEmpty() || det == 0) return;
@@ -357,7 +358,7 @@ void TMetaCanvas::GradientTriangle(const QPointF logical[3], const QColor colors
     }
   }
   ApplyClip();
-  painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  SetCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setTransform(QTransform());
   painter_.drawImage(area.topLeft(), shade);
 }

@@ -55,6 +55,7 @@ void TMetafile::Clear() {
   emf_ = TEmfFile{};
   wmf_ = TWmfFile{};
   wmf_drawing_.reset();
+  needs_pixels_.reset();
   enhanced_ = false;
   width_ = height_ = mm_width_ = mm_height_ = 0;
   palette_.clear();
@@ -126,7 +127,42 @@ std::vector<TRGBQuad> TMetafile::Palette() const {
 }
 
 void TMetafile::PlayInto(QImage& image, const QRect& rect) const {
-  if (bytes_.empty() || rect.isEmpty()) return;
+  const std::optional<QTransform> base = PlaybackTransform(rect);
+  if (!base) return;
+  TMetaCanvas canvas(image, *base);
+  PlayRecords(canvas);
+}
+
+void TMetafile::PlayOnto(QPainter& painter, const QRect& rect) const {
+  const std::optional<QTransform> base = PlaybackTransform(rect);
+  if (!base) return;
+  TMetaCanvas canvas(painter, *base);
+  PlayRecords(canvas);
+}
+
+bool TMetafile::NeedsPixels() const {
+  if (!needs_pixels_) {
+    // What a metafile does does not depend on the size it is played at, so a small trial play
+    // tells.
+    constexpr int kTrialSide = 64;
+    const double k = std::min(1.0, double(kTrialSide) / std::max({width_, height_, 1}));
+    const QRect rect(0, 0, std::max(1, int(width_ * k)), std::max(1, int(height_ * k)));
+    QImage trial(rect.size(), QImage::Format_RGB32);
+    trial.fill(Qt::white);
+    const std::optional<QTransform> base = PlaybackTransform(rect);
+    bool used = false;
+    if (base) {
+      TMetaCanvas canvas(trial, *base);
+      PlayRecords(canvas);
+      used = canvas.UsedPixelOperations();
+    }
+    needs_pixels_ = used;
+  }
+  return *needs_pixels_;
+}
+
+std::optional<QTransform> TMetafile::PlaybackTransform(const QRect& rect) const {
+  if (bytes_.empty() || rect.isEmpty()) return std::nullopt;
   if (enhanced_) {
     const TEmfHeader& h = emf_.header;
     double kx = h.device.cx / (h.millimeters.cx * 100.0);
@@ -143,31 +179,12 @@ void TMetafile::PlayInto(QImage& image, const QRect& rect) const {
     if (frame.width() <= 0 || frame.height() <= 0 || misses) frame = bounds;
     if (frame.width() <= 0 || frame.height() <= 0) frame = QRectF(rect);
     double sx = rect.width() / frame.width(), sy = rect.height() / frame.height();
-    QTransform base(sx, 0, 0, sy, rect.x() - frame.x() * sx + kGdiPixelOffset,
-                    rect.y() - frame.y() * sy + kGdiPixelOffset);
-    TMetaCanvas canvas(image, base);
-    canvas.SetReferenceDevice(QSizeF(h.device.cx, h.device.cy),
-                              QSizeF(h.millimeters.cx, h.millimeters.cy));
-    PlayEmf(emf_, canvas);
-    return;
+    return QTransform(sx, 0, 0, sy, rect.x() - frame.x() * sx + kGdiPixelOffset,
+                      rect.y() - frame.y() * sy + kGdiPixelOffset);
   }
-  PlayWmfInto(image, rect);
-}
-
-void TMetafile::SetUpWmf(TMetaCanvas& canvas) const {
-  canvas.SetWmfMapping(true);
-  canvas.SetMapMode(MM_ANISOTROPIC);
-  TDcState& s = canvas.State();
-  QRectF window = WmfWindow();
-  if (window.width() == 0 || window.height() == 0) window = QRectF(0, 0, 1, 1);
-  s.window_org = s.viewport_org = window.topLeft();
-  s.window_ext = s.viewport_ext = window.size();
-}
-
-// A WMF becomes an enhanced metafile without a suggested size before it is played, as the
-// platform does it; the frame of that picture is the bounds of what the WMF draws, and that
-// frame fills the rectangle.
-void TMetafile::PlayWmfInto(QImage& image, const QRect& rect) const {
+  // A WMF becomes an enhanced metafile without a suggested size before it is played, as the
+  // platform does it; the frame of that picture is the bounds of what the WMF draws, and that
+  // frame fills the rectangle.
   if (!wmf_drawing_) {
     QImage scratch(1, 1, QImage::Format_RGB32);
     TMetaCanvas measure(scratch, QTransform());
@@ -178,12 +195,32 @@ void TMetafile::PlayWmfInto(QImage& image, const QRect& rect) const {
     wmf_drawing_ = drawn.isEmpty() ? WmfWindow().normalized() : drawn;
   }
   QRectF from = *wmf_drawing_;
-  if (from.width() <= 0 || from.height() <= 0) return;
+  if (from.width() <= 0 || from.height() <= 0) return std::nullopt;
   double sx = rect.width() / from.width(), sy = rect.height() / from.height();
-  TMetaCanvas canvas(image, QTransform(sx, 0, 0, sy, rect.x() - from.x() * sx + kGdiPixelOffset,
-                                       rect.y() - from.y() * sy + kGdiPixelOffset));
+  return QTransform(sx, 0, 0, sy, rect.x() - from.x() * sx + kGdiPixelOffset,
+                    rect.y() - from.y() * sy + kGdiPixelOffset);
+}
+
+void TMetafile::PlayRecords(TMetaCanvas& canvas) const {
+  if (enhanced_) {
+    const TEmfHeader& h = emf_.header;
+    canvas.SetReferenceDevice(QSizeF(h.device.cx, h.device.cy),
+                              QSizeF(h.millimeters.cx, h.millimeters.cy));
+    PlayEmf(emf_, canvas);
+    return;
+  }
   SetUpWmf(canvas);
   PlayWmf(wmf_, canvas);
+}
+
+void TMetafile::SetUpWmf(TMetaCanvas& canvas) const {
+  canvas.SetWmfMapping(true);
+  canvas.SetMapMode(MM_ANISOTROPIC);
+  TDcState& s = canvas.State();
+  QRectF window = WmfWindow();
+  if (window.width() == 0 || window.height() == 0) window = QRectF(0, 0, 1, 1);
+  s.window_org = s.viewport_org = window.topLeft();
+  s.window_ext = s.viewport_ext = window.size();
 }
 
 void TMetafile::Draw(TBitmap& bitmap, const QRect& rect) const {

@@ -46,6 +46,13 @@ class TMetafile : public TGraphic {
   // Plays the metafile so that its frame fills `rect` of the image (Format_RGB32 or
   // Format_ARGB32_Premultiplied); what lies outside is left as it was.
   void PlayInto(QImage& image, const QRect& rect) const;
+  // Plays with a painter active on any device so that the frame fills `rect` (the device's
+  // coordinates); on a printer or a PDF file shapes and text stay vectors.
+  void PlayOnto(QPainter& painter, const QRect& rect) const;
+  // Whether the metafile draws with operations that need the pixels under them (raster
+  // operations such as XOR, flood fills, shaded triangles): a vector device cannot show those
+  // faithfully, so such a metafile goes there as an image.
+  bool NeedsPixels() const;
   // Plays into a rectangle of a bitmap, keeping the bitmap's pixel format.
   void Draw(TBitmap& bitmap, const QRect& rect) const;
   // A new 24-bit bitmap of the given size, filled with `background_rrggbb`, the metafile
@@ -55,7 +62,9 @@ class TMetafile : public TGraphic {
  private:
   void Parse();
   QRectF WmfWindow() const;
-  void PlayWmfInto(QImage& image, const QRect& rect) const;
+  // Output pixels of the playback that makes the frame fill `rect`; none when nothing shows.
+  std::optional<QTransform> PlaybackTransform(const QRect& rect) const;
+  void PlayRecords(TMetaCanvas& canvas) const;
   void SetUpWmf(TMetaCanvas& canvas) const;
 
   std::vector<uint8_t> bytes_;
@@ -69,6 +78,7 @@ class TMetafile : public TGraphic {
   std::vector<uint32_t> palette_;
   // The bounds of a WMF's drawing in its window's units, measured at the first play.
   mutable std::optional<QRectF> wmf_drawing_;
+  mutable std::optional<bool> needs_pixels_;
 };
 
 }  // namespace pelora

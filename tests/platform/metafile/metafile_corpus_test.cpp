@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +192,69 @@ TEST(Metafile, RenderingAtAnotherSizeScalesThePicture) {
   EXPECT_LT(MeanDifference(small.convertToFormat(QImage::Format_RGB32),
                            scaled.convertToFormat(QImage::Format_RGB32)),
             12.0);
+}
+
+// A plain WMF of 100 x 50 units: a filled rectangle drawn with the given ROP2 mode.
+std::vector<uint8_t> RectangleWmf(uint16_t rop2) {
+  std::vector<uint8_t> b;
+  const auto u16 = [&](uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v & 0xFF));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto u32 = [&](uint32_t v) {
+    u16(static_cast<uint16_t>(v & 0xFFFF));
+    u16(static_cast<uint16_t>(v >> 16));
+  };
+  u16(1), u16(9), u16(0x300), u32(0), u16(0), u32(0), u16(0);  // header, sizes unchecked
+  u32(5), u16(0x020C), u16(50), u16(100);                      // SETWINDOWEXT 100 x 50
+  u32(4), u16(0x0104), u16(rop2);                              // SETROP2
+  u32(7), u16(0x041B), u16(40), u16(90), u16(10), u16(10);     // RECTANGLE
+  u32(3), u16(0);                                              // EOF
+  return b;
+}
+
+// Raster operations that mix with what is under them cannot go to a vector device; a plain
+// copy and the forced black of R2_BLACK can. The clock draws with copies only.
+TEST(Metafile, TellsWhetherItNeedsThePixelsUnderIt) {
+  struct Case {
+    uint16_t rop2;
+    bool needs;
+  };
+  for (const Case c : {Case{13, false}, Case{7, true}, Case{6, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.rop2);
+    TMetafile mf;
+    mf.LoadFromBytes(RectangleWmf(c.rop2));
+    EXPECT_EQ(mf.NeedsPixels(), c.needs);
+  }
+  TMetafile clock;
+  clock.LoadFromFile(Corpus("imagemagick/clock.wmf").string());
+  EXPECT_FALSE(clock.NeedsPixels());
+}
+
+// Played through a painter of the caller's, a metafile gives the picture it gives when played
+// into an image, and the painter's state is as it was.
+TEST(Metafile, PlaysOntoACallersPainterAsIntoAnImage) {
+  for (const char* name : {"imagemagick/clock.wmf", "pillow/drawing.emf"}) {
+    SCOPED_TRACE(name);
+    TMetafile mf;
+    mf.LoadFromFile(Corpus(name).string());
+    const QRect rect(7, 5, 300, 220);
+    QImage played(320, 240, QImage::Format_RGB32);
+    played.fill(Qt::white);
+    mf.PlayInto(played, rect);
+    QImage painted(320, 240, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    painter.setPen(Qt::red);
+    mf.PlayOnto(painter, rect);
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+    EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceOver);
+    painter.end();
+    QImage blank(320, 240, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    ASSERT_NE(played, blank) << "the metafile draws something";
+    EXPECT_EQ(painted, played);
+  }
 }
 
 TEST(MetafileText, DoubleByteAdvancesJoinPerCharacter) {
