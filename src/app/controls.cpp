@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstring>
 
 #include "platform/bitmap/bitmap.h"
 #include "platform/gdi/qimage_bridge.h"
@@ -305,17 +306,20 @@ TImage::~TImage() = default;
 
 void TImage::SetGraphic(std::unique_ptr<TGraphic> graphic) {
   graphic_ = std::move(graphic);
+  ++generation_;
   GraphicChanged();
 }
 
 std::unique_ptr<TGraphic> TImage::TakeGraphic() {
   std::unique_ptr<TGraphic> taken = std::move(graphic_);
+  ++generation_;
   GraphicChanged();
   return taken;
 }
 
 void TImage::GraphicChanged() {
   shown_instead_.reset();
+  partial_image_ = QImage();
   cache_valid_ = false;
   cache_ = QImage();
   cached_jpeg_pixels_.reset();
@@ -327,6 +331,24 @@ void TImage::SetShownInstead(std::shared_ptr<const TBitmap> picture) {
   shown_instead_ = std::move(picture);
   cache_valid_ = false;
   cache_ = QImage();
+  update();
+}
+
+void TImage::ShowPartial(const TBitmap& picture, int rows) {
+  rows = std::clamp(rows, 0, picture.Height());
+  TBitmap top(picture.Width(), rows, picture.PixelFormat());
+  if (rows > 0) std::memcpy(top.Bits(), picture.Bits(), picture.Stride() * size_t(rows));
+  top.SetPalette(picture.Palette());
+  partial_image_ = ToQImage(top);
+  partial_full_ = QSize(picture.Width(), picture.Height());
+  // A view that takes its picture's size takes the size of the one that is coming.
+  if (auto_size_ && !stretch_ && size() != partial_full_) resize(partial_full_);
+  repaint();
+}
+
+void TImage::EndPartial() {
+  if (partial_image_.isNull()) return;
+  partial_image_ = QImage();
   update();
 }
 
@@ -357,6 +379,15 @@ void TImage::AddGraphicPainter(TGraphicPainter painter) {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+  if (!partial_image_.isNull() && !partial_full_.isEmpty()) {
+    // The rows there are take their share of the place the whole picture will fill.
+    QPainter painter(this);
+    const QRect whole = stretch_ ? rect() : QRect(QPoint(0, 0), partial_full_);
+    const int rows = partial_image_.height();
+    const int height = static_cast<int>(int64_t{whole.height()} * rows / partial_full_.height());
+    painter.drawImage(QRect(whole.x(), whole.y(), whole.width(), height), partial_image_);
+    return;
+  }
   if (graphic_ == nullptr || graphic_->Empty()) return;
   QPainter painter(this);
   const QRect target = stretch_ ? rect() : QRect(0, 0, graphic_->Width(), graphic_->Height());

@@ -173,6 +173,17 @@ class TImage : public TMouseControl {
   void SetAutoSize(bool on);
   bool Stretch() const { return stretch_; }
   void SetStretch(bool on);
+  // Shows the top `rows` rows of a picture being decoded in the graphic's place, painted at
+  // once: the whole picture after a pass of a progressive display, or the rows decoded so far.
+  // It stays until EndPartial or a new graphic.
+  void ShowPartial(const TBitmap& picture, int rows);
+  void EndPartial();
+  // What is shown of a picture being decoded (null when nothing is), and the whole one's size.
+  const QImage& PartialImage() const { return partial_image_; }
+  QSize PartialFullSize() const { return partial_full_; }
+  // Counts the graphics installed, so that who waited can tell whether the one it knew is
+  // still there.
+  uint64_t GraphicGeneration() const { return generation_; }
   bool IncrementalDisplay() const { return incremental_display_; }
   void SetIncrementalDisplay(bool on) { incremental_display_ = on; }
 
@@ -192,6 +203,9 @@ class TImage : public TMouseControl {
   void ApplyAutoSize();
   std::unique_ptr<TGraphic> graphic_;
   std::shared_ptr<const TBitmap> shown_instead_;
+  QImage partial_image_;
+  QSize partial_full_;
+  uint64_t generation_ = 0;
   QImage cache_;
   bool cache_valid_ = false;
   std::weak_ptr<const TBitmap> cached_jpeg_pixels_;

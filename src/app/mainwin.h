@@ -319,6 +319,10 @@ class TMainWin : public QMainWindow {
   void PruneReopenHistory();
   bool IsReopenItem(const QObject* sender) const;
   void ShowFileListHover(QPoint pos);
+  // Decodes the view's JPEG picture anew on a worker thread while the view shows the passes of
+  // a progressive display or, with incremental display, the rows decoded so far; the window
+  // keeps painting but takes no input meanwhile.
+  void DecodeInView(TImage* view, TJPEGImage& jpeg);
   void ChooseMetafileBkColor();
   // A COLORREF (0x00BBGGRR) as 0xRRGGBB.
   static std::optional<uint32_t> ColorRefToRgb(std::optional<uint32_t> color);

@@ -195,9 +195,7 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   auto* source = dynamic_cast<TJPEGImage*>(Image0->Graphic());
   if ((item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG) && source != nullptr &&
       source->HasData()) {
-    source->FreeBitmap();
-    source->DIBNeeded();
-    Image0->GraphicChanged();
+    DecodeInView(Image0, *source);
   }
   if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();
 }

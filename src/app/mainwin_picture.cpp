@@ -9,10 +9,13 @@
 #include <QListWidgetItem>
 #include <QScrollBar>
 #include <cmath>
+#include <exception>
 
 #include "app/application.h"
+#include "app/decode_feed.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
+#include "imaging/qt/busy_work.h"
 #include "picture/hover_text.h"
 #include "picture/qt/picture_route.h"
 #include "platform/fs/paths.h"
@@ -115,8 +118,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
     Image0->Progress(TProgressStage::psStarting, 0);
     std::unique_ptr<TGraphic> graphic;
     try {
-      graphic = LoadPicture(
-          *path, [this](int percent) { Image0->Progress(TProgressStage::psRunning, percent); });
+      graphic = LoadPicture(*path, false);
     } catch (...) {
       Image0->Progress(TProgressStage::psEnding, 100);
       throw;
@@ -124,6 +126,15 @@ void TMainWin::OpenPicture(const QString& file_name) {
     Image0->Progress(TProgressStage::psEnding, 100);
     Image0->SetGraphic(std::move(graphic));
     LayoutImage(Image0);
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image0->Graphic())) {
+      // Decoded at once with the read options of the View menu, which the preview gives the
+      // source anyway; the view shows it coming.
+      jpeg->SetPerformance(ViewBestSpeedJPEG->isChecked() ? TJPEGPerformance::jpBestSpeed
+                                                          : TJPEGPerformance::jpBestQuality);
+      jpeg->SetSmoothing(ViewSmoothingJPEG->isChecked());
+      jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
+      DecodeInView(Image0, *jpeg);
+    }
     if (IsPictureEmpty(Image0)) throw EInvalidGraphic("IO Error");
     uint64_t size = 0;
     if (LookUpFile(file_name, size)) {
@@ -145,6 +156,35 @@ void TMainWin::OpenPicture(const QString& file_name) {
   OwnerDrawMenuBarItems();
   QApplication::processEvents();
   SetJPEGOptions(this);
+}
+
+void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg) {
+  TJPEGImage work(jpeg);
+  work.FreeBitmap();
+  const uint64_t generation = view->GraphicGeneration();
+  std::exception_ptr error;
+  {
+    TDecodeFeed feed(view);
+    work.OnProgress = feed.Progress();
+    work.OnPass = feed.Passes();
+    if (view->IncrementalDisplay()) work.OnRows = feed.Rows();
+    view->Progress(TProgressStage::psStarting, 0);
+    try {
+      RunOnWorkerThread([&] { work.DIBNeeded(); }, QEventLoop::ExcludeUserInputEvents);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    work.OnProgress = nullptr;
+    work.OnPass = nullptr;
+    work.OnRows = nullptr;
+  }
+  view->Progress(TProgressStage::psEnding, 100);
+  view->EndPartial();
+  if (error) std::rethrow_exception(error);
+  // Whatever ran meanwhile may have put another picture in the view; that one stays.
+  if (view->GraphicGeneration() != generation) return;
+  jpeg.Assign(work);
+  view->GraphicChanged();
 }
 
 void TMainWin::UpdateReopenHistory(const QString& name) {

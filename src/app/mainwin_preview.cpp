@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/decode_feed.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "imaging/qt/busy_work.h"
@@ -105,17 +106,13 @@ void TMainWin::RunPreview() {
 }
 
 TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
-  // Progress reports travel to the user-interface thread through a receiver that lives only
-  // as long as the run, so reports still queued at its end are dropped with it.
-  auto progress_receiver = std::make_unique<QObject>();
-  QObject* receiver = progress_receiver.get();
-  j.OnProgress = [this, receiver](int percent) {
-    QMetaObject::invokeMethod(
-        receiver, [this, percent] { Image2->Progress(TProgressStage::psRunning, percent); },
-        Qt::QueuedConnection);
-  };
+  // Reports travel to the user-interface thread through a feed that lives only as long as the
+  // run, so reports still queued at its end are dropped with it.
+  auto feed = std::make_unique<TDecodeFeed>(Image2);
+  j.OnProgress = feed->Progress();
   Image2->Progress(TProgressStage::psStarting, 0);
   const TQualityRequest quality = QualityRequest();
+  const bool incremental = Image2->IncrementalDisplay();
   // The round trip's work runs on a worker thread, with the figures measured there too.
   const auto on_worker = [&](const std::function<void()>& work) {
     RunOnWorkerThread([&] {
@@ -124,6 +121,10 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
       j.DIBNeeded();
       std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
       const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
+      // The source is decoded; what decodes from here on is the rendition, which the lower
+      // view shows coming.
+      j.OnPass = feed->Passes();
+      if (incremental) j.OnRows = feed->Rows();
       work();
       if (compressed) MeasurePreview(quality, *compressed, j, full_scale);
       if (keep_compressed_) compressed_ = std::move(compressed);
@@ -137,8 +138,11 @@ TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
     error = std::current_exception();
   }
   j.OnProgress = nullptr;
-  progress_receiver.reset();
+  j.OnPass = nullptr;
+  j.OnRows = nullptr;
+  feed.reset();
   Image2->Progress(TProgressStage::psEnding, 100);
+  Image2->EndPartial();
   if (error) std::rethrow_exception(error);
   return figures;
 }

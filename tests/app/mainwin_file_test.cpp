@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "../platform/jpeg_test_util.h"
@@ -22,6 +23,7 @@
 #include "picture/big_bitmap.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/shell/clipboard_dib.h"
 
@@ -185,6 +187,102 @@ TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
   window_->MenuEvent(window_->ViewSmoothingJPEG);
   EXPECT_FALSE(source->Smoothing());
   EXPECT_NE(source->DecodedBitmap(), fast);
+  // The view shows what libjpeg gives with the options now chosen.
+  TJPEGDecodeSettings chosen;
+  chosen.fast = true;
+  chosen.smoothing = false;
+  EXPECT_EQ(source->DecodeSettings().fast, chosen.fast);
+  EXPECT_EQ(source->DecodeSettings().smoothing, chosen.smoothing);
+  const std::vector<uint8_t>& data = source->Data();
+  EXPECT_EQ(window_->Image0->PixelImage(),
+            ToQImage(DecodeJPEG(data.data(), data.size(), chosen).picture));
+}
+
+// Records, at each paint of the watched views, what they show of a picture being decoded.
+class PartialPaints : public QObject {
+ public:
+  explicit PartialPaints(std::initializer_list<TImage*> views) {
+    for (TImage* view : views) view->installEventFilter(this);
+  }
+  // Heights of the partial pictures painted in `view`, one entry per distinct picture.
+  std::vector<int> Heights(const TImage* view) const {
+    const auto found = heights_.find(view);
+    return found == heights_.end() ? std::vector<int>{} : found->second;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* view = static_cast<TImage*>(watched);
+    if (event->type() == QEvent::Paint && !view->PartialImage().isNull() &&
+        view->PartialImage().cacheKey() != last_[view]) {
+      last_[view] = view->PartialImage().cacheKey();
+      heights_[view].push_back(view->PartialImage().height());
+    }
+    return false;
+  }
+
+ private:
+  std::map<const TImage*, std::vector<int>> heights_;
+  std::map<const TImage*, qint64> last_;
+};
+
+// With progressive display a progressive JPEG shows each pass whole while it decodes, in the
+// upper view as it is opened and in the lower view as the rendition comes back; without it
+// nothing shows before the picture is done. Incremental display is off here, so no rows show.
+TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
+  const std::vector<uint8_t> bytes = CompressJPEG(Gradient(300, 200), {90, false, true});
+  std::ofstream(dir_.File("p.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  window_->MenuEvent(window_->ViewIncrementalDisplay);
+  window_->MenuEvent(window_->ViewProgressiveEncodingJPEG);
+  ASSERT_FALSE(window_->ViewIncrementalDisplay->isChecked());
+  for (const bool progressive_display : {false, true}) {
+    SCOPED_TRACE(progressive_display);
+    if (window_->ViewProgressiveJPEG->isChecked() != progressive_display) {
+      window_->MenuEvent(window_->ViewProgressiveJPEG);
+    }
+    PartialPaints paints{window_->Image0, window_->Image2};
+    Open(dir_.File("p.jpg"));
+    for (const TImage* view : {window_->Image0, window_->Image2}) {
+      const std::vector<int> heights = paints.Heights(view);
+      if (progressive_display) {
+        EXPECT_GT(heights.size(), 1u) << "passes shown";
+        EXPECT_EQ(heights, std::vector<int>(heights.size(), 200)) << "each pass is whole";
+      } else {
+        EXPECT_EQ(heights, std::vector<int>{});
+      }
+      EXPECT_TRUE(view->PartialImage().isNull()) << "the decoded picture is shown at the end";
+    }
+    EXPECT_EQ(window_->Image0->PixelImage(),
+              ToQImage(DecodeJPEG(bytes.data(), bytes.size(),
+                                  {
+                                      .progressive_display = progressive_display,
+                                  })
+                           .picture));
+  }
+}
+
+// With incremental display the rows decoded so far show, growing down the picture; without it
+// nothing shows before the picture is done.
+TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
+  for (const bool incremental : {true, false}) {
+    SCOPED_TRACE(incremental);
+    if (window_->ViewIncrementalDisplay->isChecked() != incremental) {
+      window_->MenuEvent(window_->ViewIncrementalDisplay);
+    }
+    PartialPaints paints{window_->Image0};
+    Open(testing::TestData("jpeg/testorig.jpg"));
+    const std::vector<int> heights = paints.Heights(window_->Image0);
+    if (incremental) {
+      ASSERT_GT(heights.size(), 2u);
+      EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
+      EXPECT_LT(heights.back(), 149) << "the finished picture is the view's own";
+    } else {
+      EXPECT_EQ(heights, std::vector<int>{});
+    }
+    EXPECT_FALSE(window_->Image0->PixelImage().isNull());
+  }
 }
 
 // The banded bitmap takes the desktop clipboard's picture as a CF_DIB block.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -164,6 +165,37 @@ TEST(DecodeJPEG, EmptyAndGarbageInputRaise) {
   EXPECT_THROW(DecodeJPEG(nullptr, 0, {}), EJPEGError);
   EXPECT_THROW(DecodeJPEG(garbage.data(), garbage.size(), {}), EJPEGError);
   EXPECT_THROW(ReadJPEGHeader(nullptr, 0), EJPEGError);
+}
+
+// A decode in one pass reports its rows as they come out: a growing count up to the height,
+// the rows reported done already holding their final pixels. An 8-bit decode has its colours
+// from the first report on.
+TEST(DecodeJPEG, ReportsTheRowsDoneAsTheyComeOut) {
+  const std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/testorig.jpg"));
+  for (const bool eight : {false, true}) {
+    SCOPED_TRACE(eight);
+    TJPEGDecodeSettings settings;
+    settings.eight_bit = eight;
+    std::vector<int> counts;
+    std::vector<uint8_t> first_rows;
+    bool palette_at_first = false;
+    const TJPEGDecodeResult result =
+        DecodeJPEG(data.data(), data.size(), settings, {}, {}, [&](const TBitmap& picture, int n) {
+          if (counts.empty()) {
+            palette_at_first = !picture.Palette().empty();
+            first_rows.assign(picture.ScanLine(0), picture.ScanLine(0) + picture.Width());
+          }
+          counts.push_back(n);
+        });
+    ASSERT_GT(counts.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_LT(counts.front(), 149);
+    EXPECT_EQ(counts.back(), 149);
+    EXPECT_EQ(palette_at_first, eight);
+    EXPECT_EQ(first_rows,
+              std::vector<uint8_t>(result.picture.ScanLine(0),
+                                   result.picture.ScanLine(0) + result.picture.Width()));
+  }
 }
 
 TEST(DecodeJPEG, TruncatedFileDecodesWhatIsThereWithAWarning) {

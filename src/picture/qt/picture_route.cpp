@@ -124,7 +124,7 @@ int PictureExtensionIndex(const std::string& path) {
   return -1;
 }
 
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path, const TJPEGProgressFn& progress) {
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg) {
   const int index = PictureExtensionIndex(path);
   std::unique_ptr<TGraphic> graphic;
   if (index < 0) {
@@ -146,10 +146,8 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, const TJPEGProgre
       case 3: {
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->LoadFromFile(path);
-        jpeg->OnProgress = progress;
-        // The view shows the picture at once, so data that cannot decode fails the open here.
-        jpeg->DIBNeeded();
-        jpeg->OnProgress = nullptr;
+        // The picture is shown at once, so data that cannot decode fails the open here.
+        if (decode_jpeg) jpeg->DIBNeeded();
         graphic = std::move(jpeg);
         break;
       }

@@ -41,9 +41,9 @@ int PictureExtensionIndex(const std::string& path);
 // reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
 // through the image plug-ins into a 24-bit bitmap. Raises EInvalidGraphic("IO Error") or the
 // loader's own exception when no route gives a picture.
-// A JPEG file reports its decoding progress to `progress`.
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path,
-                                      const TJPEGProgressFn& progress = {});
+// A JPEG file is decoded here unless `decode_jpeg` is off; a caller that shows the decode as it
+// goes does it itself then.
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg = true);
 
 // "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
 std::string PictureKind(const TGraphic& graphic, const std::string& path);

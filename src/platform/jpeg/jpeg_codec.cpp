@@ -241,12 +241,13 @@ void StartDecompress(DecompressSession& s) {
   jpeg_start_decompress(&s.cinfo);
 }
 
-void ReadRows(DecompressSession& s, JSAMPROW* rows) {
+void ReadRows(DecompressSession& s, JSAMPROW* rows, const std::function<void(int)>& done = {}) {
   j_decompress_ptr cinfo = &s.cinfo;
   if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
   while (cinfo->output_scanline < cinfo->output_height) {
     jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline,
                         cinfo->output_height - cinfo->output_scanline);
+    if (done) done(static_cast<int>(cinfo->output_scanline));
   }
 }
 
@@ -333,7 +334,8 @@ TJPEGHeader ReadJPEGHeader(const uint8_t* data, size_t size) {
 }
 
 TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
-                             const TJPEGProgressFn& progress, const TJPEGPassFn& pass) {
+                             const TJPEGProgressFn& progress, const TJPEGPassFn& pass,
+                             const TJPEGRowsFn& rows_done) {
   DecompressSession session;
   InitSession(session);
   OpenDecompress(session, data, size, &progress);
@@ -362,7 +364,12 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
       if (pass) pass(result.picture);
     }
   } else {
-    ReadRows(session, rows.data());
+    // The colour map is known once the decompression has started, so rows shown while they
+    // come out have their colours.
+    if (quantize) result.picture.SetPalette(ColourMap(cinfo));
+    std::function<void(int)> done;
+    if (rows_done) done = [&](int n) { rows_done(result.picture, n); };
+    ReadRows(session, rows.data(), done);
     if (quantize) result.picture.SetPalette(ColourMap(cinfo));
   }
   FinishDecompress(session);

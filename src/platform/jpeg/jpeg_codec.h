@@ -43,6 +43,9 @@ struct TJPEGHeader {
 using TJPEGProgressFn = std::function<void(int percent)>;
 // Called after every intermediate pass of a progressive display with the picture so far.
 using TJPEGPassFn = std::function<void(const TBitmap& picture)>;
+// Called as the rows of a decode in one pass come out: the picture being filled and how many of
+// its rows, from the top, are done. Only those rows may be read; it must not throw.
+using TJPEGRowsFn = std::function<void(const TBitmap& picture, int rows)>;
 
 // A progressive file with more scans than this is refused: each scan costs a pass over the
 // whole picture, so a crafted file could otherwise keep the decoder busy for hours.
@@ -65,6 +68,7 @@ struct TJPEGDecodeResult {
 // Decodes to a 24-bit bitmap, or to an 8-bit bitmap with libjpeg's colour map when the
 // settings ask for 8 bits or the output is grayscale.
 TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
-                             const TJPEGProgressFn& progress = {}, const TJPEGPassFn& pass = {});
+                             const TJPEGProgressFn& progress = {}, const TJPEGPassFn& pass = {},
+                             const TJPEGRowsFn& rows = {});
 
 }  // namespace pelora

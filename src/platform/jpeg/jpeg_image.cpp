@@ -91,7 +91,7 @@ void TJPEGImage::Compress() {
 void TJPEGImage::DIBNeeded() {
   if (bitmap_ || !data_) return;
   TJPEGDecodeResult result =
-      DecodeJPEG(data_->data(), data_->size(), DecodeSettings(), OnProgress, OnPass);
+      DecodeJPEG(data_->data(), data_->size(), DecodeSettings(), OnProgress, OnPass, OnRows);
   warnings_ = result.warnings;
   bitmap_ = std::make_shared<const TBitmap>(std::move(result.picture));
 }

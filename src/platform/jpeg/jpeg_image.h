@@ -77,9 +77,11 @@ class TJPEGImage : public TGraphic {
   TJPEGDecodeSettings DecodeSettings() const;
   TJPEGCompressSettings CompressSettings() const;
 
-  // Decoding progress (percent) and, with progressive display, each intermediate picture.
+  // Decoding progress (percent) and, with progressive display, each intermediate picture; the
+  // rows done so far of a decode in one pass.
   TJPEGProgressFn OnProgress;
   TJPEGPassFn OnPass;
+  TJPEGRowsFn OnRows;
 
  private:
   void DropPixelsOfData();
