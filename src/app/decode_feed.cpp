@@ -1,6 +1,7 @@
 #include "app/decode_feed.h"
 
 #include <QMetaObject>
+#include <QThread>
 #include <algorithm>
 #include <exception>
 
@@ -40,16 +41,20 @@ TJPEGRowsFn TDecodeFeed::Rows() const {
 }
 
 void TDecodeFeed::Show(const TBitmap& picture, int rows) const {
-  QMetaObject::invokeMethod(
-      receiver_.get(),
-      [this, &picture, rows] {
-        try {
-          view_->ShowPartial(picture, rows);
-        } catch (const std::exception&) {
-          // A picture the view cannot take now is simply not shown before it is done.
-        }
-      },
-      Qt::BlockingQueuedConnection);
+  const auto show = [this, &picture, rows] {
+    try {
+      view_->ShowPartial(picture, rows);
+    } catch (const std::exception&) {
+      // A picture the view cannot take now is simply not shown before it is done.
+    }
+  };
+  // A decode on the user-interface thread itself shows its pictures directly; waiting for that
+  // thread there would never end.
+  if (QThread::currentThread() == receiver_->thread()) {
+    show();
+  } else {
+    QMetaObject::invokeMethod(receiver_.get(), show, Qt::BlockingQueuedConnection);
+  }
 }
 
 }  // namespace pelora
