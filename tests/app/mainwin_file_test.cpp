@@ -19,6 +19,7 @@
 #include "../platform/jpeg_test_util.h"
 #include "../support/temp_tree.h"
 #include "../support/test_data.h"
+#include "app/print_placement.h"
 #include "mainwin_test_util.h"
 #include "picture/big_bitmap.h"
 #include "platform/fs/paths.h"
@@ -102,8 +103,9 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(613, 401)});
 }
 
-// A metafile goes on the page as vector paths, not as a picture of its pixels. The lower view
-// is emptied as a failed run leaves it, so that the source picture is the one printed.
+// A metafile goes on the page as vector paths, not as a picture of its pixels; one that draws
+// with raster operations (XOR and the like, which a PDF cannot mix) goes as one picture. The
+// lower view is emptied as a failed run leaves it, so that the source picture is printed.
 TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
   window_->Image2->SetGraphic(nullptr);
@@ -120,6 +122,17 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   };
   EXPECT_GT(count(line_to), 100) << "the clock's polygons and lines";
   EXPECT_GT(count(fill), 10) << "its filled shapes";
+
+  Open(testing::TestData("metafiles/libuemf/test_libuemf_ref.wmf"));
+  window_->Image2->SetGraphic(nullptr);
+  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
+  window_->PrintPicture();
+  QPrinter& printer = window_->Printer();
+  const QRect target = PrintPlacement(
+      QSize(window_->Image0->Graphic()->Width(), window_->Image0->Graphic()->Height()),
+      printer.pageLayout().paintRectPixels(printer.resolution()).size());
+  EXPECT_EQ(PdfImageSizes(dir_.File("rops.pdf")), std::vector<QSize>{target.size()})
+      << "the metafile rendered at the size it takes on the page";
 }
 
 // A metafile goes on the clipboard at its natural size over the metafile background colour,
