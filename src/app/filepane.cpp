@@ -157,6 +157,16 @@ QString TFileListBox::FileName() const {
   return JoinWindowsPath(directory_, item->text());
 }
 
+bool TFileListBox::SelectFile(const QString& name) {
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->text() == name) {
+      setCurrentRow(row);
+      return true;
+    }
+  }
+  return false;
+}
+
 int TFileListBox::ItemAtPointer() const {
   const QModelIndex index = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
   return index.isValid() ? index.row() : -1;

@@ -54,6 +54,9 @@ class TFileListBox : public QListWidget {
   void SetMask(const QString& mask);
   // The selected file with its folder, or empty.
   QString FileName() const;
+  // Selects the file of that name (without folder) as a click on it does, without opening
+  // it; false when the list does not show it.
+  bool SelectFile(const QString& name);
   // The row under the mouse pointer (exact hit test), or -1.
   int ItemAtPointer() const;
   void SetItemHeight(int height) { item_height_ = height; }

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   try {
     pelora::TMainWin window;
     window.show();
+    window.OpenAtStart(QApplication::arguments().mid(1));
     QApplication::exec();
   } catch (const std::exception& error) {
     pelora::ShowExceptionBox(error);

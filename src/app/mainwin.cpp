@@ -68,6 +68,7 @@ TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(" HAROU WORKS - Pelora -");
   setFont(MainWinFont());
   setWindowIcon(QIcon(":/pelora/pelora.png"));
+  setAcceptDrops(true);
 
   ClientPanel = new TAlignPanel(this);
   ClientPanel->setObjectName("ClientPanel");

@@ -231,9 +231,17 @@ class TMainWin : public QMainWindow {
   // The first of CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT that the picture object can
   // load and the clipboard holds, or 0.
   int BestClipboardFormat() const;
-  // What Open does with the file the dialog gave (a Windows path): checks its drive's item,
-  // shows its folder and opens it.
+  // What Open does with the file the dialog gave (a Windows path): shows its folder, checks
+  // its drive's item, selects it in the file list and opens it. A folder that cannot be shown
+  // leaves the file pane as it was; the file is opened all the same.
   void OpenChosenFile(const QString& name);
+  // A file or folder handed over by the desktop (a POSIX path, relative to the current
+  // directory): a folder is shown in the file pane as a click in the folder tree shows it,
+  // anything else is opened as Open opens it.
+  void OpenFromDesktop(const QString& path);
+  // The files the program was started with: the first is opened once the window runs; without
+  // any the window starts empty.
+  void OpenAtStart(const QStringList& arguments);
   // One page of the rendition, or of the source picture when there is none, on the printer
   // (the one the print dialog set up).
   void PrintPicture();
@@ -269,6 +277,9 @@ class TMainWin : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Files and folders dropped on the window open as they do when given at start.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Building (mainwin.cpp, mainwin_menus.cpp).
@@ -354,6 +365,8 @@ class TMainWin : public QMainWindow {
 
   // Open, save, clipboard and print (mainwin_file.cpp).
   void OpenCommand();
+  // Shows a folder (a Windows path) in the file pane and checks its drive's item.
+  void ShowFolder(const QString& folder);
   void SaveAsCommand();
   void PrintCommand();
   // The clipboard commands, the Edit menu's enabling and the metafile colour; false for any

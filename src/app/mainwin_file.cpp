@@ -3,16 +3,22 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 
 #include "app/application.h"
 #include "app/hint.h"
@@ -159,19 +165,69 @@ void TMainWin::OpenCommand() {
 }
 
 void TMainWin::OpenChosenFile(const QString& name) {
-  if (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == ':') {
-    const QList<QAction*> drives = SubMenu(DriveMenu)->actions();
-    for (auto it = drives.rbegin(); it != drives.rend(); ++it) {
-      if ((*it)->data().toInt() == name.at(0).unicode()) {
-        // Recorded too, so that a later drive switch that fails goes back to this item.
-        (*it)->setChecked(true);
-        checked_drive_ = *it;
-        break;
-      }
-    }
-    DirectoryListBox1->SetDirectory(QString::fromStdString(ExtractFileDir(name.toStdString())));
+  const QString folder = QString::fromStdString(ExtractFileDir(name.toStdString()));
+  try {
+    ShowFolder(folder);
+    FileListBox1->SelectFile(QString::fromStdString(ExtractFileName(name.toStdString())));
+  } catch (const std::runtime_error&) {
+    // A name whose folder is gone fails to open just as a vanished file does.
   }
   OpenPicture(name);
+}
+
+void TMainWin::ShowFolder(const QString& folder) {
+  DirectoryListBox1->SetDirectory(folder);
+  if (folder.size() < 2 || !folder.at(0).isLetter() || folder.at(1) != ':') return;
+  const QList<QAction*> drives = SubMenu(DriveMenu)->actions();
+  for (auto it = drives.rbegin(); it != drives.rend(); ++it) {
+    if ((*it)->data().toInt() == folder.at(0).unicode()) {
+      // Recorded too, so that a later drive switch that fails goes back to this item.
+      (*it)->setChecked(true);
+      checked_drive_ = *it;
+      break;
+    }
+  }
+}
+
+void TMainWin::OpenFromDesktop(const QString& path) {
+  const QString name = QString::fromStdString(ToWindowsPath(path.toStdString()));
+  if (QFileInfo(path).isDir()) {
+    ShowFolder(name);
+  } else {
+    OpenChosenFile(name);
+  }
+}
+
+void TMainWin::OpenAtStart(const QStringList& arguments) {
+  if (arguments.isEmpty()) return;
+  // Opened from the event loop, as a click would be, once the window is shown.
+  QTimer::singleShot(0, this,
+                     [this, path = arguments.first()] { Guarded([&] { OpenFromDesktop(path); }); });
+}
+
+namespace {
+
+// The first local file or folder of a drag, or empty.
+QString DroppedPath(const QMimeData* data) {
+  if (data == nullptr) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
+}
+
+}  // namespace
+
+void TMainWin::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedPath(event->mimeData()).isEmpty()) return;
+  event->acceptProposedAction();
+}
+
+void TMainWin::dropEvent(QDropEvent* event) {
+  const QString path = DroppedPath(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  Guarded([&] { OpenFromDesktop(path); });
 }
 
 void TMainWin::SaveAsCommand() {

@@ -1,6 +1,8 @@
 # Sourced by the end-to-end scripts: a virtual X server of its own, the real program started on
 # it with a private temporary folder, and everything ended and removed on exit.
-#   start_x_session PROGRAM   sets work, DISPLAY, app_pid and window (the main window's id)
+#   start_x_session PROGRAM [ARGUMENT...]
+#                             sets work, DISPLAY, app_pid and window (the main window's id,
+#                             found by the caption $window_name, the design caption by default)
 #   start_xvfb                only the server: sets work and DISPLAY
 # Exits 77 (skipped) when one of the tools named in $x_tools is missing.
 
@@ -35,17 +37,18 @@ start_xvfb() {
 
 start_x_session() {
   local program=$1
+  shift
   start_xvfb
   mkdir "$work/tmp"
-  TMPDIR="$work/tmp" "$program" >"$work/app.log" 2>&1 &
+  TMPDIR="$work/tmp" "$program" "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 200); do
-    window=$(xdotool search --name '^ HAROU WORKS - Pelora -$' 2>/dev/null | head -n1)
+    window=$(xdotool search --name "${window_name:-^ HAROU WORKS - Pelora -\$}" 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$window" ] || { echo "no window with the design caption"; cat "$work/app.log"; exit 1; }
+  [ -n "$window" ] || { echo "no window with the caption ${window_name:-of the design}"; cat "$work/app.log"; exit 1; }
   xdotool windowfocus --sync "$window"
 }
 
