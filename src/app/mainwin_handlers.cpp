@@ -191,10 +191,12 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   } else {
     SetJPEGOptions(item);
   }
-  // The run gave a JPEG source the new read options; the upper view shows it decoded with them.
+  // The run gave a JPEG source the new read options; the upper view shows it decoded with them,
+  // and with progressive display switched on it shows the passes (off, the picture is the same).
   auto* source = dynamic_cast<TJPEGImage*>(Image0->Graphic());
-  if ((item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG) && source != nullptr &&
-      source->HasData()) {
+  const bool redecode = item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG ||
+                        (item == ViewProgressiveJPEG && item->isChecked());
+  if (redecode && source != nullptr && source->HasData()) {
     DecodeInView(Image0, *source);
   }
   if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();

@@ -274,6 +274,12 @@ TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
                                   })
                            .picture));
   }
+  // Switched on again, progressive display decodes the open source anew and shows its passes.
+  window_->MenuEvent(window_->ViewProgressiveJPEG);
+  ASSERT_FALSE(window_->ViewProgressiveJPEG->isChecked());
+  PartialPaints paints{window_->Image0};
+  window_->MenuEvent(window_->ViewProgressiveJPEG);
+  EXPECT_GT(paints.Heights(window_->Image0).size(), 1u);
 }
 
 // With incremental display the rows decoded so far show, growing down the picture; without it
