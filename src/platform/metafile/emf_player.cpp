@@ -77,10 +77,16 @@ void TEmfPlayer::Play() {
 }
 
 void TEmfPlayer::Record(uint32_t type, TMetaReader& r) {
-  if (StateRecord(type, r) || ObjectRecord(type, r) || ShapeRecord(type, r) ||
-      PolyRecord(type, r) || PathOrClipRecord(type, r) || BitmapRecord(type, r))
+  if (ViewRecord(type, r) || DcRecord(type, r) || ObjectRecord(type, r) || ShapeRecord(type, r) ||
+      PolyRecord(type, r) || PathRecord(type) || ClipRecord(type, r) || BitmapRecord(type, r))
     return;
   switch (type) {
+    case EMR_FILLRGN:
+    case EMR_FRAMERGN:
+    case EMR_PAINTRGN:
+    case EMR_INVERTRGN:
+      RegionRecord(type, r);
+      break;
     case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW:
       r.Skip(16);
@@ -108,8 +114,7 @@ void TEmfPlayer::Record(uint32_t type, TMetaReader& r) {
   }
 }
 
-bool TEmfPlayer::StateRecord(uint32_t type, TMetaReader& r) {
-  TDcState& s = canvas_.State();
+bool TEmfPlayer::ViewRecord(uint32_t type, TMetaReader& r) {
   switch (type) {
     case EMR_SETWINDOWEXTEX: {
       double cx = r.Coord32();
@@ -130,18 +135,45 @@ bool TEmfPlayer::StateRecord(uint32_t type, TMetaReader& r) {
     case EMR_SCALEVIEWPORTEXTEX:
     case EMR_SCALEWINDOWEXTEX: {
       double xn = r.I32(), xd = r.I32(), yn = r.I32(), yd = r.I32();
-      if (xd == 0 || yd == 0) return true;
-      if (type == EMR_SCALEWINDOWEXTEX)
-        canvas_.SetWindowExt(
-            QSizeF(s.window_ext.width() * xn / xd, s.window_ext.height() * yn / yd));
-      else
-        canvas_.SetViewportExt(
-            QSizeF(s.viewport_ext.width() * xn / xd, s.viewport_ext.height() * yn / yd));
+      ScaleExtent(canvas_, type == EMR_SCALEWINDOWEXTEX ? TExtent::kWindow : TExtent::kViewport, xn,
+                  xd, yn, yd);
       return true;
     }
     case EMR_SETMAPMODE:
       canvas_.SetMapMode(static_cast<int>(r.U32()));
       return true;
+    case EMR_SETWORLDTRANSFORM:
+      canvas_.State().world = ReadXForm(r);
+      return true;
+    case EMR_MODIFYWORLDTRANSFORM: {
+      QTransform x = ReadXForm(r);
+      QTransform& world = canvas_.State().world;
+      switch (r.U32()) {
+        case 1:
+          world = QTransform();
+          break;
+        case 2:
+          world = x * world;
+          break;
+        case 3:
+          world = world * x;
+          break;
+        case 4:
+          world = x;
+          break;
+        default:
+          break;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TEmfPlayer::DcRecord(uint32_t type, TMetaReader& r) {
+  TDcState& s = canvas_.State();
+  switch (type) {
     case EMR_SETBKMODE:
       s.bk_mode = static_cast<int>(r.U32());
       return true;
@@ -179,27 +211,54 @@ bool TEmfPlayer::StateRecord(uint32_t type, TMetaReader& r) {
     case EMR_RESTOREDC:
       canvas_.RestoreDC(r.I32());
       return true;
-    case EMR_SETWORLDTRANSFORM:
-      s.world = ReadXForm(r);
+    default:
+      return false;
+  }
+}
+
+bool TEmfPlayer::PenOrBrushRecord(uint32_t type, TMetaReader& r) {
+  switch (type) {
+    case EMR_CREATEPEN: {
+      uint32_t index = r.U32();
+      uint32_t style = r.U32();
+      double width = std::abs(r.Coord32());
+      r.U32();
+      canvas_.PutObject(index, MakePen(style, width, r.U32()));
       return true;
-    case EMR_MODIFYWORLDTRANSFORM: {
-      QTransform x = ReadXForm(r);
-      switch (r.U32()) {
-        case 1:
-          s.world = QTransform();
-          break;
-        case 2:
-          s.world = x * s.world;
-          break;
-        case 3:
-          s.world = s.world * x;
-          break;
-        case 4:
-          s.world = x;
-          break;
-        default:
-          break;
-      }
+    }
+    case EMR_EXTCREATEPEN: {
+      uint32_t index = r.U32();
+      r.Skip(16);
+      uint32_t style = r.U32();
+      double width = std::min<uint32_t>(r.U32(), kMetaCoordLimit);
+      uint32_t brush_style = r.U32();
+      TPenSpec pen = MakePen(style, width, r.U32());
+      pen.geometric = (style & 0xF0000) != 0;
+      r.U32();
+      uint32_t dashes = r.U32();
+      if (brush_style == BS_NULL) pen.style = PS_NULL;
+      for (uint32_t i = 0; i < std::min<uint32_t>(dashes, 16); ++i)
+        pen.user_dashes.push_back(std::min<uint32_t>(r.U32(), 1 << 16) / std::max(1.0, pen.width));
+      canvas_.PutObject(index, pen);
+      return true;
+    }
+    case EMR_CREATEBRUSHINDIRECT: {
+      uint32_t index = r.U32();
+      uint32_t style = r.U32();
+      uint32_t color = r.U32();
+      canvas_.PutObject(index, MakeBrush(style, color, r.U32()));
+      return true;
+    }
+    case EMR_CREATEMONOBRUSH:
+    case EMR_CREATEDIBPATTERNBRUSHPT: {
+      uint32_t index = r.U32();
+      TEmfBitmapRef ref = ReadBitmapRef(r, true);
+      TBrushSpec brush;
+      brush.style = BS_DIBPATTERN;
+      QImage image = Bitmap(r, ref);
+      brush.pattern = std::make_shared<const QImage>(image);
+      brush.monochrome = type == EMR_CREATEMONOBRUSH;
+      canvas_.PutObject(index, brush);
       return true;
     }
     default:
@@ -215,75 +274,9 @@ bool TEmfPlayer::ObjectRecord(uint32_t type, TMetaReader& r) {
     case EMR_DELETEOBJECT:
       canvas_.DeleteObject(r.U32());
       return true;
-    case EMR_CREATEPEN: {
-      uint32_t index = r.U32();
-      TPenSpec pen;
-      uint32_t style = r.U32();
-      pen.style = static_cast<int>(style & 0xF);
-      pen.end_cap = static_cast<int>(style & 0xF00);
-      pen.join = static_cast<int>(style & 0xF000);
-      pen.width = std::abs(r.Coord32());
-      r.U32();
-      pen.color = r.U32();
-      canvas_.PutObject(index, pen);
-      return true;
-    }
-    case EMR_EXTCREATEPEN: {
-      uint32_t index = r.U32();
-      r.Skip(16);
-      TPenSpec pen;
-      uint32_t style = r.U32();
-      pen.style = static_cast<int>(style & 0xF);
-      pen.end_cap = static_cast<int>(style & 0xF00);
-      pen.join = static_cast<int>(style & 0xF000);
-      pen.geometric = (style & 0xF0000) != 0;
-      pen.width = std::min<uint32_t>(r.U32(), kMetaCoordLimit);
-      uint32_t brush_style = r.U32();
-      pen.color = r.U32();
-      r.U32();
-      uint32_t dashes = r.U32();
-      if (brush_style == BS_NULL) pen.style = PS_NULL;
-      for (uint32_t i = 0; i < std::min<uint32_t>(dashes, 16); ++i)
-        pen.user_dashes.push_back(std::min<uint32_t>(r.U32(), 1 << 16) / std::max(1.0, pen.width));
-      canvas_.PutObject(index, pen);
-      return true;
-    }
-    case EMR_CREATEBRUSHINDIRECT: {
-      uint32_t index = r.U32();
-      TBrushSpec brush;
-      brush.style = static_cast<int>(r.U32());
-      brush.color = r.U32();
-      brush.hatch = static_cast<int>(r.U32());
-      if (brush.style != BS_NULL && brush.style != BS_HATCHED) brush.style = BS_SOLID;
-      canvas_.PutObject(index, brush);
-      return true;
-    }
-    case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT: {
-      uint32_t index = r.U32();
-      TEmfBitmapRef ref = ReadBitmapRef(r, true);
-      TBrushSpec brush;
-      brush.style = BS_DIBPATTERN;
-      QImage image = Bitmap(r, ref);
-      brush.pattern = std::make_shared<const QImage>(image);
-      brush.monochrome = type == EMR_CREATEMONOBRUSH;
-      canvas_.PutObject(index, brush);
-      return true;
-    }
     case EMR_EXTCREATEFONTINDIRECTW: {
       uint32_t index = r.U32();
-      TFontSpec font;
-      font.height = r.Coord32();
-      font.width = r.Coord32();
-      font.escapement = r.I32();
-      r.I32();
-      font.weight = r.I32();
-      font.italic = r.U8();
-      font.underline = r.U8();
-      font.strike_out = r.U8();
-      font.charset = r.U8();
-      r.Skip(3);
-      font.pitch_family = r.U8();
+      TFontSpec font = ReadFontFields(r, true);
       for (int i = 0; i < 32 && r.Remaining() >= 2; ++i) {
         char16_t c = r.U16();
         if (c == 0) break;
@@ -294,22 +287,14 @@ bool TEmfPlayer::ObjectRecord(uint32_t type, TMetaReader& r) {
     }
     case EMR_CREATEPALETTE: {
       uint32_t index = r.U32();
-      r.U16();
-      uint16_t n = r.U16();
-      r.CheckCount(n, 4);
-      TPaletteSpec palette;
-      for (uint16_t i = 0; i < n; ++i) palette.entries.push_back(r.U32() & 0xFFFFFF);
-      canvas_.PutObject(index, palette);
+      canvas_.PutObject(index, ReadPalette(r));
       return true;
     }
-    case EMR_SELECTPALETTE: {
-      uint32_t index = r.U32();
-      if (auto* p = canvas_.Object(index); p && std::holds_alternative<TPaletteSpec>(*p))
-        canvas_.State().palette = std::get<TPaletteSpec>(*p).entries;
+    case EMR_SELECTPALETTE:
+      SelectPalette(canvas_, r.U32());
       return true;
-    }
     default:
-      return false;
+      return PenOrBrushRecord(type, r);
   }
 }
 
@@ -317,65 +302,40 @@ bool TEmfPlayer::ShapeRecord(uint32_t type, TMetaReader& r) {
   TDcState& s = canvas_.State();
   switch (type) {
     case EMR_RECTANGLE:
-    case EMR_ELLIPSE: {
-      QPainterPath p;
-      QRectF box = ReadRectL(r).normalized();
-      if (type == EMR_RECTANGLE)
-        p.addRect(box);
-      else
-        p.addEllipse(box);
-      canvas_.DrawShape(p, true, true);
+    case EMR_ELLIPSE:
+      DrawBox(canvas_, ReadRectL(r), type == EMR_ELLIPSE);
       return true;
-    }
     case EMR_ROUNDRECT: {
-      QRectF box = ReadRectL(r).normalized();
+      QRectF box = ReadRectL(r);
       double cx = r.Coord32(), cy = r.Coord32();
-      QPainterPath p;
-      p.addRoundedRect(box, std::abs(cx) / 2, std::abs(cy) / 2);
-      canvas_.DrawShape(p, true, true);
+      DrawRoundRect(canvas_, box, cx, cy);
       return true;
     }
     case EMR_ARC:
     case EMR_CHORD:
-    case EMR_PIE:
+    case EMR_PIE: {
+      QRectF box = ReadRectL(r);
+      QPointF a = ReadPointL(r), b = ReadPointL(r);
+      DrawArc(canvas_, box, a, b,
+              type == EMR_ARC     ? TArcKind::kArc
+              : type == EMR_CHORD ? TArcKind::kChord
+                                  : TArcKind::kPie);
+      return true;
+    }
     case EMR_ARCTO: {
       QRectF box = ReadRectL(r);
       QPointF a = ReadPointL(r), b = ReadPointL(r);
-      bool cw = canvas_.ArcClockwiseInLogical();
-      if (type == EMR_ARCTO) {
-        canvas_.DrawContinued(ArcPath(box, a, b, TArcKind::kArc, cw, &s.current));
-        s.current = ArcEndPoint(box, b);
-      } else {
-        TArcKind kind = type == EMR_ARC     ? TArcKind::kArc
-                        : type == EMR_CHORD ? TArcKind::kChord
-                                            : TArcKind::kPie;
-        canvas_.DrawShape(ArcPath(box, a, b, kind, cw), kind != TArcKind::kArc, true);
-      }
+      canvas_.DrawContinued(
+          ArcPath(box, a, b, TArcKind::kArc, canvas_.ArcClockwiseInLogical(), &s.current));
+      s.current = ArcEndPoint(box, b);
       return true;
     }
-    case EMR_ANGLEARC: {
-      QPointF c = ReadPointL(r);
-      double radius = std::min<uint32_t>(r.U32(), kMetaCoordLimit);
-      double start = r.F32(), sweep = r.F32();
-      QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
-      QPainterPath p;
-      p.moveTo(s.current);
-      QPainterPath arc;
-      arc.arcMoveTo(box, start);
-      p.lineTo(arc.currentPosition());
-      p.arcTo(box, start, sweep);
-      canvas_.DrawContinued(p);
-      s.current = p.currentPosition();
+    case EMR_ANGLEARC:
+      AngleArc(r);
       return true;
-    }
-    case EMR_LINETO: {
-      QPointF to = ReadPointL(r);
-      QPainterPath p(s.current);
-      p.lineTo(to);
-      canvas_.DrawContinued(p);
-      s.current = to;
+    case EMR_LINETO:
+      LineTo(canvas_, ReadPointL(r));
       return true;
-    }
     case EMR_EXTFLOODFILL: {
       QPointF at = ReadPointL(r);
       uint32_t color = r.U32();
@@ -390,6 +350,22 @@ bool TEmfPlayer::ShapeRecord(uint32_t type, TMetaReader& r) {
     default:
       return false;
   }
+}
+
+void TEmfPlayer::AngleArc(TMetaReader& r) {
+  TDcState& s = canvas_.State();
+  QPointF c = ReadPointL(r);
+  double radius = std::min<uint32_t>(r.U32(), kMetaCoordLimit);
+  double start = r.F32(), sweep = r.F32();
+  QRectF box(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius);
+  QPainterPath p;
+  p.moveTo(s.current);
+  QPainterPath arc;
+  arc.arcMoveTo(box, start);
+  p.lineTo(arc.currentPosition());
+  p.arcTo(box, start, sweep);
+  canvas_.DrawContinued(p);
+  s.current = p.currentPosition();
 }
 
 bool TEmfPlayer::PolyRecord(uint32_t type, TMetaReader& r) {
@@ -431,13 +407,8 @@ bool TEmfPlayer::PolyRecord(uint32_t type, TMetaReader& r) {
   QPainterPath p;
   switch (base) {
     case EMR_POLYGON:
-      p.addPolygon(points);
-      p.closeSubpath();
-      canvas_.DrawShape(p, true, true);
-      break;
     case EMR_POLYLINE:
-      p.addPolygon(points);
-      canvas_.DrawShape(p, false, true);
+      DrawPoly(canvas_, points, base == EMR_POLYGON);
       break;
     case EMR_POLYBEZIER:
       canvas_.DrawShape(BezierPath(points), false, true);
@@ -483,7 +454,7 @@ void TEmfPlayer::PolyDraw(TMetaReader& r, bool small) {
   s.current = p.currentPosition();
 }
 
-bool TEmfPlayer::PathOrClipRecord(uint32_t type, TMetaReader& r) {
+bool TEmfPlayer::PathRecord(uint32_t type) {
   switch (type) {
     case EMR_BEGINPATH:
       canvas_.BeginPath();
@@ -511,6 +482,13 @@ bool TEmfPlayer::PathOrClipRecord(uint32_t type, TMetaReader& r) {
       return true;
     case EMR_FLATTENPATH:
       return true;
+    default:
+      return false;
+  }
+}
+
+bool TEmfPlayer::ClipRecord(uint32_t type, TMetaReader& r) {
+  switch (type) {
     case EMR_SELECTCLIPPATH:
       canvas_.SelectClipPath(static_cast<int>(r.U32()));
       return true;
@@ -535,34 +513,28 @@ bool TEmfPlayer::PathOrClipRecord(uint32_t type, TMetaReader& r) {
       canvas_.CombineClip(canvas_.Base().map(ReadRegion(r, size)), mode);
       return true;
     }
-    case EMR_FILLRGN:
-    case EMR_FRAMERGN:
-    case EMR_PAINTRGN:
-    case EMR_INVERTRGN: {
-      r.Skip(16);
-      uint32_t size = r.U32();
-      uint32_t brush = 0;
-      if (type == EMR_FILLRGN || type == EMR_FRAMERGN) brush = r.U32();
-      QSizeF stroke;
-      if (type == EMR_FRAMERGN) {
-        double cx = r.I32();
-        stroke = QSizeF(cx, r.I32());
-      }
-      // These regions are in logical units, as FillRgn takes them.
-      QPainterPath region = ReadRegion(r, size);
-      if (type == EMR_INVERTRGN) {
-        canvas_.InvertDevicePath(canvas_.Full().map(region));
-      } else if (type == EMR_PAINTRGN) {
-        canvas_.FillRegion(region, canvas_.State().brush, std::nullopt);
-      } else if (auto desc = canvas_.BrushObject(brush)) {
-        canvas_.FillRegion(region, *desc,
-                           type == EMR_FRAMERGN ? std::optional<QSizeF>(stroke) : std::nullopt);
-      }
-      return true;
-    }
     default:
       return false;
   }
+}
+
+void TEmfPlayer::RegionRecord(uint32_t type, TMetaReader& r) {
+  r.Skip(16);
+  uint32_t size = r.U32();
+  uint32_t brush = 0;
+  if (type == EMR_FILLRGN || type == EMR_FRAMERGN) brush = r.U32();
+  QSizeF stroke;
+  if (type == EMR_FRAMERGN) {
+    double cx = r.I32();
+    stroke = QSizeF(cx, r.I32());
+  }
+  // These regions are in logical units, as FillRgn takes them.
+  QPainterPath region = ReadRegion(r, size);
+  const TRegionPaint paint = type == EMR_FILLRGN    ? TRegionPaint::kFill
+                             : type == EMR_FRAMERGN ? TRegionPaint::kFrame
+                             : type == EMR_PAINTRGN ? TRegionPaint::kPaint
+                                                    : TRegionPaint::kInvert;
+  PaintRegion(canvas_, region, paint, canvas_.BrushObject(brush), stroke);
 }
 
 void PlayEmf(const TEmfFile& file, TMetaCanvas& canvas) {

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include "platform/metafile/meta_records.h"
 #include "platform/metafile/players.h"
 
 namespace pelora {
@@ -28,12 +29,22 @@ class TEmfPlayer {
 
  private:
   void Record(uint32_t type, TMetaReader& r);
-  bool StateRecord(uint32_t type, TMetaReader& r);
+  // Record families; each returns false for a type that is not its own.
+  bool ViewRecord(uint32_t type, TMetaReader& r);  // window, viewport, mapping, world transform
+  bool DcRecord(uint32_t type, TMetaReader& r);    // modes, colours, position, saved states
   bool ObjectRecord(uint32_t type, TMetaReader& r);
+  bool PenOrBrushRecord(uint32_t type, TMetaReader& r);
   bool ShapeRecord(uint32_t type, TMetaReader& r);
   bool PolyRecord(uint32_t type, TMetaReader& r);
-  bool PathOrClipRecord(uint32_t type, TMetaReader& r);
+  bool PathRecord(uint32_t type);
+  bool ClipRecord(uint32_t type, TMetaReader& r);
+  void RegionRecord(uint32_t type, TMetaReader& r);  // FillRgn, FrameRgn, PaintRgn, InvertRgn
+  void AngleArc(TMetaReader& r);
   bool BitmapRecord(uint32_t type, TMetaReader& r);
+  void Blt(uint32_t type, TMetaReader& r);  // BitBlt, StretchBlt, MaskBlt, AlphaBlend, ...
+  void StretchDIBits(TMetaReader& r);
+  void SetDIBitsToDevice(TMetaReader& r);
+  void PlgBlt(TMetaReader& r);
   void TextRecord(TMetaReader& r, size_t emrtext_pos, bool wide);
   void SmallText(TMetaReader& r);
   void Gradient(TMetaReader& r);

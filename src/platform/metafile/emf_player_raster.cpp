@@ -71,110 +71,137 @@ QImage TEmfPlayer::Bitmap(TMetaReader& r, const TEmfBitmapRef& ref) const {
   return canvas_.DibToImage(RefDib(r, ref));
 }
 
+namespace {
+
+// The start of StretchDIBits and SetDIBitsToDevice: destination, source rectangle, the DIB.
+struct TDibPlacement {
+  QPointF at;
+  double xs, ys, cxs, cys;
+  TEmfBitmapRef ref;
+};
+
+TDibPlacement ReadDibPlacement(TMetaReader& r) {
+  r.Skip(16);
+  TDibPlacement p;
+  p.at = ReadPointL(r);
+  p.xs = r.Coord32();
+  p.ys = r.Coord32();
+  p.cxs = r.Coord32();
+  p.cys = r.Coord32();
+  p.ref = ReadBitmapRef(r, false);
+  p.ref.usage = r.U32();
+  return p;
+}
+
+}  // namespace
+
 bool TEmfPlayer::BitmapRecord(uint32_t type, TMetaReader& r) {
   switch (type) {
     case EMR_BITBLT:
     case EMR_STRETCHBLT:
     case EMR_MASKBLT:
     case EMR_ALPHABLEND:
-    case EMR_TRANSPARENTBLT: {
-      r.Skip(16);
-      double x = r.Coord32(), y = r.Coord32(), cx = r.Coord32(), cy = r.Coord32();
-      QRectF target(x, y, cx, cy);
-      uint32_t rop = r.U32();
-      QPointF src_at = ReadPointL(r);
-      r.Skip(28);
-      TEmfBitmapRef ref = ReadBitmapRef(r, true);
-      // BitBlt and MaskBlt copy the destination's extent; the others carry the source's.
-      QSizeF src_size = target.size();
-      TBlitMode mode;
-      mode.rop = rop;
-      QImage mask;
-      if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT) {
-        double cx = r.I32();
-        src_size = QSizeF(cx, r.I32());
-      } else if (type == EMR_MASKBLT) {
-        QPointF mask_at = ReadPointL(r);
-        TEmfBitmapRef mref = ReadBitmapRef(r, true);
-        mask = Mask(r, mref);
-        if (!mask.isNull()) mode.masked = true;
-        mode.rop = rop & 0xFFFFFF;
-        if (ref.cb_bmi != 0 && mode.masked) {
-          QImage image = Bitmap(r, ref);
-          ApplyMask(image, mask, mask_at - src_at);
-          canvas_.Blit(image.copy(QRectF(src_at, src_size).toAlignedRect()),
-                       QRectF(QPointF(0, 0), src_size), target, mode);
-          return true;
-        }
-      }
-      if (type == EMR_ALPHABLEND) {
-        mode.constant_alpha = static_cast<int>((rop >> 16) & 0xFF);
-        mode.source_alpha = (rop >> 24) & 1;
-      } else if (type == EMR_TRANSPARENTBLT) {
-        mode.transparent = rop & 0xFFFFFF;
-      }
-      if (ref.cb_bmi == 0) {
-        canvas_.PatBlt(target, rop);
-        return true;
-      }
-      canvas_.Blit(Bitmap(r, ref), QRectF(src_at, src_size), target, mode);
+    case EMR_TRANSPARENTBLT:
+      Blt(type, r);
       return true;
-    }
-    case EMR_STRETCHDIBITS: {
-      r.Skip(16);
-      QPointF at = ReadPointL(r);
-      double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
-      TEmfBitmapRef ref = ReadBitmapRef(r, false);
-      ref.usage = r.U32();
-      TBlitMode mode;
-      mode.rop = r.U32();
-      double cxd = r.Coord32();
-      double cyd = r.Coord32();
-      if (ref.cb_bmi == 0) {
-        canvas_.PatBlt(QRectF(at, QSizeF(cxd, cyd)), mode.rop);
-        return true;
-      }
-      TDibImage dib = RefDib(r, ref);
-      QImage image = canvas_.DibToImage(dib);
-      canvas_.Blit(image,
-                   DibSourceRect(image, xs, ys, cxs, cys, dib.top_down || !dib.encoded.empty()),
-                   QRectF(at, QSizeF(cxd, cyd)), mode);
+    case EMR_STRETCHDIBITS:
+      StretchDIBits(r);
       return true;
-    }
-    case EMR_SETDIBITSTODEVICE: {
-      r.Skip(16);
-      QPointF at = ReadPointL(r);
-      double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
-      TEmfBitmapRef ref = ReadBitmapRef(r, false);
-      ref.usage = r.U32();
-      TDibImage dib = RefDib(r, ref);
-      QImage image = canvas_.DibToImage(dib);
-      // The destination extent is in device pixels: take it back to logical units.
-      QTransform page = canvas_.State().world * canvas_.PageTransform();
-      bool ok = false;
-      QTransform back = page.inverted(&ok);
-      if (!ok) return true;
-      QPointF d = page.map(at);
-      QRectF dest(back.map(d), back.map(d + QPointF(cxs, cys)));
-      canvas_.Blit(image, DibSourceRect(image, xs, ys, cxs, cys, dib.top_down), dest, TBlitMode{});
+    case EMR_SETDIBITSTODEVICE:
+      SetDIBitsToDevice(r);
       return true;
-    }
-    case EMR_PLGBLT: {
-      r.Skip(16);
-      QPointF points[3] = {ReadPointL(r), ReadPointL(r), ReadPointL(r)};
-      double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
-      r.Skip(28);
-      TEmfBitmapRef ref = ReadBitmapRef(r, true);
-      QPointF mask_at = ReadPointL(r);
-      QImage image = Bitmap(r, ref);
-      QImage mask = Mask(r, ReadBitmapRef(r, true));
-      if (!mask.isNull()) ApplyMask(image, mask, mask_at - QPointF(xs, ys));
-      canvas_.PlgBlt(image, QRectF(xs, ys, cxs, cys), points, !mask.isNull());
+    case EMR_PLGBLT:
+      PlgBlt(r);
       return true;
-    }
     default:
       return false;
   }
+}
+
+void TEmfPlayer::Blt(uint32_t type, TMetaReader& r) {
+  r.Skip(16);
+  double x = r.Coord32(), y = r.Coord32(), cx = r.Coord32(), cy = r.Coord32();
+  QRectF target(x, y, cx, cy);
+  uint32_t rop = r.U32();
+  QPointF src_at = ReadPointL(r);
+  r.Skip(28);
+  TEmfBitmapRef ref = ReadBitmapRef(r, true);
+  // BitBlt and MaskBlt copy the destination's extent; the others carry the source's.
+  QSizeF src_size = target.size();
+  TBlitMode mode;
+  mode.rop = rop;
+  QImage mask;
+  if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT) {
+    double cx = r.I32();
+    src_size = QSizeF(cx, r.I32());
+  } else if (type == EMR_MASKBLT) {
+    QPointF mask_at = ReadPointL(r);
+    TEmfBitmapRef mref = ReadBitmapRef(r, true);
+    mask = Mask(r, mref);
+    if (!mask.isNull()) mode.masked = true;
+    mode.rop = rop & 0xFFFFFF;
+    if (ref.cb_bmi != 0 && mode.masked) {
+      QImage image = Bitmap(r, ref);
+      ApplyMask(image, mask, mask_at - src_at);
+      canvas_.Blit(image.copy(QRectF(src_at, src_size).toAlignedRect()),
+                   QRectF(QPointF(0, 0), src_size), target, mode);
+      return;
+    }
+  }
+  if (type == EMR_ALPHABLEND) {
+    mode.constant_alpha = static_cast<int>((rop >> 16) & 0xFF);
+    mode.source_alpha = (rop >> 24) & 1;
+  } else if (type == EMR_TRANSPARENTBLT) {
+    mode.transparent = rop & 0xFFFFFF;
+  }
+  if (ref.cb_bmi == 0) {
+    canvas_.PatBlt(target, rop);
+    return;
+  }
+  canvas_.Blit(Bitmap(r, ref), QRectF(src_at, src_size), target, mode);
+}
+
+void TEmfPlayer::StretchDIBits(TMetaReader& r) {
+  const auto [at, xs, ys, cxs, cys, ref] = ReadDibPlacement(r);
+  TBlitMode mode;
+  mode.rop = r.U32();
+  double cxd = r.Coord32();
+  double cyd = r.Coord32();
+  if (ref.cb_bmi == 0) {
+    canvas_.PatBlt(QRectF(at, QSizeF(cxd, cyd)), mode.rop);
+    return;
+  }
+  TDibImage dib = RefDib(r, ref);
+  QImage image = canvas_.DibToImage(dib);
+  canvas_.Blit(image, DibSourceRect(image, xs, ys, cxs, cys, dib.top_down || !dib.encoded.empty()),
+               QRectF(at, QSizeF(cxd, cyd)), mode);
+}
+
+void TEmfPlayer::SetDIBitsToDevice(TMetaReader& r) {
+  const auto [at, xs, ys, cxs, cys, ref] = ReadDibPlacement(r);
+  TDibImage dib = RefDib(r, ref);
+  QImage image = canvas_.DibToImage(dib);
+  // The destination extent is in device pixels: take it back to logical units.
+  QTransform page = canvas_.State().world * canvas_.PageTransform();
+  bool ok = false;
+  QTransform back = page.inverted(&ok);
+  if (!ok) return;
+  QPointF d = page.map(at);
+  QRectF dest(back.map(d), back.map(d + QPointF(cxs, cys)));
+  canvas_.Blit(image, DibSourceRect(image, xs, ys, cxs, cys, dib.top_down), dest, TBlitMode{});
+}
+
+void TEmfPlayer::PlgBlt(TMetaReader& r) {
+  r.Skip(16);
+  QPointF points[3] = {ReadPointL(r), ReadPointL(r), ReadPointL(r)};
+  double xs = r.Coord32(), ys = r.Coord32(), cxs = r.Coord32(), cys = r.Coord32();
+  r.Skip(28);
+  TEmfBitmapRef ref = ReadBitmapRef(r, true);
+  QPointF mask_at = ReadPointL(r);
+  QImage image = Bitmap(r, ref);
+  QImage mask = Mask(r, ReadBitmapRef(r, true));
+  if (!mask.isNull()) ApplyMask(image, mask, mask_at - QPointF(xs, ys));
+  canvas_.PlgBlt(image, QRectF(xs, ys, cxs, cys), points, !mask.isNull());
 }
 
 void TEmfPlayer::TextRecord(TMetaReader& r, size_t emrtext_pos, bool wide) {

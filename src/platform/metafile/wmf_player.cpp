@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/metafile/meta_records.h"
 #include "platform/metafile/meta_shapes.h"
 #include "platform/metafile/players.h"
 
@@ -98,11 +99,16 @@ class TWmfPlayer {
 
  private:
   void Record(uint32_t function, TMetaReader& r, size_t words);
-  bool StateRecord(uint32_t function, TMetaReader& r);
+  // Record families; each returns false for a function that is not its own.
+  bool ViewRecord(uint32_t function, TMetaReader& r);  // window, viewport, mapping
+  bool DcRecord(uint32_t function, TMetaReader& r);    // modes, colours, position, saved states
   bool ObjectRecord(uint32_t function, TMetaReader& r);
+  bool PenOrBrushRecord(uint32_t function, TMetaReader& r);
   bool ShapeRecord(uint32_t function, TMetaReader& r);
   bool RegionRecord(uint32_t function, TMetaReader& r);
   bool BitmapRecord(uint32_t function, TMetaReader& r, size_t words);
+  void Blt(uint32_t function, TMetaReader& r, size_t words);  // BitBlt, StretchBlt and DIB forms
+  void DibToDevice(uint32_t function, TMetaReader& r);        // StretchDIB, SetDIBToDev
   void ExtTextOut(TMetaReader& r);
   void Text(TMetaReader& r);
   QImage Dib(TMetaReader& r, uint16_t usage, bool* top_down = nullptr) const;
@@ -125,15 +131,15 @@ void TWmfPlayer::Play() {
 }
 
 void TWmfPlayer::Record(uint32_t function, TMetaReader& r, size_t words) {
-  if (StateRecord(function, r) || ObjectRecord(function, r) || ShapeRecord(function, r) ||
-      RegionRecord(function, r) || BitmapRecord(function, r, words))
+  if (ViewRecord(function, r) || DcRecord(function, r) || ObjectRecord(function, r) ||
+      ShapeRecord(function, r) || RegionRecord(function, r) || BitmapRecord(function, r, words))
     return;
   if (function == META_TEXTOUT) Text(r);
   if (function == META_EXTTEXTOUT) ExtTextOut(r);
 }
 
-bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
-  TDcState& s = canvas_.State();
+bool TWmfPlayer::ViewRecord(uint32_t function, TMetaReader& r) {
+  const TDcState& s = canvas_.State();
   switch (function) {
     case META_SETWINDOWORG:
       canvas_.SetWindowOrg(ReadYX(r));
@@ -146,13 +152,6 @@ bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
     case META_OFFSETWINDOWORG:
       canvas_.SetWindowOrg(s.window_org + ReadYX(r));
       return true;
-    case META_SCALEWINDOWEXT: {
-      double yd = r.I16(), yn = r.I16(), xd = r.I16(), xn = r.I16();
-      if (xd != 0 && yd != 0)
-        canvas_.SetWindowExt(
-            QSizeF(s.window_ext.width() * xn / xd, s.window_ext.height() * yn / yd));
-      return true;
-    }
     case META_SETVIEWPORTORG:
       canvas_.SetViewportOrg(ReadYX(r));
       return true;
@@ -164,16 +163,24 @@ bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
       canvas_.SetViewportExt(QSizeF(e.x(), e.y()));
       return true;
     }
+    case META_SCALEWINDOWEXT:
     case META_SCALEVIEWPORTEXT: {
       double yd = r.I16(), yn = r.I16(), xd = r.I16(), xn = r.I16();
-      if (xd != 0 && yd != 0)
-        canvas_.SetViewportExt(
-            QSizeF(s.viewport_ext.width() * xn / xd, s.viewport_ext.height() * yn / yd));
+      ScaleExtent(canvas_, function == META_SCALEWINDOWEXT ? TExtent::kWindow : TExtent::kViewport,
+                  xn, xd, yn, yd);
       return true;
     }
     case META_SETMAPMODE:
       canvas_.SetMapMode(r.U16());
       return true;
+    default:
+      return false;
+  }
+}
+
+bool TWmfPlayer::DcRecord(uint32_t function, TMetaReader& r) {
+  TDcState& s = canvas_.State();
+  switch (function) {
     case META_SETBKMODE:
       s.bk_mode = r.U16();
       return true;
@@ -216,42 +223,19 @@ bool TWmfPlayer::StateRecord(uint32_t function, TMetaReader& r) {
   }
 }
 
-bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
+bool TWmfPlayer::PenOrBrushRecord(uint32_t function, TMetaReader& r) {
   switch (function) {
-    case META_SELECTOBJECT:
-      canvas_.SelectObject(r.U16());
-      return true;
-    case META_DELETEOBJECT:
-      canvas_.DeleteObject(r.U16());
-      return true;
-    case META_SELECTCLIPREGION: {
-      uint16_t index = r.U16();
-      const TGdiObject* o = canvas_.Object(index);
-      if (o && std::holds_alternative<TRegionSpec>(*o))
-        canvas_.SelectObject(index);
-      else
-        canvas_.ClearClip();
-      return true;
-    }
     case META_CREATEPENINDIRECT: {
-      TPenSpec pen;
       uint16_t style = r.U16();
-      pen.style = style & 0xF;
-      pen.end_cap = style & 0xF00;
-      pen.join = style & 0xF000;
-      pen.width = std::abs(r.I16());
+      double width = std::abs(r.I16());
       r.I16();
-      pen.color = r.U32();
-      canvas_.AddObject(pen);
+      canvas_.AddObject(MakePen(style, width, r.U32()));
       return true;
     }
     case META_CREATEBRUSHINDIRECT: {
-      TBrushSpec brush;
-      brush.style = r.U16();
-      brush.color = r.U32();
-      brush.hatch = r.U16();
-      if (brush.style != BS_NULL && brush.style != BS_HATCHED) brush.style = BS_SOLID;
-      canvas_.AddObject(brush);
+      uint16_t style = r.U16();
+      uint32_t color = r.U32();
+      canvas_.AddObject(MakeBrush(style, color, r.U16()));
       return true;
     }
     case META_DIBCREATEPATTERNBRUSH:
@@ -275,19 +259,30 @@ bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
       canvas_.AddObject(brush);
       return true;
     }
+    default:
+      return false;
+  }
+}
+
+bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
+  switch (function) {
+    case META_SELECTOBJECT:
+      canvas_.SelectObject(r.U16());
+      return true;
+    case META_DELETEOBJECT:
+      canvas_.DeleteObject(r.U16());
+      return true;
+    case META_SELECTCLIPREGION: {
+      uint16_t index = r.U16();
+      const TGdiObject* o = canvas_.Object(index);
+      if (o && std::holds_alternative<TRegionSpec>(*o))
+        canvas_.SelectObject(index);
+      else
+        canvas_.ClearClip();
+      return true;
+    }
     case META_CREATEFONTINDIRECT: {
-      TFontSpec font;
-      font.height = r.I16();
-      font.width = r.I16();
-      font.escapement = r.I16();
-      r.I16();
-      font.weight = r.I16();
-      font.italic = r.U8();
-      font.underline = r.U8();
-      font.strike_out = r.U8();
-      font.charset = r.U8();
-      r.Skip(3);
-      font.pitch_family = r.U8();
+      TFontSpec font = ReadFontFields(r, false);
       std::string face;
       while (r.Remaining() > 0 && face.size() < 32) {
         uint8_t c = r.U8();
@@ -301,80 +296,48 @@ bool TWmfPlayer::ObjectRecord(uint32_t function, TMetaReader& r) {
       canvas_.AddObject(font);
       return true;
     }
-    case META_CREATEPALETTE: {
-      r.U16();
-      uint16_t n = r.U16();
-      r.CheckCount(n, 4);
-      TPaletteSpec palette;
-      for (uint16_t i = 0; i < n; ++i) palette.entries.push_back(r.U32() & 0xFFFFFF);
-      canvas_.AddObject(palette);
+    case META_CREATEPALETTE:
+      canvas_.AddObject(ReadPalette(r));
       return true;
-    }
-    case META_SELECTPALETTE: {
-      const TGdiObject* o = canvas_.Object(r.U16());
-      if (o && std::holds_alternative<TPaletteSpec>(*o))
-        canvas_.State().palette = std::get<TPaletteSpec>(*o).entries;
+    case META_SELECTPALETTE:
+      SelectPalette(canvas_, r.U16());
       return true;
-    }
     case META_CREATEREGION:
       canvas_.AddObject(TRegionSpec{ReadRegion(r)});
       return true;
     default:
-      return false;
+      return PenOrBrushRecord(function, r);
   }
 }
 
 bool TWmfPlayer::ShapeRecord(uint32_t function, TMetaReader& r) {
-  TDcState& s = canvas_.State();
   switch (function) {
-    case META_LINETO: {
-      QPointF to = ReadYX(r);
-      QPainterPath p(s.current);
-      p.lineTo(to);
-      canvas_.DrawContinued(p);
-      s.current = to;
+    case META_LINETO:
+      LineTo(canvas_, ReadYX(r));
       return true;
-    }
     case META_RECTANGLE:
-    case META_ELLIPSE: {
-      QPainterPath p;
-      QRectF box = ReadBRTL(r).normalized();
-      if (function == META_RECTANGLE)
-        p.addRect(box);
-      else
-        p.addEllipse(box);
-      canvas_.DrawShape(p, true, true);
+    case META_ELLIPSE:
+      DrawBox(canvas_, ReadBRTL(r), function == META_ELLIPSE);
       return true;
-    }
     case META_ROUNDRECT: {
       double h = r.I16(), w = r.I16();
-      QPainterPath p;
-      p.addRoundedRect(ReadBRTL(r).normalized(), std::abs(w) / 2, std::abs(h) / 2);
-      canvas_.DrawShape(p, true, true);
+      DrawRoundRect(canvas_, ReadBRTL(r), w, h);
       return true;
     }
     case META_ARC:
     case META_CHORD:
     case META_PIE: {
       QPointF end = ReadYX(r), start = ReadYX(r);
-      QRectF box = ReadBRTL(r);
-      TArcKind kind = function == META_ARC     ? TArcKind::kArc
-                      : function == META_CHORD ? TArcKind::kChord
-                                               : TArcKind::kPie;
-      canvas_.DrawShape(ArcPath(box, start, end, kind, canvas_.ArcClockwiseInLogical()),
-                        kind != TArcKind::kArc, true);
+      DrawArc(canvas_, ReadBRTL(r), start, end,
+              function == META_ARC     ? TArcKind::kArc
+              : function == META_CHORD ? TArcKind::kChord
+                                       : TArcKind::kPie);
       return true;
     }
     case META_POLYGON:
-    case META_POLYLINE: {
-      QPolygonF points = ReadPointsXY(r, static_cast<uint16_t>(r.I16()));
-      if (points.isEmpty()) return true;
-      QPainterPath p;
-      p.addPolygon(points);
-      if (function == META_POLYGON) p.closeSubpath();
-      canvas_.DrawShape(p, function == META_POLYGON, true);
+    case META_POLYLINE:
+      DrawPoly(canvas_, ReadPointsXY(r, static_cast<uint16_t>(r.I16())), function == META_POLYGON);
       return true;
-    }
     case META_POLYPOLYGON: {
       uint16_t polys = r.U16();
       r.CheckCount(polys, 2);
@@ -423,12 +386,9 @@ bool TWmfPlayer::RegionRecord(uint32_t function, TMetaReader& r) {
       const TGdiObject* region = canvas_.Object(r.U16());
       if (!region || !std::holds_alternative<TRegionSpec>(*region)) return true;
       const QPainterPath& path = std::get<TRegionSpec>(*region).path;
-      if (function == META_INVERTREGION) {
-        canvas_.InvertDevicePath(canvas_.Full().map(path));
-        return true;
-      }
-      if (function == META_PAINTREGION) {
-        canvas_.FillRegion(path, canvas_.State().brush, std::nullopt);
+      if (function == META_INVERTREGION || function == META_PAINTREGION) {
+        PaintRegion(canvas_, path,
+                    function == META_INVERTREGION ? TRegionPaint::kInvert : TRegionPaint::kPaint);
         return true;
       }
       auto brush = canvas_.BrushObject(r.U16());
@@ -438,7 +398,9 @@ bool TWmfPlayer::RegionRecord(uint32_t function, TMetaReader& r) {
         double h = r.I16();
         stroke = QSizeF(r.I16(), h);
       }
-      canvas_.FillRegion(path, *brush, stroke);
+      PaintRegion(canvas_, path,
+                  function == META_FRAMEREGION ? TRegionPaint::kFrame : TRegionPaint::kFill, brush,
+                  stroke);
       return true;
     }
     default:
@@ -455,73 +417,82 @@ QImage TWmfPlayer::Dib(TMetaReader& r, uint16_t usage, bool* top_down) const {
 }
 
 bool TWmfPlayer::BitmapRecord(uint32_t function, TMetaReader& r, size_t words) {
-  TBlitMode mode;
   switch (function) {
     case META_PATBLT: {
-      mode.rop = r.U32();
+      uint32_t rop = r.U32();
       double h = r.I16(), w = r.I16();
       QPointF at = ReadYX(r);
-      canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
+      canvas_.PatBlt(QRectF(at, QSizeF(w, h)), rop);
       return true;
     }
     case META_BITBLT:
     case META_DIBBITBLT:
     case META_STRETCHBLT:
-    case META_DIBSTRETCHBLT: {
-      bool stretch = function == META_STRETCHBLT || function == META_DIBSTRETCHBLT;
-      // Without a bitmap the record has one reserved word and no source.
-      bool no_bitmap = words == (function >> 8) + 3u;
-      mode.rop = r.U32();
-      double sh = 0, sw = 0;
-      if (stretch) {
-        sh = r.I16();
-        sw = r.I16();
-      }
-      QPointF src = ReadYX(r);
-      if (no_bitmap) r.Skip(2);
-      double h = r.I16(), w = r.I16();
-      QPointF at = ReadYX(r);
-      if (!stretch) {
-        sh = h;
-        sw = w;
-      }
-      if (no_bitmap) {
-        canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
-      } else {
-        bool dib = function == META_DIBBITBLT || function == META_DIBSTRETCHBLT;
-        canvas_.Blit(dib ? Dib(r, 0) : Bitmap16(r, 0), QRectF(src, QSizeF(sw, sh)),
-                     QRectF(at, QSizeF(w, h)), mode);
-      }
+    case META_DIBSTRETCHBLT:
+      Blt(function, r, words);
       return true;
-    }
-    case META_STRETCHDIB: {
-      mode.rop = r.U32();
-      uint16_t usage = r.U16();
-      double sh = r.I16(), sw = r.I16();
-      QPointF src = ReadYX(r);
-      double h = r.I16(), w = r.I16();
-      QPointF at = ReadYX(r);
-      bool top_down = false;
-      QImage image = Dib(r, usage, &top_down);
-      if (!top_down) src.setY(image.height() - src.y() - sh);
-      canvas_.Blit(image, QRectF(src, QSizeF(sw, sh)), QRectF(at, QSizeF(w, h)), mode);
+    case META_STRETCHDIB:
+    case META_SETDIBTODEV:
+      DibToDevice(function, r);
       return true;
-    }
-    case META_SETDIBTODEV: {
-      uint16_t usage = r.U16();
-      r.Skip(4);
-      QPointF src = ReadYX(r);
-      double h = r.I16(), w = r.I16();
-      QPointF at = ReadYX(r);
-      bool top_down = false;
-      QImage image = Dib(r, usage, &top_down);
-      if (!top_down) src.setY(image.height() - src.y() - h);
-      canvas_.Blit(image, QRectF(src, QSizeF(w, h)), QRectF(at, QSizeF(w, h)), mode);
-      return true;
-    }
     default:
       return false;
   }
+}
+
+void TWmfPlayer::Blt(uint32_t function, TMetaReader& r, size_t words) {
+  TBlitMode mode;
+  bool stretch = function == META_STRETCHBLT || function == META_DIBSTRETCHBLT;
+  // Without a bitmap the record has one reserved word and no source.
+  bool no_bitmap = words == (function >> 8) + 3u;
+  mode.rop = r.U32();
+  double sh = 0, sw = 0;
+  if (stretch) {
+    sh = r.I16();
+    sw = r.I16();
+  }
+  QPointF src = ReadYX(r);
+  if (no_bitmap) r.Skip(2);
+  double h = r.I16(), w = r.I16();
+  QPointF at = ReadYX(r);
+  if (!stretch) {
+    sh = h;
+    sw = w;
+  }
+  if (no_bitmap) {
+    canvas_.PatBlt(QRectF(at, QSizeF(w, h)), mode.rop);
+  } else {
+    bool dib = function == META_DIBBITBLT || function == META_DIBSTRETCHBLT;
+    canvas_.Blit(dib ? Dib(r, 0) : Bitmap16(r, 0), QRectF(src, QSizeF(sw, sh)),
+                 QRectF(at, QSizeF(w, h)), mode);
+  }
+}
+
+void TWmfPlayer::DibToDevice(uint32_t function, TMetaReader& r) {
+  // StretchDIB carries a raster operation and a source extent of its own; SetDIBToDev copies
+  // the destination's extent with the default operation.
+  const bool stretch = function == META_STRETCHDIB;
+  TBlitMode mode;
+  if (stretch) mode.rop = r.U32();
+  uint16_t usage = r.U16();
+  double sh = 0, sw = 0;
+  if (stretch) {
+    sh = r.I16();
+    sw = r.I16();
+  } else {
+    r.Skip(4);
+  }
+  QPointF src = ReadYX(r);
+  double h = r.I16(), w = r.I16();
+  QPointF at = ReadYX(r);
+  if (!stretch) {
+    sh = h;
+    sw = w;
+  }
+  bool top_down = false;
+  QImage image = Dib(r, usage, &top_down);
+  if (!top_down) src.setY(image.height() - src.y() - sh);
+  canvas_.Blit(image, QRectF(src, QSizeF(sw, sh)), QRectF(at, QSizeF(w, h)), mode);
 }
 
 void TWmfPlayer::Text(TMetaReader& r) {
