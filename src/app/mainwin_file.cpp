@@ -25,13 +25,13 @@
 #include "app/mainwin.h"
 #include "app/print_placement.h"
 #include "picture/qt/picture_route.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/metafile/metafile.h"
 #include "platform/stream/file_target.h"
 #include "platform/stream/stream.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 

@@ -18,12 +18,12 @@
 #include "imaging/qt/busy_work.h"
 #include "picture/hover_text.h"
 #include "picture/qt/picture_route.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/metafile/metafile.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 #include "search/text_helpers.h"
 
 namespace pelora {

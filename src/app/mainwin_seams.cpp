@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "app/mainwin.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 #include "search/qt/dlg_find.h"
 
 namespace pelora {

@@ -59,7 +59,8 @@ TBitmap* FirstEditSource(std::unique_ptr<TGraphic>& source, const Args& args, si
   size_t after = next + 1;
   const TEditValues values = ReadEditValues(*op, args, after, source->Width(), source->Height());
   bool done = false;
-  TBitmap* picture = EditSourceBitmap(source, *op, values, background, done);
+  TBitmap* picture =
+      EditSourceBitmap(source, std::pair{values[0].number, values[1].number}, background, done);
   if (done) next = after;
   return picture;
 }

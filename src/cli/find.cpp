@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 #include "search/search_filter.h"
 #include "search/search_run.h"
 #include "search/search_syntax.h"

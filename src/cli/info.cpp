@@ -9,23 +9,13 @@
 
 #include "cli/commands.h"
 #include "picture/dib.h"
+#include "picture/extension.h"
 #include "picture/hover_text.h"
 #include "picture/qt/picture_route.h"
 
 namespace pelora::cli {
 
 namespace {
-
-// The kind a file is opened as, by its extension, as the main window chooses its route.
-std::string KindOf(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == ".bmp" || ext == ".dib") return "bmp";
-  if (ext == ".jpg" || ext == ".jpeg") return "jpeg";
-  if (ext == ".emf" || ext == ".wmf" || ext == ".ico") return ext.substr(1);
-  return "other";
-}
 
 int PrintBitmapInfo(const std::string& path, uint64_t bytes) {
   TSepDIB dib;
@@ -59,8 +49,7 @@ int RunInfo(const Args& args) {
   if (args.size() != 1) throw UsageError{"info takes exactly one FILE"};
   const std::string& path = args[0];
   const uint64_t bytes = std::filesystem::file_size(path);
-  const std::string kind = KindOf(path);
-  if (kind == "bmp") return PrintBitmapInfo(path, bytes);
+  if (PictureExtensionKind(path) == "bmp") return PrintBitmapInfo(path, bytes);
   return PrintPictureInfo(path, bytes);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "picture/bounded_reader.h"
 #include "picture/dib.h"
 #include "picture/shifted_memory_stream.h"
+#include "platform/bitmap/bmp_header.h"
 #include "platform/bitmap/colour_table.h"
 
 namespace pelora {
@@ -82,16 +84,6 @@ TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<T
     bands.push_back(std::move(band));
   }
   return bands;
-}
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v & 0xFFFF);
-  PutU16(p + 2, v >> 16);
 }
 
 // Bytes of colour table that follow a packed DIB's header, as the clipboard block's header
@@ -319,23 +311,14 @@ void TBigBitmap::SaveToStream(TStream& stream) const {
   if (Empty()) return;
   const uint32_t colours = ColourCount();
   const size_t stride = Stride();
-  const uint32_t offset = 54 + 4 * colours;
-  std::vector<uint8_t> head(offset, 0);
-  PutU16(&head[0], 0x4D42);
-  PutU32(&head[2], static_cast<uint32_t>(stride * static_cast<size_t>(height_)) + offset);
-  PutU32(&head[10], offset);
-  PutU32(&head[14], 40);
-  PutU32(&head[18], static_cast<uint32_t>(width_));
-  PutU32(&head[22], static_cast<uint32_t>(height_));
-  PutU16(&head[26], 1);
-  PutU16(&head[28], static_cast<uint32_t>(bands_[0]->BitCount()));
-  PutU32(&head[46], colours);
-  const std::vector<TRGBQuad>& palette = bands_[0]->Palette();
-  for (uint32_t i = 0; i < colours; ++i) {
-    const TRGBQuad c = i < palette.size() ? palette[i] : TRGBQuad{};
-    uint8_t* entry = &head[54 + 4 * i];
-    entry[0] = c.rgbBlue, entry[1] = c.rgbGreen, entry[2] = c.rgbRed;
-  }
+  TBmpHeaderFields fields;
+  fields.width = width_;
+  fields.height = height_;
+  fields.bit_count = static_cast<uint16_t>(bands_[0]->BitCount());
+  fields.pixel_bytes = stride * static_cast<size_t>(height_);
+  fields.colours = colours;
+  fields.palette = bands_[0]->Palette();
+  const std::vector<uint8_t> head = BmpHeaders(fields);
   stream.WriteBuffer(head.data(), head.size());
   for (auto band = bands_.rbegin(); band != bands_.rend(); ++band) {
     for (int line = (*band)->Height() - 1; line >= 0; --line) {
@@ -369,11 +352,10 @@ void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
     data.Unlock();
     throw EInvalidGraphic(kInvalid);
   }
-  uint8_t file_header[14] = {'B', 'M'};
-  PutU32(file_header + 2, static_cast<uint32_t>(file_size));
-  PutU32(file_header + 10, static_cast<uint32_t>(pixel_offset));
+  std::array<uint8_t, 14> file_header =
+      BmpFileHeader(static_cast<uint32_t>(file_size), static_cast<uint32_t>(pixel_offset));
   try {
-    TShiftedMemoryStream stream(file_header, sizeof file_header, block, data.Size());
+    TShiftedMemoryStream stream(file_header.data(), file_header.size(), block, data.Size());
     LoadFromStream(stream);
   } catch (const std::exception&) {
     data.Unlock();

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/bitmap/dib_format.h"
 #include "platform/stream/stream.h"
 
 namespace pelora {
-
-// Compression values of a Windows bitmap's info header.
-inline constexpr uint32_t BI_RGB = 0;
-inline constexpr uint32_t BI_RLE8 = 1;
-inline constexpr uint32_t BI_RLE4 = 2;
-inline constexpr uint32_t BI_BITFIELDS = 3;
 
 // BITMAPINFOHEADER, the 40-byte form every loaded header is normalised to.
 struct TBitmapInfoHeader {

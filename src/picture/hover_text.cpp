@@ -2,14 +2,14 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 #include "picture/dib.h"
+#include "picture/extension.h"
 
 namespace pelora {
 
 std::string FileListHoverText(const std::string& path, uint64_t size) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = LowerExtension(path);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   char text[512];
   std::snprintf(text, sizeof text, " %s %3.0f%s", ext.c_str(), static_cast<double>(size / 1000),

@@ -1,7 +1,7 @@
 #include "search/drive_prop.h"
 
 #include "platform/fs/drives.h"
-#include "search/path_ops.h"
+#include "platform/fs/path_ops.h"
 
 namespace pelora {
 

@@ -1,7 +1,7 @@
 #include "search/find_files.h"
 
+#include "platform/fs/path_ops.h"
 #include "search/drive_prop.h"
-#include "search/path_ops.h"
 #include "search/search_path.h"
 
 namespace pelora {

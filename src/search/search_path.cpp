@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 namespace {

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <climits>
 
+#include "platform/fs/path_ops.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 #include "search/text_helpers.h"
 
 namespace pelora {

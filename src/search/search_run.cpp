@@ -4,10 +4,10 @@
 #include <exception>
 #include <set>
 
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "platform/fs/find_file.h"
 #include "platform/fs/folder_scan.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 #include "search/search_path.h"
 
 namespace pelora {

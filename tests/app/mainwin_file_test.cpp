@@ -22,11 +22,11 @@
 #include "app/print_placement.h"
 #include "mainwin_test_util.h"
 #include "picture/big_bitmap.h"
+#include "picture/qt/system_clipboard.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_image.h"
-#include "platform/shell/clipboard_dib.h"
 
 namespace pelora {
 namespace {

@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_tree.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 #include "search/qt/folder_browser.h"
 #include "toolkit/qt/speed_button.h"
 

@@ -9,10 +9,10 @@
 
 #include "../support/temp_tree.h"
 #include "platform/fs/drives.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/drive_prop.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 namespace {

@@ -17,18 +17,6 @@ namespace pelora {
 
 namespace {
 
-constexpr std::array<const char*, 7> kExtensions = {".bmp", ".dib", ".jpg", ".jpeg",
-                                                    ".emf", ".wmf", ".ico"};
-
-std::string LowerExtension(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 // Reads one image through Qt's plug-ins, refusing sizes the pixel guard refuses before any
 // pixel is allocated.
 QImage ReadWithPlugins(QImageReader& reader) {
@@ -114,14 +102,6 @@ TBitmap TIcon::Draw24() const {
     }
   }
   return out;
-}
-
-int PictureExtensionIndex(const std::string& path) {
-  const std::string ext = LowerExtension(path);
-  for (size_t i = 0; i < kExtensions.size(); ++i) {
-    if (ext == kExtensions[i]) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg) {
@@ -259,14 +239,14 @@ bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptional
   return jpeg.HasBitmap();
 }
 
-TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source, const TEditOperation& op,
-                          const TEditValues& values, uint32_t background, bool& done) {
+TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
+                          std::optional<std::pair<int, int>> new_size, uint32_t background,
+                          bool& done) {
   done = false;
   const auto* metafile = dynamic_cast<const TMetafile*>(source.get());
-  if (op.renders_metafile_anew && metafile != nullptr) {
+  if (new_size && metafile != nullptr) {
     done = true;
-    const int w = values[0].number;
-    const int h = values[1].number;
+    const auto [w, h] = *new_size;
     if (w != metafile->Width() || h != metafile->Height()) {
       std::unique_ptr<TBitmap> bitmap =
           MetafileToBitmap(metafile, TPixelFormat::pf24bit, background, std::pair{w, h});

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "imaging/edit_table.h"
+#include "picture/extension.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
 
@@ -33,10 +33,6 @@ class TIcon : public TGraphic {
 // A colour as 0xRRGGBB; no value stands for the platform's clNone.
 using TOptionalColor = std::optional<uint32_t>;
 
-// The Open command's extension table, in its order: ".bmp", ".dib", ".jpg", ".jpeg", ".emf",
-// ".wmf", ".ico". Returns the index of the file's lower-cased extension, or -1.
-int PictureExtensionIndex(const std::string& path);
-
 // Loads a picture file by its extension the way the Open command does: bitmaps by the own
 // reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
 // through the image plug-ins into a 24-bit bitmap. Raises EInvalidGraphic("IO Error") or the
@@ -61,12 +57,13 @@ TPictureFacts DescribePicture(const TGraphic& graphic);
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background);
 
-// The bitmap an edit command works on, made from the source in place: a metafile source of a
-// command that renders it anew is rendered at the command's new size over the background (the
-// command is then done and `done` is set); any other source becomes a 24-bit bitmap. None for
-// an empty source.
-TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source, const TEditOperation& op,
-                          const TEditValues& values, uint32_t background, bool& done);
+// The bitmap an edit command works on, made from the source in place. For a command that
+// renders a metafile anew at `new_size` (a resize), a metafile source is rendered at that size
+// over the background, and the command is then done (`done` is set); any other source becomes
+// a 24-bit bitmap. None for an empty source.
+TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
+                          std::optional<std::pair<int, int>> new_size, uint32_t background,
+                          bool& done);
 
 // The preview's JPEG picture J takes the source picture (an icon has been made a bitmap
 // before): a metafile is rendered at its natural size over the background, a bitmap is

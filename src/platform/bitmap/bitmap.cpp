@@ -12,6 +12,7 @@
 
 #include <sys/mman.h>
 
+#include "platform/bitmap/bmp_header.h"
 #include "platform/bitmap/channel_scale.h"
 #include "platform/bitmap/colour_table.h"
 
@@ -419,45 +420,19 @@ void TBitmap::SaveToStream(TStream& stream) const {
   }
   const int bits = bits_ == 0 ? 24 : bits_;
   const bool bitfields = bits == 16 ? masks_ != kMasks555 : (bits == 32 && masks_ != kMasks888);
-  const uint32_t colors = ColourTableEntries(*this);
-  const uint32_t table = bitfields ? 12 : colors * 4;
-  const uint32_t image = static_cast<uint32_t>(ImageSize());
-  const uint32_t offset = 14 + 40 + table;
-
-  std::vector<uint8_t> head;
-  head.reserve(offset);
-  const auto u16 = [&](uint32_t v) {
-    head.push_back(static_cast<uint8_t>(v));
-    head.push_back(static_cast<uint8_t>(v >> 8));
-  };
-  const auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  u16(0x4D42);
-  u32(offset + image);
-  u32(0);
-  u32(offset);
-  u32(40);
-  u32(static_cast<uint32_t>(width_));
-  u32(static_cast<uint32_t>(height_));
-  u16(1);
-  u16(static_cast<uint32_t>(bits));
-  u32(bitfields ? 3 : 0);
-  u32(image);
-  u32(0);
-  u32(0);
-  u32(colors);
-  u32(0);
+  TBmpHeaderFields fields;
+  fields.width = width_;
+  fields.height = height_;
+  fields.bit_count = static_cast<uint16_t>(bits);
+  fields.size_image = static_cast<uint32_t>(ImageSize());
+  fields.pixel_bytes = fields.size_image;
   if (bitfields) {
-    for (uint32_t m : masks_) u32(m);
+    fields.masks = masks_;
   } else {
-    // Entries past the palette are black, the colour such pixels are shown in.
-    for (uint32_t i = 0; i < colors; ++i) {
-      const TRGBQuad c = i < palette_.size() ? palette_[i] : TRGBQuad{};
-      head.insert(head.end(), {c.rgbBlue, c.rgbGreen, c.rgbRed, 0});
-    }
+    fields.colours = ColourTableEntries(*this);
+    fields.palette = palette_;
   }
+  const std::vector<uint8_t> head = BmpHeaders(fields);
   stream.WriteBuffer(head.data(), head.size());
   for (int y = height_ - 1; y >= 0; --y) stream.WriteBuffer(ScanLine(y), stride_);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_objects.h"
-#include "toolkit/geometry.h"
+#include "platform/geometry/geometry.h"
 
 class QPainter;
 

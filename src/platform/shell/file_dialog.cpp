@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 namespace {

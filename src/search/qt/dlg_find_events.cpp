@@ -12,9 +12,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/shell/clipboard_text.h"
-#include "search/path_ops.h"
 #include "search/qt/dlg_find.h"
 #include "search/search_syntax.h"
 #include "search/spinner_labels.h"

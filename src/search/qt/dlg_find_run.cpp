@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "imaging/qt/busy_work.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 #include "search/qt/busy_indicator.h"
 #include "search/qt/dlg_find.h"
 #include "search/qt/folder_browser.h"

@@ -8,10 +8,10 @@
 #include <QPalette>
 
 #include "picture/qt/picture_route.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 #include "search/qt/dlg_find.h"
 #include "search/text_helpers.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/fs/drives.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/find_files.h"
-#include "search/path_ops.h"
 
 namespace pelora {
 namespace {

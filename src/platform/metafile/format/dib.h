@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/bitmap/dib_format.h"
 #include "platform/metafile/format/meta_reader.h"
 
 namespace pelora {
@@ -22,8 +23,6 @@ struct TDibImage {
   bool top_down = false;          // rows were stored top row first (negative height)
   std::vector<uint32_t> palette;  // the colour table of a palette DIB, as pixels are given
 };
-
-enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5 };
 
 // How the colour table of a DIB is to be read: RGB quads, or 16-bit indices into the logical
 // palette of the device (which the player then supplies).

@@ -1,4 +1,4 @@
-#include "platform/shell/clipboard_dib.h"
+#include "picture/qt/system_clipboard.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "search/path_ops.h"
+#include "platform/fs/path_ops.h"
 
 namespace pelora {
 namespace {

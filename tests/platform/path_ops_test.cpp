@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_tree.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
-#include "search/path_ops.h"
 #include "search/search_path.h"
 
 namespace pelora {
