@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/bitmap/bitmap.h"
@@ -282,18 +283,18 @@ TMouseControl::TMouseControl(QWidget* parent) : QWidget(parent) {
 
 void TMouseControl::mousePressEvent(QMouseEvent* event) {
   if (OnMouseDown) {
-    OnMouseDown(this, event->button(), event->modifiers(), event->position().toPoint());
+    OnMouseDown(this, event->button(), event->modifiers(), event->position());
   }
 }
 
 void TMouseControl::mouseMoveEvent(QMouseEvent* event) {
   if (OnMouseMove) {
-    OnMouseMove(this, Qt::NoButton, event->modifiers(), event->position().toPoint());
+    OnMouseMove(this, Qt::NoButton, event->modifiers(), event->position());
   }
 }
 
 void TMouseControl::mouseReleaseEvent(QMouseEvent* event) {
-  if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), event->position().toPoint());
+  if (OnMouseUp) OnMouseUp(this, event->button(), event->modifiers(), event->position());
 }
 
 // ---- TImage ----
@@ -342,7 +343,9 @@ void TImage::ShowPartial(const TBitmap& picture, int rows) {
   partial_image_ = ToQImage(top);
   partial_full_ = QSize(picture.Width(), picture.Height());
   // A view that takes its picture's size takes the size of the one that is coming.
-  if (auto_size_ && !stretch_ && size() != partial_full_) resize(partial_full_);
+  if (auto_size_ && !stretch_ && size() != NaturalSize(partial_full_)) {
+    resize(NaturalSize(partial_full_));
+  }
   repaint();
 }
 
@@ -365,8 +368,31 @@ void TImage::SetStretch(bool on) {
 
 void TImage::ApplyAutoSize() {
   if (auto_size_ && graphic_ != nullptr && !graphic_->Empty()) {
-    resize(graphic_->Width(), graphic_->Height());
+    resize(NaturalSize(QSize(graphic_->Width(), graphic_->Height())));
   }
+}
+
+QSize TImage::NaturalSize(QSize picture) const {
+  const double r = devicePixelRatioF();
+  if (r == 1) return picture;
+  return {static_cast<int>(std::ceil(picture.width() / r)),
+          static_cast<int>(std::ceil(picture.height() / r))};
+}
+
+void TImage::SetFitExtent(QSize device_pixels) {
+  fit_extent_ = device_pixels;
+  update();
+}
+
+QSize TImage::ShownExtent() const {
+  if (!stretch_) {
+    if (!partial_image_.isNull()) return partial_full_;
+    return graphic_ != nullptr ? QSize(graphic_->Width(), graphic_->Height()) : QSize();
+  }
+  // A size set since the layout (not by it) is filled whole.
+  if (fit_extent_.isValid() && NaturalSize(fit_extent_) == size()) return fit_extent_;
+  const double r = devicePixelRatioF();
+  return {static_cast<int>(std::lround(width() * r)), static_cast<int>(std::lround(height() * r))};
 }
 
 void TImage::Progress(TProgressStage stage, int percent) {
@@ -379,18 +405,21 @@ void TImage::AddGraphicPainter(TGraphicPainter painter) {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+  // The picture fills its extent in device pixels from the top-left corner.
+  const double r = devicePixelRatioF();
   if (!partial_image_.isNull() && !partial_full_.isEmpty()) {
     // The rows there are take their share of the place the whole picture will fill.
     QPainter painter(this);
-    const QRect whole = stretch_ ? rect() : QRect(QPoint(0, 0), partial_full_);
+    const QSize whole = ShownExtent();
     const int rows = partial_image_.height();
     const int height = static_cast<int>(int64_t{whole.height()} * rows / partial_full_.height());
-    painter.drawImage(QRect(whole.x(), whole.y(), whole.width(), height), partial_image_);
+    painter.drawImage(QRectF(0, 0, whole.width() / r, height / r), partial_image_);
     return;
   }
   if (graphic_ == nullptr || graphic_->Empty()) return;
   QPainter painter(this);
-  const QRect target = stretch_ ? rect() : QRect(0, 0, graphic_->Width(), graphic_->Height());
+  const QSize extent = ShownExtent();
+  const QRectF target(0, 0, extent.width() / r, extent.height() / r);
   if (shown_instead_ || dynamic_cast<const TBitmap*>(graphic_.get()) != nullptr) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, PixelImage());

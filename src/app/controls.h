@@ -130,8 +130,10 @@ TScrollBox* ScrollBoxOf(const QWidget* widget);
 
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
-// Mouse handlers of a control: sender, button, modifiers, position in the control.
-using TMouseHandler = std::function<void(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
+// Mouse handlers of a control: sender, button, modifiers, position in the control (fractions
+// of a pixel on a screen with more device pixels than pixels).
+using TMouseHandler =
+    std::function<void(QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPointF)>;
 
 // Mouse handlers shared by the picture view and the paint box.
 class TMouseControl : public QWidget {
@@ -173,6 +175,15 @@ class TImage : public TMouseControl {
   void SetAutoSize(bool on);
   bool Stretch() const { return stretch_; }
   void SetStretch(bool on);
+  // At natural size one picture pixel is one device pixel: on a screen with more device
+  // pixels than pixels the view takes the picture's size divided by that ratio, rounded up.
+  QSize NaturalSize(QSize picture) const;
+  // A fitted picture's size in device pixels, as the layout worked it out; the control is that
+  // divided by the ratio, rounded up.
+  void SetFitExtent(QSize device_pixels);
+  // The size in device pixels the picture is shown at: its own at natural size, the fitted
+  // size when stretched.
+  QSize ShownExtent() const;
   // Shows the top `rows` rows of a picture being decoded in the graphic's place, painted at
   // once: the whole picture after a pass of a progressive display, or the rows decoded so far.
   // It stays until EndPartial or a new graphic.
@@ -193,7 +204,7 @@ class TImage : public TMouseControl {
 
   // A painter draws one kind of picture into a rectangle and says whether it knew the kind.
   // Bitmaps are drawn by the view itself; the other picture classes register theirs.
-  using TGraphicPainter = std::function<bool(QPainter&, const TGraphic&, const QRect&)>;
+  using TGraphicPainter = std::function<bool(QPainter&, const TGraphic&, const QRectF&)>;
   static void AddGraphicPainter(TGraphicPainter painter);
 
  protected:
@@ -211,6 +222,7 @@ class TImage : public TMouseControl {
   std::weak_ptr<const TBitmap> cached_jpeg_pixels_;
   bool auto_size_ = true;
   bool stretch_ = false;
+  QSize fit_extent_;
   bool incremental_display_ = true;
 };
 

@@ -276,13 +276,13 @@ void TMainWin::BindControls() {
     };
   }
 
-  auto down = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPoint p) {
+  auto down = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPointF p) {
     Guarded([&] { MouseDownEvent(s, b, k, p); });
   };
-  auto move = [this](QWidget* s, Qt::MouseButton, Qt::KeyboardModifiers k, QPoint p) {
+  auto move = [this](QWidget* s, Qt::MouseButton, Qt::KeyboardModifiers k, QPointF p) {
     Guarded([&] { MouseMoveEvent(s, k, p); });
   };
-  auto up = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPoint p) {
+  auto up = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPointF p) {
     Guarded([&] { MouseUpEvent(s, b, k, p); });
   };
   for (TMouseControl* control :

@@ -199,11 +199,12 @@ class TMainWin : public QMainWindow {
   void StartDragEvent(QObject* sender);
   // Whether a drag of `source` may end over `sender` at `pos`.
   bool DragOverEvent(QObject* sender, QObject* source, QPoint pos);
+  // Positions are in the sender's pixels, with fractions where a pixel has more device pixels.
   void MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                      QPoint pos);
-  void MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoint pos);
+                      QPointF pos);
+  void MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPointF pos);
   void MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                    QPoint pos);
+                    QPointF pos);
   void PaintEvent(QObject* sender, QPainter& canvas);
   // Recompresses the source picture into the rendition; `sender` may be none.
   void SetJPEGOptions(QObject* sender);
@@ -270,7 +271,8 @@ class TMainWin : public QMainWindow {
   // The glass's next state and side length after a right click, in a parent whose larger side
   // is `parent_extent` pixels.
   static std::pair<int, int> NextGlassState(int tag, int parent_extent);
-  // The part of the picture the glass shows around picture pixel (l, m).
+  // The part of the picture the glass (its size in device pixels) shows around picture pixel
+  // (l, m).
   static QRect GlassSourceRect(QPoint picture_pixel, QSize glass, int magnification);
   // Whether a press-and-hold drag is under way.
   bool Dragging() const { return drag_source_ != nullptr; }
@@ -376,8 +378,10 @@ class TMainWin : public QMainWindow {
   void PastePicture();
 
   // The mouse tools on the pictures (mainwin_mouse.cpp).
-  // A view point in picture pixels (scaled when the view fits the picture to its box).
-  QPoint ToPicturePixels(const TImage* view, QPoint point, QSize picture) const;
+  // A view point in picture pixels: the picture pixel shown at the device pixel under it
+  // (scaled when the view fits the picture to its box).
+  QPoint ToPicturePixels(const TImage* view, QPointF point, QSize picture) const;
+  // A picture pixel of a fitted view in the view's device pixels.
   QPoint ToViewPixels(const TImage* view, QPoint point, QSize picture) const;
   void HoldTick();
   // Mouse events while a drag is under way; whether the event was taken.
@@ -385,14 +389,14 @@ class TMainWin : public QMainWindow {
   void EndDrag();
   // The scroll box the glass lies in, or none while the glass is off.
   TScrollBox* GlassBox() const;
-  void FollowWithGlass(TImage* view, QPoint pos);
+  void FollowWithGlass(TImage* view, QPointF pos);
   void PaintGlass(QPainter& canvas);
   void PaintTrimFrame(QPainter& canvas);
-  void TrimClick(QPoint pos);
+  void TrimClick(QPointF pos);
   void CutTrim(QPoint corner);
   // The eccentric fisheye waits for its centre while the upper view shows the hand cursor.
   bool FisheyePickOn() const;
-  void PickFisheyeCentre(QPoint pos);
+  void PickFisheyeCentre(QPointF pos);
   void OpenAngleBox();
   void RotateByTypedAngle();
   void CloseAngleBox();

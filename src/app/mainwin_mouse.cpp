@@ -42,9 +42,21 @@ QPoint ToQPoint(TPoint p) {
 }
 
 // value × to / from, truncated toward zero.
-int Rescale(int value, int to, int from) {
-  if (from <= 0) return value;
+int Rescale(double value, int to, int from) {
+  if (from <= 0) return static_cast<int>(std::floor(value));
   return static_cast<int>(std::trunc(static_cast<double>(to) / from * value));
+}
+
+// The pixel a position lies in.
+QPoint PixelAt(QPointF pos) {
+  return {static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))};
+}
+
+// The size of a control in device pixels.
+QSize DeviceSize(const QWidget* control) {
+  const double r = control->devicePixelRatioF();
+  return {static_cast<int>(std::lround(control->width() * r)),
+          static_cast<int>(std::lround(control->height() * r))};
 }
 
 // Inside the picture rectangle, its right and bottom edges included.
@@ -76,21 +88,24 @@ QRect TMainWin::GlassSourceRect(QPoint picture_pixel, QSize glass, int magnifica
           glass.width() / magnification, glass.height() / magnification};
 }
 
-QPoint TMainWin::ToPicturePixels(const TImage* view, QPoint point, QSize picture) const {
-  if (!ViewFitImage->isChecked()) return point;
-  return {Rescale(point.x(), picture.width(), view->width()),
-          Rescale(point.y(), picture.height(), view->height())};
+QPoint TMainWin::ToPicturePixels(const TImage* view, QPointF point, QSize picture) const {
+  const QPointF device = point * view->devicePixelRatioF();
+  if (!ViewFitImage->isChecked()) return PixelAt(device);
+  const QSize shown = view->ShownExtent();
+  return {Rescale(device.x(), picture.width(), shown.width()),
+          Rescale(device.y(), picture.height(), shown.height())};
 }
 
 QPoint TMainWin::ToViewPixels(const TImage* view, QPoint point, QSize picture) const {
-  return {Rescale(point.x(), view->width(), picture.width()),
-          Rescale(point.y(), view->height(), picture.height())};
+  const QSize shown = view->ShownExtent();
+  return {Rescale(point.x(), shown.width(), picture.width()),
+          Rescale(point.y(), shown.height(), picture.height())};
 }
 
 // ---- press and hold, panning ----
 
 void TMainWin::MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
-                              QPoint) {
+                              QPointF) {
   if (button != Qt::LeftButton) return;
   if (sender != Image0 && sender != Image2 && sender != TrimPB && sender != MagGlassPB) return;
   if (hold_timer_ == nullptr) {
@@ -165,9 +180,9 @@ bool TMainWin::DragOverEvent(QObject* sender, QObject* source, QPoint) {
 
 // ---- mouse moves and the magnifying glass ----
 
-void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoint pos) {
+void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPointF pos) {
   if (sender == FileListBox1) {
-    ShowFileListHover(pos);
+    ShowFileListHover(PixelAt(pos));
   } else if (sender == Image0 || sender == Image2) {
     FollowWithGlass(static_cast<TImage*>(sender), pos);
   } else if (sender == MagGlassPB) {
@@ -193,8 +208,9 @@ TScrollBox* TMainWin::GlassBox() const {
 }
 
 // The glass is centred on the pointer over the view's box; its paint shows the picture there.
-void TMainWin::FollowWithGlass(TImage* view, QPoint pos) {
-  if (!MagGlassSB->isChecked() || !view->rect().contains(pos) || view->PixelImage().isNull()) {
+void TMainWin::FollowWithGlass(TImage* view, QPointF pos) {
+  if (!MagGlassSB->isChecked() || !view->rect().contains(PixelAt(pos)) ||
+      view->PixelImage().isNull()) {
     MagGlassPB->hide();
     return;
   }
@@ -221,8 +237,10 @@ void TMainWin::PaintGlass(QPainter& canvas) {
   if (pixels.isNull() || !view->rect().contains(at)) return;
   const QPoint picture_pixel = ToPicturePixels(view, at, pixels.size());
   canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  canvas.drawImage(MagGlassPB->rect(), pixels,
-                   GlassSourceRect(picture_pixel, glass, GlassMagnification(MagGlassPB->Tag)));
+  // Magnified in device pixels: at ×2 each picture pixel covers 2 × 2 of them.
+  canvas.drawImage(
+      MagGlassPB->rect(), pixels,
+      GlassSourceRect(picture_pixel, DeviceSize(MagGlassPB), GlassMagnification(MagGlassPB->Tag)));
 }
 
 void TMainWin::PaintEvent(QObject* sender, QPainter& canvas) {
@@ -234,7 +252,7 @@ void TMainWin::PaintEvent(QObject* sender, QPainter& canvas) {
 }
 
 void TMainWin::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                            QPoint pos) {
+                            QPointF pos) {
   if (sender == MagGlassPB && button == Qt::RightButton) {
     const TScrollBox* box = GlassBox();
     const QWidget* parent = box != nullptr ? box : MagGlassPB->parentWidget();
@@ -268,6 +286,9 @@ void TMainWin::PaintTrimFrame(QPainter& canvas) {
     a = ToViewPixels(Image0, a, picture);
     b = ToViewPixels(Image0, b, picture);
   }
+  // Drawn in device pixels, which at natural size are the picture's pixels.
+  const double r = TrimPB->devicePixelRatioF();
+  if (r != 1) canvas.scale(1 / r, 1 / r);
   // The frame inverts each pixel it covers once: top and bottom rows, then the sides between.
   canvas.setCompositionMode(QPainter::RasterOp_NotDestination);
   const int w = b.x() - a.x() + 1;
@@ -280,7 +301,7 @@ void TMainWin::PaintTrimFrame(QPainter& canvas) {
   }
 }
 
-void TMainWin::TrimClick(QPoint pos) {
+void TMainWin::TrimClick(QPointF pos) {
   if (IsPictureEmpty(Image0)) return;
   const QSize picture = PictureSize(Image0);
   const QPoint p = ToPicturePixels(Image0, pos, picture);
@@ -313,7 +334,7 @@ bool TMainWin::FisheyePickOn() const {
          Image0->cursor().shape() == Qt::PointingHandCursor;
 }
 
-void TMainWin::PickFisheyeCentre(QPoint pos) {
+void TMainWin::PickFisheyeCentre(QPointF pos) {
   Image0->unsetCursor();
   const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
   if (bitmap == nullptr) return;

@@ -48,7 +48,7 @@ QString FileNameOnly(const QString& name) {
 
 // A view paints a JPEG picture from its decoded pixels; the converted image is kept for the
 // pixels last painted in each view so that scrolling does not convert a large picture again.
-bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
   const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic);
   if (jpeg == nullptr) return false;
   const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
@@ -74,18 +74,22 @@ bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRect& target) 
 }
 
 // A metafile is played into the view's rectangle over white.
-bool PaintMetafile(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+bool PaintMetafile(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
   const auto* metafile = dynamic_cast<const TMetafile*>(&graphic);
   if (metafile == nullptr) return false;
   if (target.isEmpty()) return true;
-  QImage image(target.size(), QImage::Format_RGB32);
+  // Played at the screen's own resolution, one pixel of the image to each device pixel.
+  const double r = painter.device()->devicePixelRatioF();
+  const QSize size = (target.size() * r).toSize();
+  QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::white);
-  metafile->PlayInto(image, QRect(QPoint(0, 0), target.size()));
+  metafile->PlayInto(image, QRect(QPoint(0, 0), size));
+  image.setDevicePixelRatio(r);
   painter.drawImage(target.topLeft(), image);
   return true;
 }
 
-bool PaintIcon(QPainter& painter, const TGraphic& graphic, const QRect& target) {
+bool PaintIcon(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
   const auto* icon = dynamic_cast<const TIcon*>(&graphic);
   if (icon == nullptr) return false;
   painter.drawImage(target, ToQImage(icon->Draw24()));
@@ -252,14 +256,19 @@ void TMainWin::LayoutImage(TImage* view) {
     view->SetAutoSize(false);
     view->resize(1, 1);
     const TScrollBox* box = ScrollBoxOf(view);
-    const int cw = box->ClientWidth();
-    const int ch = box->ClientHeight();
+    // Fitted in device pixels, which are the box's pixels on an ordinary screen.
+    const double r = view->devicePixelRatioF();
+    const int cw = static_cast<int>(std::lround(box->ClientWidth() * r));
+    const int ch = static_cast<int>(std::lround(box->ClientHeight() * r));
     const double a = static_cast<double>(w) / h;
+    QSize fitted;
     if (ch > 0 && static_cast<double>(cw) / ch > a) {
-      view->resize(static_cast<int>(std::trunc(a * ch)), ch);
+      fitted = QSize(static_cast<int>(std::trunc(a * ch)), ch);
     } else {
-      view->resize(cw, static_cast<int>(std::trunc(cw / a)));
+      fitted = QSize(cw, static_cast<int>(std::trunc(cw / a)));
     }
+    view->resize(view->NaturalSize(fitted));
+    view->SetFitExtent(fitted);
   }
   if (view == Image0 && TrimPB->isVisible()) TrimPB->setGeometry(Image0->geometry());
   if (TScrollBox* box = ScrollBoxOf(view)) box->UpdateRange();

@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef PELORA_TEST_SCALE_FACTOR
+  // Some tests run on a screen with more device pixels than pixels.
+  qputenv("QT_SCALE_FACTOR", PELORA_TEST_SCALE_FACTOR);
+#endif
   QApplication app(argc, argv);
   pelora::PrepareApplication();
   ::testing::InitGoogleTest(&argc, argv);
