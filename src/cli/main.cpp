@@ -60,10 +60,21 @@ void DropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context,
   g_qt_messages(type, context, message);
 }
 
+// Laid out as help2man reads it, so that the manual page made from it shows the second usage
+// in its synopsis and each command as a paragraph of its own: a command's continuation lines
+// take its own indent and a blank line parts the commands.
 void PrintUsage(std::FILE* out) {
-  std::fprintf(out, "Usage: pelora-cli COMMAND [ARGS]\n       pelora-cli --help | --version\n\n");
-  std::fprintf(out, "Commands:\n");
-  for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.synopsis);
+  std::fprintf(out, "Usage: pelora-cli COMMAND [ARGS]\n  or:  pelora-cli --help | --version\n");
+  std::fprintf(out, "\nCommands:\n");
+  bool first = true;
+  for (const Command& c : kCommands) {
+    std::string synopsis = c.synopsis;
+    for (size_t at = 0; (at = synopsis.find("\n       ", at)) != std::string::npos; at += 3) {
+      synopsis.replace(at, 8, "\n  ");
+    }
+    std::fprintf(out, "%s  %s\n", first ? "" : "\n", synopsis.c_str());
+    first = false;
+  }
 }
 
 }  // namespace
