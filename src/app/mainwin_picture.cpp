@@ -17,6 +17,7 @@
 #include "app/mainwin.h"
 #include "imaging/qt/busy_work.h"
 #include "picture/hover_text.h"
+#include "picture/picture_error.h"
 #include "picture/qt/picture_route.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
@@ -118,7 +119,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
   setWindowTitle(file_name);
   try {
     const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
-    if (!path) throw EInvalidGraphic("IO Error");
+    if (!path) throw EDIBUtilsError(picture_text::kIOError);
     Image0->Progress(TProgressStage::psStarting, 0);
     std::unique_ptr<TGraphic> graphic;
     try {
@@ -139,7 +140,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
       jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
       DecodeInView(Image0, *jpeg);
     }
-    if (IsPictureEmpty(Image0)) throw EInvalidGraphic("IO Error");
+    if (IsPictureEmpty(Image0)) throw EDIBUtilsError(picture_text::kIOError);
     uint64_t size = 0;
     if (LookUpFile(file_name, size)) {
       SetHint(Image0,

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "imaging/edit_table.h"
+#include "picture/picture_error.h"
 #include "picture/qt/picture_route.h"
 #include "platform/metafile/metafile.h"
 
@@ -89,7 +90,7 @@ int RunEdit(const Args& args) {
   try {
     // Every edit first turns the source into a bitmap, as the Edit commands do.
     picture = FirstEditSource(source, args, next, o.background);
-    if (picture == nullptr) throw EInvalidGraphic("IO Error");
+    if (picture == nullptr) throw EDIBUtilsError(picture_text::kIOError);
     ApplyEditWords(*picture, args, next);
   } catch (const EEditArgument& e) {
     throw UsageError{e.what()};

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 #include "picture/bounded_reader.h"
@@ -65,9 +64,9 @@ TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<T
   const size_t stride = DIBStride(bits, width);
   if (width < 0 || height < 0 ||
       int64_t{height} * static_cast<int64_t>(stride) > g_picture_byte_limit.load()) {
-    throw EBitmapSizeError("Cannot create a banded bitmap of " + std::to_string(width) + " x " +
-                           std::to_string(height) + " pixels: more than the limit of " +
-                           std::to_string(g_picture_byte_limit.load()) + " bytes");
+    throw EDIBUtilsError("Cannot create a banded bitmap of " + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels: more than the limit of " +
+                         std::to_string(g_picture_byte_limit.load()) + " bytes");
   }
   const int rows = RowsPerBand(stride, height);
   TBands bands;
@@ -123,7 +122,7 @@ uint64_t ClipboardColourTableSize(TBoundedReader& header) {
         return 0;
     }
   }
-  throw EInvalidGraphic("Invalid Clipbboard Data");
+  throw EDIBUtilsError(picture_text::kClipboardData);
 }
 
 }  // namespace
@@ -159,14 +158,14 @@ void TBigBitmap::SetupBitmaps(int width, int height, TPixelFormat format) {
   // The stride is that of the format the bands are made in, so a 32-bit or device format,
   // which bands do not have, is measured as the 24 bits it becomes.
   if (DIBStride(TBitmap::BitsOf(BandFormat(format)), width) >= kMaxStride) {
-    throw std::runtime_error("TBigBitmap.SetBitmaps: too large scanline size");
+    throw EDIBUtilsError(picture_text::kSetBitmapsScanLine);
   }
   TBands bands;
   if (width != 0 && height != 0) {
     try {
       bands = MakeBands(width, height, BandFormat(format), nullptr);
     } catch (const std::exception&) {
-      throw std::runtime_error("TBigBitmap::SetupBitmaps:");
+      RaiseInPlaceOf(picture_text::kSetupBitmaps);
     }
   }
   bands_ = std::move(bands);
@@ -195,7 +194,7 @@ void TBigBitmap::SetPalette(const std::vector<TRGBQuad>& palette) {
 uint8_t* TBigBitmap::ScanLine(int y) {
   if (Empty()) return nullptr;
   if (y < 0 || y >= height_) {
-    throw std::runtime_error("TBigBitmap.GetScanline: Index is out of Range");
+    throw EDIBUtilsError(picture_text::kScanLineRange);
   }
   const int rows = bands_[0]->Height();
   return bands_[static_cast<size_t>(y / rows)]->ScanLine(y % rows);
@@ -207,7 +206,7 @@ void TBigBitmap::Assign(const TBigBitmap& source) {
   try {
     for (const auto& band : source.bands_) copies.push_back(std::make_unique<TBitmap>(*band));
   } catch (const std::exception&) {
-    throw std::runtime_error("err");
+    RaiseInPlaceOf(picture_text::kAssignCopy);
   }
   bands_ = std::move(copies);
   width_ = source.width_;
@@ -269,21 +268,21 @@ void TBigBitmap::LoadFromStream(TStream& stream) {
   const TBitmapInfoHeader& h = dib.Header;
   const int64_t stride = DIBRowBytes(h.biBitCount, h.biWidth);
   if (stride >= static_cast<int64_t>(kMaxStride)) {
-    throw std::runtime_error("TBigBitmap.LoadFromStream: too large scanline");
+    throw EDIBUtilsError(picture_text::kLoadScanLine);
   }
   const int64_t height = h.biHeight < 0 ? -int64_t{h.biHeight} : h.biHeight;
   // A top-down height of -2^31 has no positive counterpart a picture could keep.
   if (height > std::numeric_limits<int32_t>::max()) {
-    throw std::runtime_error("TBigBitmap.LoadFromStream:");
+    throw EDIBUtilsError(picture_text::kLoadFromStream);
   }
   TBands bands;
   // Sizes are checked against the pixel bytes before any band is made; a picture without
   // pixels has no bands (the band rule would divide by a zero stride).
   if (h.biWidth != 0 && height != 0) {
+    if (stride < 0 || height * stride > static_cast<int64_t>(dib.Bits.size())) {
+      throw EDIBUtilsError(picture_text::kLoadFromStream);
+    }
     try {
-      if (stride < 0 || height * stride > static_cast<int64_t>(dib.Bits.size())) {
-        throw std::runtime_error("short");
-      }
       const std::vector<TRGBQuad> palette = MakePalette(dib);
       bands =
           MakeBands(h.biWidth, static_cast<int>(height), FormatOfBitCount(h.biBitCount), &palette);
@@ -296,7 +295,7 @@ void TBigBitmap::LoadFromStream(TStream& stream) {
         }
       }
     } catch (const std::exception&) {
-      throw std::runtime_error("TBigBitmap.LoadFromStream:");
+      RaiseInPlaceOf(picture_text::kLoadFromStream);
     }
   }
   bands_ = std::move(bands);
@@ -328,10 +327,10 @@ void TBigBitmap::SaveToStream(TStream& stream) const {
 }
 
 void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
-  static constexpr char kInvalid[] = "TBigBitmap.LoadFromClipboard: Invalid data";
-  if (format != CF_DIB || data.Size() < 12) throw EInvalidGraphic(kInvalid);
+  static constexpr const char* kInvalid = picture_text::kClipboardInvalid;
+  if (format != CF_DIB || data.Size() < 12) throw EDIBUtilsError(kInvalid);
   uint8_t* block = data.Lock();
-  if (block == nullptr) throw EInvalidGraphic(kInvalid);
+  if (block == nullptr) throw EDIBUtilsError(kInvalid);
   uint64_t table = 0;
   const uint32_t header_size = static_cast<uint32_t>(block[0] | (block[1] << 8) | (block[2] << 16) |
                                                      (uint32_t{block[3]} << 24));
@@ -340,7 +339,7 @@ void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
     table = ClipboardColourTableSize(header);
   } catch (const EStreamError&) {
     data.Unlock();
-    throw EInvalidGraphic(kInvalid);
+    RaiseInPlaceOf(kInvalid);
   } catch (...) {
     data.Unlock();
     throw;
@@ -350,7 +349,7 @@ void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
   const uint64_t pixel_offset = 14 + uint64_t{header_size} + table;
   if (file_size > std::numeric_limits<uint32_t>::max() || pixel_offset > file_size) {
     data.Unlock();
-    throw EInvalidGraphic(kInvalid);
+    throw EDIBUtilsError(kInvalid);
   }
   std::array<uint8_t, 14> file_header =
       BmpFileHeader(static_cast<uint32_t>(file_size), static_cast<uint32_t>(pixel_offset));
@@ -359,7 +358,7 @@ void TBigBitmap::LoadFromClipboardFormat(uint16_t format, TGlobalMemory& data) {
     LoadFromStream(stream);
   } catch (const std::exception&) {
     data.Unlock();
-    throw std::runtime_error(kInvalid);
+    RaiseInPlaceOf(kInvalid);
   }
   data.Unlock();
 }
@@ -375,10 +374,10 @@ void TBigBitmap::SaveToClipboardFormat(uint16_t& format, TGlobalMemory& data) co
   try {
     block = TGlobalMemory::Alloc(size);
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error("Cannot Allocate Memory");
+    RaiseInPlaceOf(picture_text::kCannotAllocate);
   }
   uint8_t* bytes = block.Lock();
-  if (bytes == nullptr) throw std::runtime_error("Cannnot Lock Memory for CLipboard");
+  if (bytes == nullptr) throw EDIBUtilsError(picture_text::kCannotLock);
   uint8_t scratch[14];
   try {
     TShiftedMemoryStream stream(scratch, sizeof scratch, bytes, size);
@@ -386,7 +385,7 @@ void TBigBitmap::SaveToClipboardFormat(uint16_t& format, TGlobalMemory& data) co
   } catch (const std::exception&) {
     block.Unlock();
     block.Free();
-    throw std::runtime_error("error");
+    RaiseInPlaceOf(picture_text::kSaveToClipboard);
   }
   block.Unlock();
   data = std::move(block);

@@ -2,7 +2,6 @@
 // TBitmapEX run the one DIB reader; they differ only in how many pixel bytes they believe in.
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 #include "picture/bitmap_ex.h"
 #include "picture/bounded_reader.h"
@@ -38,7 +37,7 @@ TBitmap MakeTarget(const TSepDIB& dib, int64_t pixel_bytes, const char* short_me
   const int64_t height = std::abs(int64_t{h.biHeight});
   CheckPixelAllocation(width, height, h.biBitCount);
   if (height * DIBRowBytes(h.biBitCount, width) > pixel_bytes) {
-    throw std::runtime_error(short_message);
+    throw EDIBUtilsError(short_message);
   }
   TBitmap target(static_cast<int>(width), static_cast<int>(height), FormatOfBitCount(h.biBitCount));
   target.SetPalette(MakePalette(dib));
@@ -110,8 +109,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
 }
 
 void TBitmapEX::LoadFromStream(TStream& stream) {
-  LoadThroughDIBReader(*this, stream, TPixelByteCount::kFileHeader,
-                       "TBitmapEX: short TSepDIB.BIts size");
+  LoadThroughDIBReader(*this, stream, TPixelByteCount::kFileHeader, picture_text::kShortBits);
 }
 
 }  // namespace pelora

@@ -17,7 +17,7 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr int32_t kCoreResolution = 3780;  // 96 dots per inch in pixels per metre
 
 [[noreturn]] void Fail(const char* text) {
-  throw EDIBUtilsError(std::string("LoadDIBFromStream: ") + text);
+  throw EDIBUtilsError(std::string(picture_text::kLoadDIB) + text);
 }
 
 uint16_t Le16(const uint8_t* p) {
@@ -36,7 +36,7 @@ uint8_t* ColorBytes(TSepDIB& dib, size_t first_entry) {
 void ReadInfoHeader(TSepDIB& dib, TBoundedReader& reader, uint32_t size) {
   // The header and the colour table share one fixed area; a header that does not fit is refused
   // instead of read past it.
-  if (size > TSepDIB::kHeaderArea) Fail("Invalid size of bitmap-header");
+  if (size > TSepDIB::kHeaderArea) Fail(picture_text::kInvalidHeaderSize);
   uint8_t area[TSepDIB::kHeaderArea];
   reader.Read(area + 4, size - 4);
   TBitmapInfoHeader& h = dib.Header;
@@ -61,7 +61,7 @@ void ReadInfoHeader(TSepDIB& dib, TBoundedReader& reader, uint32_t size) {
     case 32:
       break;
     default:
-      Fail("Invalid bit-count");
+      Fail(picture_text::kInvalidBitCount);
   }
   if (h.biClrUsed == 0) h.biClrUsed = ColorsForBitCount(h.biBitCount);
   // A count with the top bit set is negative to the file's own arithmetic: that read fails.
@@ -85,7 +85,7 @@ void ReadCoreHeader(TSepDIB& dib, TBoundedReader& reader) {
   const uint16_t planes = reader.U16();
   const uint16_t bit_count = reader.U16();
   if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) {
-    Fail("Invalid bit-count");
+    Fail(picture_text::kInvalidBitCount);
   }
   const uint32_t colors = ColorsForBitCount(bit_count);
   uint8_t triples[256 * 3];
@@ -130,7 +130,7 @@ int64_t DIBRowBytes(int bit_count, int64_t width) {
 int64_t LoadDIBHeadersFromStream(TSepDIB& dib, TStream& stream) {
   const int64_t start = stream.Position();
   TBoundedReader reader(stream);
-  if (reader.U16() != kBitmapFileType) Fail("Invalid file-type");
+  if (reader.U16() != kBitmapFileType) Fail(picture_text::kInvalidFileType);
   const uint32_t file_size = reader.U32();
   reader.Skip(4);
   const uint32_t bits_offset = reader.U32();
@@ -143,7 +143,7 @@ int64_t LoadDIBHeadersFromStream(TSepDIB& dib, TStream& stream) {
   } else if (header_size == kCoreHeaderSize) {
     ReadCoreHeader(dib, reader);
   } else {
-    Fail("Invalid size of bitmap-header");
+    Fail(picture_text::kInvalidHeaderSize);
   }
   stream.SetPosition(start + bits_offset);
   return int64_t{file_size} - int64_t{bits_offset};

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "picture/picture_error.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/bitmap/dib_format.h"
 #include "platform/stream/stream.h"
@@ -38,12 +38,6 @@ struct TSepDIB {
   std::vector<uint8_t> Bits;
   TBitmapInfoHeader Header;
   std::array<TRGBQuad, kColorEntries> Colors{};
-};
-
-// The reader's exception: every failure of reading or converting a separated bitmap.
-class EDIBUtilsError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // 2, 16 or 256 for 1, 4 or 8 bits per pixel; 0 for every other count.

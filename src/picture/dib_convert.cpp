@@ -46,7 +46,7 @@ void FinishConversion(const TSepDIB& src, TSepDIB& dst, uint16_t bit_count) {
 }
 
 [[noreturn]] void BadRLE(const char* converter, char which) {
-  throw EDIBUtilsError(std::string(converter) + ": Bad RLE data " + which);
+  throw EDIBUtilsError(std::string(converter) + picture_text::kBadRLEData + which);
 }
 
 uint32_t Le32(const uint8_t* p) {
@@ -60,9 +60,9 @@ uint32_t MaskOf(const TRGBQuad& entry) {
 }  // namespace
 
 void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst) {
-  static constexpr char kName[] = "Convert8BitRLETo8BitRGB";
+  const char* const kName = picture_text::kConvert8BitRLE;
   if (src.Header.biBitCount != 8 || src.Header.biCompression != BI_RLE8) {
-    throw EDIBUtilsError(std::string(kName) + ": Invalid bitcount - compression combination");
+    throw EDIBUtilsError(std::string(kName) + picture_text::kBadCombination);
   }
   TRLEState s = StartRLE(src, dst, 8);
   uint8_t* out = dst.Bits.data();
@@ -73,7 +73,7 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst) {
     const uint8_t b = in.U8();
     if (a > 0) {
       if (s.x + a > s.width || s.row >= s.height) {
-        throw EDIBUtilsError(std::string(kName) + ": Bad RLE Data 4");
+        throw EDIBUtilsError(picture_text::kBadRLE8Run);
       }
       std::memset(out + cursor, b, a);
       cursor += a;
@@ -104,9 +104,9 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst) {
 }
 
 void Convert4BitRLETo4BitRGB(const TSepDIB& src, TSepDIB& dst) {
-  static constexpr char kName[] = "Convert4BitRLETo4BitRGB";
+  const char* const kName = picture_text::kConvert4BitRLE;
   if (src.Header.biBitCount != 4 || src.Header.biCompression != BI_RLE4) {
-    throw EDIBUtilsError(std::string(kName) + ": Invalid bitcount - compression combination");
+    throw EDIBUtilsError(std::string(kName) + picture_text::kBadCombination);
   }
   TRLEState s = StartRLE(src, dst, 4);
   const int64_t run_limit = (s.width + 1) / 2 * 2;
@@ -158,7 +158,7 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
   const int64_t src_stride = is16 ? (2 * width + 3) / 4 * 4 : 4 * width;
   // Compared by division: rows × stride of a hostile header can pass 64 bits.
   if (src_stride > 0 && height > static_cast<int64_t>(src.Bits.size()) / src_stride) {
-    throw EDIBUtilsError("DIB32_16ToDIB24: Too few source pixel-data");
+    throw EDIBUtilsError(picture_text::kTooFewPixels);
   }
   const size_t bytes = CheckPixelAllocation(width, height, 24);
   const size_t out_stride = DIBStride(24, static_cast<int>(width));
@@ -168,7 +168,7 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
     for (size_t i = 0; i < 3; ++i) masks[i] = MaskOf(src.Colors[i]);
   }
   if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) {
-    throw EDIBUtilsError("DIB32_16ToDIB24: Invalid masks");
+    throw EDIBUtilsError(picture_text::kInvalidMasks);
   }
   const TMaskedPixel pixel(masks, TChannelRule::kTopBitsRoundedDown);
 

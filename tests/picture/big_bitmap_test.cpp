@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <tuple>
 #include <utility>
 
 #include "bmp_builder.h"
+#include "picture/picture_error.h"
 #include "picture/shifted_memory_stream.h"
 
 namespace pelora {
@@ -226,6 +228,24 @@ TEST(BigBitmapTest, HoldsMorePixelsThanOneBitmapUnderItsOwnLimit) {
             "TBigBitmap::SetupBitmaps:");
   EXPECT_NO_THROW(Sized(limited, 32000, 100, TPixelFormat::pf1bit));
   TBigBitmap::SetPictureByteLimit(old);
+}
+
+// A fixed message stands in for the failure under it, which stays reachable as its cause.
+TEST(BigBitmapTest, AFixedMessageKeepsTheFailureItStandsFor) {
+  const int64_t old = TBigBitmap::PictureByteLimit();
+  TBigBitmap::SetPictureByteLimit(4000 * 100);
+  TBigBitmap limited;
+  std::string outer;
+  std::string cause;
+  try {
+    Sized(limited, 32000, 101, TPixelFormat::pf1bit);
+  } catch (const EDIBUtilsError& e) {
+    outer = e.what();
+    cause = Message([&] { std::rethrow_if_nested(e); });
+  }
+  TBigBitmap::SetPictureByteLimit(old);
+  EXPECT_EQ(outer, "TBigBitmap::SetupBitmaps:");
+  EXPECT_EQ(cause.substr(0, 45), "Cannot create a banded bitmap of 32000 x 101 ");
 }
 
 // Bresenham from far outside the picture: only the points inside are drawn (a walk over all

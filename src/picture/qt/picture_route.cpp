@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "picture/bitmap_ex.h"
+#include "picture/picture_error.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/metafile/metafile.h"
 #include "platform/stream/stream.h"
@@ -23,7 +24,7 @@ QImage ReadWithPlugins(QImageReader& reader) {
   const QSize size = reader.size();
   if (size.isValid()) CheckPixelAllocation(size.width(), size.height(), 32);
   QImage image = reader.read();
-  if (image.isNull()) throw EInvalidGraphic("IO Error");
+  if (image.isNull()) throw EDIBUtilsError(picture_text::kIOError);
   return image;
 }
 
@@ -139,10 +140,10 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg)
         graphic = LoadWithClass<TIcon>(path);
         break;
       default:
-        throw EInvalidGraphic("Unknown picture file extension (" + LowerExtension(path) + ")");
+        throw EDIBUtilsError("Unknown picture file extension (" + LowerExtension(path) + ")");
     }
   }
-  if (!graphic || graphic->Empty()) throw EInvalidGraphic("IO Error");
+  if (!graphic || graphic->Empty()) throw EDIBUtilsError(picture_text::kIOError);
   return graphic;
 }
 
@@ -259,7 +260,7 @@ TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
 void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
   if (const auto* metafile = dynamic_cast<const TMetafile*>(&source)) {
     if (!AssignMetafileToJpeg(j, *metafile, background)) {
-      throw EInvalidGraphic("The metafile cannot be rendered");
+      throw EDIBUtilsError("The metafile cannot be rendered");
     }
   } else if (auto* bitmap = dynamic_cast<TBitmap*>(&source)) {
     j.Assign(*bitmap);
@@ -268,7 +269,7 @@ void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
     jpeg->DIBNeeded();
     j.Assign(*jpeg);
   } else {
-    throw EInvalidGraphic("No picture to compress");
+    throw EDIBUtilsError("No picture to compress");
   }
 }
 

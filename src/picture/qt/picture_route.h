@@ -35,7 +35,7 @@ using TOptionalColor = std::optional<uint32_t>;
 
 // Loads a picture file by its extension the way the Open command does: bitmaps by the own
 // reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
-// through the image plug-ins into a 24-bit bitmap. Raises EInvalidGraphic("IO Error") or the
+// through the image plug-ins into a 24-bit bitmap. Raises EDIBUtilsError("IO Error") or the
 // loader's own exception when no route gives a picture.
 // A JPEG file is decoded here unless `decode_jpeg` is off; a caller that shows the decode as it
 // goes does it itself then.

@@ -42,7 +42,7 @@ enum class TSourceHandover { kCopy, kMove };
 // drawing, a metafile rendered at its natural size over the background, a JPEG picture lending
 // its data. A JPEG source shares the decoding options, and the rendition then decodes with the
 // chosen pixel format and scale; any other source gives a 24-bit rendition. Returns whether
-// the source is a JPEG picture. Raises EInvalidGraphic when the source cannot be taken.
+// the source is a JPEG picture. Raises EDIBUtilsError when the source cannot be taken.
 bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o,
                        TSourceHandover how);
 
