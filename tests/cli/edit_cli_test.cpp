@@ -1,14 +1,12 @@
 // pelora-cli edit with operations, run as a user runs it, on small pictures made here.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "../imaging/pictures.h"
+#include "../support/run_command.h"
+#include "../support/temp_dir.h"
 #include "imaging/edit_table.h"
 #include "picture/bitmap_ex.h"
 
@@ -17,44 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int code;
-  std::string out;
-};
-
 class EditCliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("pelora-edit-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  // Saves `picture` as in.bmp and runs "edit in.bmp -o out.bmp OPS".
+  testing::CommandRun Edit(const TBitmap& picture, const std::string& ops) {
+    picture.SaveToFile(dir_.File("in.bmp"));
+    return testing::RunProgram(PELORA_CLI_PATH,
+                               "edit " + testing::ShellQuoted(dir_.File("in.bmp")) + " -o " +
+                                   testing::ShellQuoted(Out().string()) + " " + ops,
+                               dir_.Path());
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Saves `picture` as in.bmp, runs "edit in.bmp -o out.bmp OPS" and returns the exit code and
-  // the standard output.
-  TRun Edit(const TBitmap& picture, const std::string& ops) {
-    picture.SaveToFile((dir_ / "in.bmp").string());
-    const std::string command = std::string("'") + PELORA_CLI_PATH + "' edit '" +
-                                (dir_ / "in.bmp").string() + "' -o '" + Out().string() + "' " +
-                                ops + " >'" + (dir_ / "stdout").string() + "' 2>/dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(dir_ / "stdout");
-    std::stringstream text;
-    text << in.rdbuf();
-    return {WEXITSTATUS(status), text.str()};
-  }
-  fs::path Out() const { return dir_ / "out.bmp"; }
+  fs::path Out() const { return dir_.File("out.bmp"); }
   TBitmapEX Result() const {
     TBitmapEX b;
     b.LoadFromFile(Out().string());
     return b;
   }
 
-  fs::path dir_;
+  testing::TempDir dir_;
 };
 
 TEST_F(EditCliTest, FiguresOfTheOperations) {
@@ -83,7 +61,7 @@ TEST_F(EditCliTest, FiguresOfTheOperations) {
        "width: 9\nheight: 7\nbits: 4\ncolors: 1\n"},
   };
   for (const Case& c : cases) {
-    const TRun r = Edit(c.picture, c.ops);
+    const testing::CommandRun r = Edit(c.picture, c.ops);
     EXPECT_EQ(r.code, 0) << c.ops;
     EXPECT_EQ(r.out, c.facts) << c.ops;
   }
@@ -105,7 +83,8 @@ TEST_F(EditCliTest, ReductionNeverGivesMoreColoursThanAsked) {
   for (const std::string method : {"octree", "variance", "range"}) {
     // Median cut splits at least twice, so it is asked for four colours or more.
     for (const int colors : {method == "octree" ? 3 : 4, 16, 17, 100, 256}) {
-      const TRun r = Edit(picture, "reduce " + std::to_string(colors) + " --method " + method);
+      const testing::CommandRun r =
+          Edit(picture, "reduce " + std::to_string(colors) + " --method " + method);
       ASSERT_EQ(r.code, 0) << method << " " << colors;
       const TBitmapEX out = Result();
       EXPECT_LE(out.Palette().size(), static_cast<size_t>(colors)) << method << " " << colors;
@@ -124,14 +103,10 @@ TEST_F(EditCliTest, BadOperationsAreUsageErrorsWithoutOutput) {
 }
 
 TEST_F(EditCliTest, HelpListsEveryOperationOfTheTable) {
-  const std::string command =
-      std::string("'") + PELORA_CLI_PATH + "' edit --help >'" + (dir_ / "stdout").string() + "'";
-  ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
-  std::ifstream in(dir_ / "stdout");
-  std::stringstream text;
-  text << in.rdbuf();
+  const testing::CommandRun help = testing::RunProgram(PELORA_CLI_PATH, "edit --help", dir_.Path());
+  ASSERT_EQ(help.code, 0);
   for (const TEditOperation& op : EditOperations()) {
-    EXPECT_NE(text.str().find("\n  " + EditSynopsis(op)), std::string::npos) << op.name;
+    EXPECT_NE(help.out.find("\n  " + EditSynopsis(op)), std::string::npos) << op.name;
   }
 }
 

@@ -8,21 +8,13 @@
 #include <tuple>
 #include <utility>
 
+#include "../support/thrown_message.h"
 #include "bmp_builder.h"
 #include "picture/picture_error.h"
 #include "picture/shifted_memory_stream.h"
 
 namespace pelora {
 namespace {
-
-std::string Message(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 std::vector<int> BandHeights(const TBigBitmap& b) {
   std::vector<int> heights;
@@ -56,7 +48,7 @@ TEST(BigBitmapTest, BandRule) {
   for (const Case& c : cases) {
     TBigBitmap b;
     b.SetPixelFormat(c.format);
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(testing::ThrownMessage([&] {
                 b.SetWidth(c.width);
                 b.SetHeight(c.height);
               }),
@@ -78,7 +70,8 @@ TEST(BigBitmapTest, ScanLinesAddressTheirBand) {
   EXPECT_EQ(b.ScanLine(5999), b.Band(2).ScanLine(407));
   EXPECT_EQ(b.ScanLine(0)[0], 0xFF) << "new bands are white";
   for (int row : {-1, 6000}) {
-    EXPECT_EQ(Message([&] { b.ScanLine(row); }), "TBigBitmap.GetScanline: Index is out of Range");
+    EXPECT_EQ(testing::ThrownMessage([&] { b.ScanLine(row); }),
+              "TBigBitmap.GetScanline: Index is out of Range");
   }
 }
 
@@ -133,12 +126,12 @@ TEST(BigBitmapTest, LoadsThroughTheDIBReader) {
   EXPECT_EQ(b.Canvas().Pixel(0, 0), RGBQuad(255, 255, 255));
   test::TBmpBuilder short_rows{.width = 2, .height = 2, .pixels = std::vector<uint8_t>(15)};
   TMemoryStream bad(short_rows.Bytes());
-  EXPECT_EQ(Message([&] { b.LoadFromStream(bad); }), "TBigBitmap.LoadFromStream:");
+  EXPECT_EQ(testing::ThrownMessage([&] { b.LoadFromStream(bad); }), "TBigBitmap.LoadFromStream:");
   EXPECT_EQ(b.Width(), 2) << "a failed load leaves the picture";
   test::TBmpBuilder wide{.width = 21760, .height = 1};
   wide.pixels.resize(65280);
   TMemoryStream too_wide(wide.Bytes());
-  EXPECT_EQ(Message([&] { b.LoadFromStream(too_wide); }),
+  EXPECT_EQ(testing::ThrownMessage([&] { b.LoadFromStream(too_wide); }),
             "TBigBitmap.LoadFromStream: too large scanline");
 }
 
@@ -197,13 +190,13 @@ TEST(BigBitmapTest, ClipboardBlocks) {
   block.Lock()[32] = 0;
   block.Unlock();
   block.Unlock();
-  EXPECT_EQ(Message([&] { back.LoadFromClipboardFormat(CF_DIB, block); }),
+  EXPECT_EQ(testing::ThrownMessage([&] { back.LoadFromClipboardFormat(CF_DIB, block); }),
             "Invalid Clipbboard Data");
   block.Lock()[14] = 4;
   block.Lock()[5] = 0xFF;  // a width whose rows the block cannot hold
   block.Unlock();
   block.Unlock();
-  EXPECT_EQ(Message([&] { back.LoadFromClipboardFormat(CF_DIB, block); }),
+  EXPECT_EQ(testing::ThrownMessage([&] { back.LoadFromClipboardFormat(CF_DIB, block); }),
             "TBigBitmap.LoadFromClipboard: Invalid data");
   EXPECT_EQ(block.LockCount(), 0);
   TBigBitmap empty;
@@ -224,7 +217,7 @@ TEST(BigBitmapTest, HoldsMorePixelsThanOneBitmapUnderItsOwnLimit) {
   const int64_t old = TBigBitmap::PictureByteLimit();
   TBigBitmap::SetPictureByteLimit(4000 * 100);
   TBigBitmap limited;
-  EXPECT_EQ(Message([&] { Sized(limited, 32000, 101, TPixelFormat::pf1bit); }),
+  EXPECT_EQ(testing::ThrownMessage([&] { Sized(limited, 32000, 101, TPixelFormat::pf1bit); }),
             "TBigBitmap::SetupBitmaps:");
   EXPECT_NO_THROW(Sized(limited, 32000, 100, TPixelFormat::pf1bit));
   TBigBitmap::SetPictureByteLimit(old);
@@ -241,7 +234,7 @@ TEST(BigBitmapTest, AFixedMessageKeepsTheFailureItStandsFor) {
     Sized(limited, 32000, 101, TPixelFormat::pf1bit);
   } catch (const EDIBUtilsError& e) {
     outer = e.what();
-    cause = Message([&] { std::rethrow_if_nested(e); });
+    cause = testing::ThrownMessage([&] { std::rethrow_if_nested(e); });
   }
   TBigBitmap::SetPictureByteLimit(old);
   EXPECT_EQ(outer, "TBigBitmap::SetupBitmaps:");
@@ -306,7 +299,8 @@ TEST(BigBitmapTest, AHeightOfMinusTwoToThe31IsRefused) {
   test::TBmpBuilder file{.width = 0, .height = INT_MIN};
   TMemoryStream stream(file.Bytes());
   TBigBitmap b;
-  EXPECT_EQ(Message([&] { b.LoadFromStream(stream); }), "TBigBitmap.LoadFromStream:");
+  EXPECT_EQ(testing::ThrownMessage([&] { b.LoadFromStream(stream); }),
+            "TBigBitmap.LoadFromStream:");
   EXPECT_EQ(b.Height(), 0);
 }
 
@@ -320,7 +314,7 @@ TEST(BigBitmapTest, AClipboardPixelOffsetPastTheBlockIsRefused) {
   bytes[35] = 0x40;                                                         // biClrUsed 2^30
   block.Unlock();
   TBigBitmap b;
-  EXPECT_EQ(Message([&] { b.LoadFromClipboardFormat(CF_DIB, block); }),
+  EXPECT_EQ(testing::ThrownMessage([&] { b.LoadFromClipboardFormat(CF_DIB, block); }),
             "TBigBitmap.LoadFromClipboard: Invalid data");
   EXPECT_TRUE(b.Empty());
   EXPECT_EQ(block.LockCount(), 0);

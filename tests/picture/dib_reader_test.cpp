@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "../support/temp_dir.h"
+#include "../support/thrown_message.h"
 #include "bmp_builder.h"
 #include "picture/bitmap_ex.h"
 #include "picture/dib.h"
@@ -34,17 +33,6 @@ std::vector<uint8_t> Grey(int n) {
   std::vector<uint8_t> t;
   for (int i = 0; i < n; ++i) t.insert(t.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
   return t;
-}
-
-// Raised text of a load, or "" when it succeeds.
-template <typename F>
-std::string Message(F load) {
-  try {
-    load();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 TEST(DIBReaderTest, ColorsForBitCount) {
@@ -86,7 +74,7 @@ TEST(DIBReaderTest, FailuresCarryTheirFixedMessages) {
       {no_mask.Bytes(), "DIB32_16ToDIB24: Invalid masks"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Message([&] { LoadEX(c.file); }), c.message);
+    EXPECT_EQ(testing::ThrownMessage([&] { LoadEX(c.file); }), c.message);
   }
 }
 
@@ -155,7 +143,8 @@ TEST(DIBReaderTest, DefaultMasksOf16And32Bits) {
   EXPECT_EQ(LoadEX(rgb16.Bytes()).PixelColor(0, 0), RGBQuad(255, 255, 255));
   EXPECT_EQ(LoadEX(rgb16.Bytes()).PixelColor(1, 0), RGBQuad(131, 0, 0));
   rgb16.pixels.pop_back();
-  EXPECT_EQ(Message([&] { LoadEX(rgb16.Bytes()); }), "DIB32_16ToDIB24: Too few source pixel-data");
+  EXPECT_EQ(testing::ThrownMessage([&] { LoadEX(rgb16.Bytes()); }),
+            "DIB32_16ToDIB24: Too few source pixel-data");
   TBmpBuilder no_width{.width = 0, .height = 3, .bit_count = 16};
   EXPECT_TRUE(LoadEX(no_width.Bytes()).Empty());
   TBmpBuilder rgb32{.bit_count = 32, .pixels = {10, 20, 30, 0xFF}};
@@ -215,7 +204,7 @@ TEST(DIBReaderTest, RunLengthDecodingTable) {
     src.Header.biCompression = c.bits == 8 ? BI_RLE8 : BI_RLE4;
     src.Bits = c.data;
     TSepDIB dst;
-    const std::string message = Message([&] {
+    const std::string message = testing::ThrownMessage([&] {
       if (c.bits == 8) {
         Convert8BitRLETo8BitRGB(src, dst);
       } else {
@@ -240,7 +229,8 @@ TEST(DIBReaderTest, HostileSizesAreRefusedBeforeAllocation) {
   rle.pixels = {0, 1, 0};
   EXPECT_THROW(LoadEX(rle.Bytes()), EBitmapSizeError);
   TBmpBuilder wide16{.width = 0x7FFFFFFF, .height = -0x7FFFFFFF, .bit_count = 32};
-  EXPECT_EQ(Message([&] { LoadEX(wide16.Bytes()); }), "DIB32_16ToDIB24: Too few source pixel-data");
+  EXPECT_EQ(testing::ThrownMessage([&] { LoadEX(wide16.Bytes()); }),
+            "DIB32_16ToDIB24: Too few source pixel-data");
   // A file header that promises more pixel bytes than the stream holds.
   TBmpBuilder promise{.pixels = {1, 2, 3, 0}, .file_size_delta = 1 << 30};
   EXPECT_THROW(LoadEX(promise.Bytes()), EStreamError);
@@ -281,16 +271,15 @@ TEST(DIBReaderTest, HeadersAloneAndUnreadableFiles) {
   EXPECT_EQ(missing.Header.biSize, 0u);
   EXPECT_EQ(missing.Header.biWidth, 0);
   // A file that is there is read as far as its headers, and a failure part-way keeps them.
-  std::string name = (std::filesystem::temp_directory_path() / "pelora-dib-XXXXXX").string();
-  const int fd = mkstemp(name.data());
-  ASSERT_GE(fd, 0);
+  const testing::TempDir dir;
+  const std::string name = dir.File("cut.bmp");
   std::vector<uint8_t> bytes = rle.Bytes();
   bytes.resize(14 + 40 + 100);  // the colour table ends early
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   TSepDIB cut;
   LoadDIBFromFile(cut, name, true);
-  std::remove(name.c_str());
   EXPECT_EQ(cut.Header.biWidth, 7);
   EXPECT_EQ(cut.Header.biCompression, BI_RLE8);
   EXPECT_TRUE(cut.Bits.empty());

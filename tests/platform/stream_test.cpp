@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "../support/temp_dir.h"
 #include "../support/temp_tree.h"
 #include "platform/stream/file_target.h"
 
@@ -22,8 +23,8 @@ TEST(StreamTest, MemoryStreamReadsOnlyWhatItHas) {
 }
 
 TEST(StreamTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
-  const auto dir = std::filesystem::temp_directory_path() / "pelora_stream_test";
-  std::filesystem::create_directories(dir);
+  const testing::TempDir temp;
+  const std::filesystem::path dir = temp.Path();
   const std::string target = (dir / "out.bin").string();
   WriteFileAtomically(target, "abc", 3);
   WriteFileAtomically(target, "de", 2);
@@ -32,7 +33,6 @@ TEST(StreamTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_THROW(WriteFileAtomically((dir / "missing" / "x").string(), "a", 1), EStreamError);
   EXPECT_THROW(ReadWholeFile((dir / "missing").string()), EStreamError);
   EXPECT_THROW(ReadWholeFile(dir.string()), EStreamError);
-  std::filesystem::remove_all(dir);
 }
 
 // A link stays a link and the file it names gets the bytes, still through a temporary beside
