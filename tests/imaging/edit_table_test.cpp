@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,20 +151,6 @@ TEST(EditOpsTest, BadArgumentsAreUsageErrors) {
   }
 }
 
-TEST(EditOpsTest, OnePixelPictureSurvivesEveryOperation) {
-  const TBitmap dot = Gradient(1, 1);
-  for (const Args& ops :
-       {Args{"rotate-left"}, Args{"rotate-180"}, Args{"rotate-right"}, Args{"mirror-h"},
-        Args{"mirror-v"}, Args{"rotate", "45"}, Args{"fisheye"}, Args{"fisheye", "0", "0"},
-        Args{"soften"}, Args{"sharpen"}, Args{"outline"}, Args{"laplacian"},
-        Args{"emboss", "0", "5"}, Args{"resize", "3", "2"}, Args{"resize", "2", "2", "--smooth"},
-        Args{"reduce", "3", "--method", "octree"}, Args{"reduce", "256"},
-        Args{"reduce", "4", "--method", "range", "--no-diffusion"},
-        Args{"trim", "0", "0", "1", "1"}}) {
-    EXPECT_NO_THROW(Apply(dot, ops)) << ops[0];
-  }
-}
-
 TEST(EditTable, NamesAreUniqueAndEveryOperationRuns) {
   std::vector<std::string_view> names;
   for (const TEditOperation& op : EditOperations()) {
@@ -242,6 +230,93 @@ TEST(EditTable, ValuesFilledInCodeGiveWhatTheWordsGive) {
   corners[2].number = 31;
   EXPECT_EQ(CheckEditValues(trim, corners, 30, 20),
             "trim: X2 must be a whole number from 0 to 30, not \"31\"");
+}
+
+// What every operation does at the edges of its input, one row per way of calling it: an empty
+// picture gives nothing, a 1 × 1 picture gives a picture, and a device bitmap gives what its
+// 24-bit copy gives. `red` is the red of the result of a 1 × 1 picture of grey 100 (-1: not
+// fixed by the operation's rule).
+struct TEdgeCase {
+  Args words;
+  int red;
+  int width = 1;
+  int height = 1;
+};
+
+const TEdgeCase kEdgeCases[] = {
+    {{"rotate-left"}, 100},
+    {{"rotate-180"}, 100},
+    {{"rotate-right"}, 100},
+    {{"mirror-h"}, 100},
+    {{"mirror-v"}, 100},
+    {{"rotate", "33"}, 100},
+    {{"rotate", "45"}, 100},
+    {{"fisheye"}, 100},
+    {{"fisheye", "0", "0"}, 100},
+    {{"soften"}, 20},
+    {{"sharpen"}, 255},
+    {{"outline"}, -1},
+    {{"laplacian"}, 255},
+    {{"emboss", "2", "5"}, 100},
+    {{"emboss", "0", "5"}, -1},
+    {{"resize", "3", "2"}, 100, 3, 2},
+    {{"resize", "2", "2", "--smooth"}, 100, 2, 2},
+    {{"reduce", "3", "--method", "octree"}, 100},
+    {{"reduce", "256"}, -1},
+    {{"reduce", "4", "--method", "range", "--no-diffusion"}, -1},
+    {{"trim", "0", "0", "1", "1"}, 100},
+};
+
+class EditEdges : public ::testing::TestWithParam<TEdgeCase> {
+ protected:
+  const TEditOperation& Op() const { return *FindEditOperation(GetParam().words[0]); }
+  TEditValues ValuesFor(const TBitmap& picture) const {
+    size_t next = 1;
+    return ReadEditValues(Op(), GetParam().words, next, picture.Width(), picture.Height());
+  }
+};
+
+TEST_P(EditEdges, EmptyPictureGivesNothing) {
+  const TBitmap dot = testing::Uniform(1, 1, 100);
+  EXPECT_FALSE(Op().run(TBitmap(), ValuesFor(dot)));
+}
+
+TEST_P(EditEdges, OnePixelPicture) {
+  TBitmap picture = testing::Uniform(1, 1, 100);
+  ASSERT_TRUE(ApplyEditOperation(Op(), picture, ValuesFor(picture)));
+  EXPECT_EQ(picture.Width(), GetParam().width);
+  EXPECT_EQ(picture.Height(), GetParam().height);
+  if (GetParam().red >= 0) {
+    EXPECT_EQ(picture.PixelColor(0, 0).rgbRed, GetParam().red);
+  }
+}
+
+TEST_P(EditEdges, DeviceBitmapGivesWhatItsTwentyFourBitCopyGives) {
+  TBitmap device = Gradient(5, 5);
+  device.SetHandleType(THandleType::bmDDB);
+  TBitmap plain = Gradient(5, 5);
+  const TEditValues values = ValuesFor(device);
+  ASSERT_TRUE(ApplyEditOperation(Op(), device, values));
+  ASSERT_TRUE(ApplyEditOperation(Op(), plain, values));
+  EXPECT_EQ(device.PixelFormat(), plain.PixelFormat());
+  EXPECT_NE(device.PixelFormat(), TPixelFormat::pfDevice);
+  EXPECT_TRUE(SamePixels(device, plain));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, EditEdges, ::testing::ValuesIn(kEdgeCases),
+                         [](const ::testing::TestParamInfo<TEdgeCase>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char c : info.param.words[0])
+                             name += std::isalnum(c) ? c : '_';
+                           return name;
+                         });
+
+TEST(EditEdgesTable, EveryOperationHasARow) {
+  for (const TEditOperation& op : EditOperations()) {
+    EXPECT_TRUE(std::any_of(std::begin(kEdgeCases), std::end(kEdgeCases), [&](const TEdgeCase& c) {
+      return c.words[0] == op.name;
+    })) << op.name;
+  }
 }
 
 }  // namespace

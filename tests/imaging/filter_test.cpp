@@ -114,15 +114,6 @@ TEST(FilterTest, OnlyPf24bitAndNonEmptyPicturesAreFiltered) {
   EXPECT_FALSE(BlackOutlineBitmap(eight));
 }
 
-TEST(FilterTest, OnePixelPicture) {
-  const TBitmap dot = Uniform(1, 1, 100);
-  EXPECT_EQ(FilterBitmap(dot, TSoftenPixel{})->PixelColor(0, 0).rgbRed, 20);
-  EXPECT_EQ(FilterBitmap(dot, TSharpenPixel{})->PixelColor(0, 0).rgbRed, 255);
-  EXPECT_EQ(FilterBitmap(dot, TEdgeMapPixel{})->PixelColor(0, 0).rgbRed, 255);
-  EXPECT_EQ(FilterBitmap(dot, TEmbossPixel{EmbossParamsFromRing(2, 5)})->PixelColor(0, 0).rgbRed,
-            100);
-}
-
 TEST(FilterTest, WindowReachesFivePixelsAndHoldsElevenRows) {
   // A pixel function that reads the far corners of the window sees the picture there and black
   // outside; the rows it sees are those of the source, whatever the picture's height.

@@ -72,15 +72,6 @@ TEST(RemapTest, PalettePicturesKeepBitsAndPaletteThroughEveryRemap) {
   }
 }
 
-TEST(RemapTest, DeviceBitmapComesOutWith24Bits) {
-  TBitmap src = Gradient(4, 3);
-  src.SetHandleType(THandleType::bmDDB);
-  const auto out = MirrorBitmap(src, true);
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->PixelFormat(), TPixelFormat::pf24bit);
-  EXPECT_EQ(out->PixelColor(1, 0), src.PixelColor(1, 2));
-}
-
 TEST(RemapTest, CustomFormatKeepsItsMasks) {
   TBitmap src = Gradient(5, 2);
   src.SetCustomFormat(32, {0x3FF00000, 0x000FFC00, 0x000003FF});
@@ -90,12 +81,8 @@ TEST(RemapTest, CustomFormatKeepsItsMasks) {
   EXPECT_EQ(out->PixelValue(0, 0), src.PixelValue(4, 1));
 }
 
-TEST(RemapTest, EmptyPictureGivesNothing) {
-  const TBitmap empty;
-  EXPECT_FALSE(MirrorBitmap(empty, false));
-  EXPECT_FALSE(RotateBitmapQuarter(empty, 0));
-  EXPECT_FALSE(RotateBitmapByAngle(empty, 10));
-  EXPECT_FALSE(FisheyeBitmap(empty, 0, 0, 0, 0));
+// A matrix that maps no pixel anywhere gives nothing.
+TEST(RemapTest, DegenerateMatrixGivesNothing) {
   EXPECT_FALSE(AffineBitmap(Gradient(2, 2), 0, 5, 0, 0, 0, 0, 0, 0));
 }
 
@@ -182,14 +169,6 @@ TEST(FisheyeTest, CentreOnTheLeftEdgeUsesOnlyTheRightFactor) {
   EXPECT_EQ(out->PixelColor(0, 0), src.PixelColor(0, 0));
   // dx = 49 of a radius of 50: source column rnd(49 × asin(0.98) × 2 / π) = 43.
   EXPECT_EQ(out->PixelColor(49, 15), src.PixelColor(43, 15));
-}
-
-TEST(TransformTest, OnePixelPicture) {
-  const TBitmap src = Gradient(1, 1);
-  EXPECT_TRUE(SamePixels(*MirrorBitmap(src, false), src));
-  EXPECT_TRUE(SamePixels(*RotateBitmapQuarter(src, 0), src));
-  EXPECT_TRUE(SamePixels(*RotateBitmapByAngle(src, 33), src));
-  EXPECT_TRUE(SamePixels(*FisheyeBitmap(src, 0, 0, 0, 0), src));
 }
 
 }  // namespace

@@ -54,22 +54,5 @@ TEST(TrimTest, OneBitCutInsideTheLastPartialByteChangesNothing) {
   EXPECT_FALSE(TrimBitmap(src, {17, 0}, {18, 3}));
 }
 
-TEST(TrimTest, DeviceBitmapComesOutWith24Bits) {
-  TBitmap src = testing::Gradient(5, 5);
-  src.SetHandleType(THandleType::bmDDB);
-  const auto out = TrimBitmap(src, {1, 1}, {3, 3});
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->PixelFormat(), TPixelFormat::pf24bit);
-  EXPECT_EQ(out->PixelColor(0, 0), src.PixelColor(1, 1));
-}
-
-TEST(TrimTest, OnePixelAndEmpty) {
-  const TBitmap dot = testing::Gradient(1, 1);
-  const auto out = TrimBitmap(dot, {0, 0}, {1, 1});
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->Width(), 1);
-  EXPECT_FALSE(TrimBitmap(TBitmap(), {0, 0}, {1, 1}));
-}
-
 }  // namespace
 }  // namespace pelora
