@@ -17,10 +17,4 @@ int WheelNotchesFromDelta(int delta, int& accumulator) {
   return static_cast<int>(sum / WHEEL_DELTA);
 }
 
-int WheelNotches(const TMessage& message, int& accumulator) {
-  if (message.Msg != WM_MOUSEWHEEL) return 0;
-  const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
-  return WheelNotchesFromDelta(delta, accumulator);
-}
-
 }  // namespace pelora

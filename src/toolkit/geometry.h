@@ -16,22 +16,12 @@ class ECyclicIXError : public std::invalid_argument {
 // i wrapped into 0..n-1: (5, 3) gives 2, (-1, 3) gives 2, (-3, 3) gives 0.
 unsigned CyclicIX(int i, unsigned n);
 
-// Mouse-wheel message of the platform, and the units of one notch.
-inline constexpr uint32_t WM_MOUSEWHEEL = 0x20A;
+// The wheel units of one notch.
 inline constexpr int WHEEL_DELTA = 120;
-
-struct TMessage {
-  uint32_t Msg = 0;
-  uint64_t WParam = 0;
-  int64_t LParam = 0;
-};
 
 // Adds a wheel delta (120 per notch; Qt's angleDelta().y() uses the same units) to the
 // accumulator and returns the whole notches it holds now, signed (positive: away from the
 // user); the remainder stays in the accumulator for the next turn.
 int WheelNotchesFromDelta(int delta, int& accumulator);
-// The same for a platform message: 0 for anything but WM_MOUSEWHEEL, whose delta is the
-// signed high 16 bits of the low 32 bits of WParam.
-int WheelNotches(const TMessage& message, int& accumulator);
 
 }  // namespace pelora

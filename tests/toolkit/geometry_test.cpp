@@ -52,20 +52,14 @@ TEST(Geometry, CyclicIXWrapsIntoRange) {
   }
 }
 
-TMessage Wheel(int delta) {
-  return TMessage{WM_MOUSEWHEEL, static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16, 0};
-}
-
 TEST(Geometry, WheelNotchesKeepTheRemainder) {
   int acc = 0;
-  EXPECT_EQ(WheelNotches(Wheel(40), acc), 0);
-  EXPECT_EQ(WheelNotches(Wheel(40), acc), 0);
-  EXPECT_EQ(WheelNotches(Wheel(40), acc), 1);
+  EXPECT_EQ(WheelNotchesFromDelta(40, acc), 0);
+  EXPECT_EQ(WheelNotchesFromDelta(40, acc), 0);
+  EXPECT_EQ(WheelNotchesFromDelta(40, acc), 1);
   EXPECT_EQ(acc, 0);
-  EXPECT_EQ(WheelNotches(Wheel(-360), acc), -3);
-  EXPECT_EQ(WheelNotches(Wheel(250), acc), 2);
-  EXPECT_EQ(acc, 10);
-  EXPECT_EQ(WheelNotches(TMessage{0x200, 120u << 16, 0}, acc), 0);
+  EXPECT_EQ(WheelNotchesFromDelta(-360, acc), -3);
+  EXPECT_EQ(WheelNotchesFromDelta(250, acc), 2);
   EXPECT_EQ(acc, 10);
   acc = INT_MAX;
   EXPECT_EQ(WheelNotchesFromDelta(INT_MAX, acc), static_cast<int>((2LL * INT_MAX) / 120));

@@ -142,9 +142,4 @@ int TCanvas::TextWidth(std::string_view text) {
   return dc_.TextExtent(text).x;
 }
 
-int TCanvas::TextHeight(std::string_view text) {
-  Realize();
-  return dc_.TextExtent(text).y;
-}
-
 }  // namespace pelora

@@ -92,7 +92,6 @@ class TCanvas {
   // it is bsClear.
   void TextRect(const TRect& r, int x, int y, std::string_view text);
   int TextWidth(std::string_view text);
-  int TextHeight(std::string_view text);
 
  private:
   void Realize();

@@ -76,7 +76,6 @@ class TDeviceContext {
   TDeviceContext& operator=(const TDeviceContext&) = delete;
 
   uint32_t ObjectType() const { return object_type_; }
-  QPainter& Painter() { return painter_; }
 
   // SelectObject: returns the object selected before (null and no change for a null object).
   const TGdiPen* SelectObject(const TGdiPen* pen);
@@ -94,12 +93,10 @@ class TDeviceContext {
   COLORREF SetBkColor(COLORREF color);
   COLORREF GetBkColor() const { return bk_color_; }
   int SetBkMode(int mode);
-  int GetBkMode() const { return bk_mode_; }
 
   // Lines with the current pen and ROP2; LineTo leaves out its end point, as GDI does.
   void MoveTo(int x, int y);
   void LineTo(int x, int y);
-  TPoint CurrentPosition() const { return position_; }
   // Outline with the pen, inside with the brush, both through ROP2; Right and Bottom excluded.
   void Rectangle(int left, int top, int right, int bottom);
   // Fill and 1-pixel frame with a brush, ignoring ROP2.

@@ -45,7 +45,6 @@ class KWDrawMenuItem {
   bool FontCaptured() const { return menu_font_height_ != 0; }
   // The captured menu font's height in pixels (negative: character height), 0 until captured.
   int MenuFontHeight() const { return menu_font_height_; }
-  uint32_t StyleFlags() const { return style_flags_; }
 
  private:
   QFont MeasureFont() const;

@@ -170,11 +170,6 @@ KWFly& KWFly::SetListColor(TColor color) {
   return *this;
 }
 
-KWFly& KWFly::SetSelectionColor(TColor color) {
-  selection_color_ = color;
-  return *this;
-}
-
 KWFly& KWFly::SetDrawItemHandler(DrawItemHandler handler) {
   draw_handler_ = std::move(handler);
   return *this;

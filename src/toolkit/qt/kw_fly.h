@@ -74,7 +74,6 @@ class KWFly {
   int SelectedIndex() const { return selected_; }
   // The surface's colour; also the background of unselected rows.
   KWFly& SetListColor(TColor color);
-  KWFly& SetSelectionColor(TColor color);
   KWFly& SetDrawItemHandler(DrawItemHandler handler);
   KWFly& SetMoveHandler(MoveHandler handler, int tag);
   KWFly& SetButtonHandler(ButtonHandler handler, int tag);
