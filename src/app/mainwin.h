@@ -28,6 +28,7 @@
 #include "imaging/edit_table.h"
 #include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
+#include "platform/shell/file_dialog.h"
 #include "toolkit/qt/draw_menu_item.h"
 
 class QCheckBox;
@@ -64,8 +65,8 @@ std::vector<TDriveMenuEntry> DriveMenuEntries(
 // and, when ticked, a black tick.
 QPixmap MakeCheckMarkBitmap(bool ticked);
 
-// The Save dialog's filters: each display text, then the patterns it lists by.
-QStringList SaveFilters();
+// The Save dialog's filters: each display text and the patterns it lists by.
+std::vector<TFileFilter> SaveFileFilters();
 
 // The font the window's texts are set in (13 pixels high).
 QFont MainWinFont();

@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -30,6 +29,7 @@
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/metafile/metafile.h"
+#include "platform/shell/file_dialog.h"
 #include "platform/stream/file_target.h"
 #include "platform/stream/stream.h"
 
@@ -70,27 +70,25 @@ void ShowMessage(QWidget* owner, const QString& text) {
   box.exec();
 }
 
-constexpr char kReadOnlyText[] = "このファイルは読み取り専用です。\n別の名前を指定してください。";
+// Longest file name the dialogs hand back, in characters with the terminating NUL.
+constexpr size_t kFileNameBuffer = 260;
 
-QString OpenFilters() {
-  return QStringList{
-      "画像 (.JPG .JPEG .BMP .DIB .WMF .EMF .GIF) "
-      "(*.jpg *.jpeg *.bmp *.dib *.wmf *.emf *.gif)",
-      "JPEG (.JPG .JPEG) (*.jpg *.jpeg)",
-      "ビットマップ (.BMP .DIB) (*.bmp *.dib)",
-      "Clipart等のメタファイル (.WMF .EMF) (*.wmf *.emf)",
-      "GIF (.GIF) (*.gif)",
-      "すべて (*.*) (*)"}
-      .join(";;");
+std::vector<TFileFilter> OpenFileFilters() {
+  return {
+      {"画像 (.JPG .JPEG .BMP .DIB .WMF .EMF .GIF)", "*.jpg;*.jpeg;*.bmp;*.dib;*.wmf;*.emf;*.gif"},
+      {"JPEG (.JPG .JPEG)", "*.jpg;*.jpeg"},
+      {"ビットマップ (.BMP .DIB)", "*.bmp;*.dib"},
+      {"Clipart等のメタファイル (.WMF .EMF)", "*.wmf;*.emf"},
+      {"GIF (.GIF)", "*.gif"},
+      {"すべて (*.*)", "*.*"}};
 }
 
 }  // namespace
 
-// Each filter's text as the dialog shows it, then in parentheses the patterns it lists by: "*.*"
-// would hide the files that have no extension, so everything is listed by "*".
-QStringList SaveFilters() {
-  return {"JPEG画像(*.JPG *.JPEG) (*.jpg *.jpeg)", "ビットマップ(*.BMP) (*.bmp)",
-          "すべて(*.*) (*)"};
+std::vector<TFileFilter> SaveFileFilters() {
+  return {{"JPEG画像(*.JPG *.JPEG)", "*.JPG;*.JPEG"},
+          {"ビットマップ(*.BMP)", "*.BMP"},
+          {"すべて(*.*)", "*.*"}};
 }
 
 QRect PrintPlacement(QSize picture, QSize page) {
@@ -154,14 +152,10 @@ void TMainWin::FileCommand(QObject* sender) {
 }
 
 void TMainWin::OpenCommand() {
-  QFileDialog dialog(this, "ファイルを開く");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilter(OpenFilters());
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  OpenChosenFile(
-      QString::fromStdString(ToWindowsPath(dialog.selectedFiles().first().toStdString())));
+  TOpenFileName record = InitOpenFileName(this, "", kFileNameBuffer, OpenFileFilters(), "", "",
+                                          "ファイルを開く", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+  if (!GetOpenFileName(record)) return;
+  OpenChosenFile(QString::fromStdString(record.file));
 }
 
 void TMainWin::OpenChosenFile(const QString& name) {
@@ -233,30 +227,17 @@ void TMainWin::dropEvent(QDropEvent* event) {
 void TMainWin::SaveAsCommand() {
   if (WaitForPreview([this] { SaveAsCommand(); })) return;
   const std::string picture_name = HintOf(PictureMenu).toStdString();
-  QString default_name;
+  std::string default_name;
+  std::string folder;
   if (!picture_name.empty()) {
-    default_name = QString::fromStdString(ExtractFileName(ChangeExtension(picture_name, "jpg")));
+    default_name = ExtractFileName(ChangeExtension(picture_name, "jpg"));
+    folder = ExtractFileDir(picture_name);
   }
-  QFileDialog dialog(this, "保存ファイルを指定");
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix("jpg");
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(SaveFilters());
-  if (!picture_name.empty()) {
-    dialog.setDirectory(QString::fromStdString(ToPosixPath(ExtractFileDir(picture_name))));
-  }
-  dialog.selectFile(default_name);
-  // A read-only file is refused and the dialog shown again, as the system's save dialog does.
-  for (;;) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::string chosen = dialog.selectedFiles().first().toStdString();
-    if (!IsReadOnlyFile(chosen)) {
-      SaveAs(chosen);
-      return;
-    }
-    ShowMessage(this, QString::fromStdString(ToWindowsPath(chosen)) + "\n" + kReadOnlyText);
-  }
+  TOpenFileName record = InitOpenFileName(
+      this, default_name, kFileNameBuffer, SaveFileFilters(), folder, "jpg", "保存ファイルを指定",
+      OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN);
+  if (!GetSaveFileName(record)) return;
+  SaveAs(ToPosixPath(record.file));
 }
 
 void TMainWin::SaveAs(const std::string& chosen) {

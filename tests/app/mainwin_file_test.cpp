@@ -157,9 +157,10 @@ TEST_F(MainWinFile, SaveFilterForAllFilesShowsNamesWithoutExtension) {
   QFileDialog dialog(nullptr, "保存ファイルを指定", QString::fromStdString(dir_.Path()));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setNameFilters(SaveFilters());
+  const QStringList filters = QString::fromStdString(QtFilterText(SaveFileFilters())).split(";;");
+  dialog.setNameFilters(filters);
   const auto listed = [&](int filter) {
-    dialog.selectNameFilter(SaveFilters().at(filter));
+    dialog.selectNameFilter(filters.at(filter));
     auto* view = dialog.findChild<QListView*>("listView");
     auto* model = dialog.findChild<QFileSystemModel*>();
     QStringList names;

@@ -1,6 +1,8 @@
 #include "platform/shell/file_dialog.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QStringList>
 #include <algorithm>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
+#include "platform/stream/file_target.h"
 
 namespace pelora {
 namespace {
@@ -26,9 +29,29 @@ QString QtPatterns(const std::string& patterns) {
   return out.join(' ');
 }
 
+// The index of the filter the dialog ends on (from 0), or -1; the dialog may report the display
+// text alone, since it shows no more.
+int ChosenFilter(const TOpenFileName& record, const QStringList& filters,
+                 const QFileDialog& dialog) {
+  const QString chosen = dialog.selectedNameFilter();
+  for (qsizetype i = 0; i < filters.size(); ++i) {
+    if (filters[i] == chosen ||
+        (static_cast<size_t>(i) < record.filters.size() &&
+         QString::fromStdString(record.filters[static_cast<size_t>(i)].first) == chosen)) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// The message the system's save dialog gives for a read-only file before it asks again.
+constexpr char kReadOnlyText[] = "このファイルは読み取り専用です。\n別の名前を指定してください。";
+
 bool RunDialog(TOpenFileName& record, bool save) {
   QFileDialog dialog(record.owner, QString::fromStdString(record.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // The filters show their display texts alone, as the system's dialog does.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (save) {
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -52,11 +75,22 @@ bool RunDialog(TOpenFileName& record, bool save) {
     if (!dir.empty()) dialog.setDirectory(QString::fromStdString(dir));
   }
   if (!record.file.empty()) {
-    dialog.selectFile(QString::fromStdString(ToPosixPath(record.file)));
+    // A bare name is proposed in the dialog's folder; a path names its own.
+    const bool bare = record.file.find_first_of("\\/:") == std::string::npos;
+    dialog.selectFile(QString::fromStdString(bare ? record.file : ToPosixPath(record.file)));
   }
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  return TakeDialogResult(record, dialog.selectedFiles().first().toStdString(),
-                          static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const std::string chosen = dialog.selectedFiles().first().toStdString();
+    if ((record.flags & OFN_NOREADONLYRETURN) && IsReadOnlyFile(chosen)) {
+      QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(),
+                      QString::fromStdString(ToWindowsPath(chosen)) + "\n" + kReadOnlyText,
+                      QMessageBox::Ok, record.owner);
+      box.exec();
+      continue;
+    }
+    return TakeDialogResult(record, chosen, ChosenFilter(record, filters, dialog));
+  }
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ TOpenFileName InitOpenFileName(QWidget* owner, std::string file, size_t max_file
 std::string QtFilterText(const std::vector<TFileFilter>& filters);
 
 // Runs the file-open or file-save dialog on the record; false when the user cancels or the
-// chosen name is longer than maxFile or cannot be written as a Windows path.
+// chosen name is longer than maxFile or cannot be written as a Windows path. With
+// OFN_NOREADONLYRETURN a read-only file is refused with the system's message and the dialog is
+// shown again. A `file` without folder is proposed in the dialog's folder.
 bool GetOpenFileName(TOpenFileName& record);
 bool GetSaveFileName(TOpenFileName& record);
 
