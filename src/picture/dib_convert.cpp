@@ -181,7 +181,7 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
     uint8_t* row = out.data() + r * out_stride;
     std::memset(row + 3 * w, 0, out_stride - 3 * w);
     for (size_t x = 0; x < w; ++x) {
-      const TRGBQuad c = pixel(TMaskedPixel::Read(in, h.biBitCount, x));
+      const TRGBQuad c = pixel(DibPixelValue(in, is16 ? 16 : 32, x));
       row[3 * x] = c.rgbBlue;
       row[3 * x + 1] = c.rgbGreen;
       row[3 * x + 2] = c.rgbRed;

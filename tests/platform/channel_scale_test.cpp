@@ -33,15 +33,32 @@ TEST(ChannelScaleTest, EachRuleScalesAsItsReaderAlwaysHas) {
   }
 }
 
-TEST(ChannelScaleTest, MaskedPixelReadsLittleEndianValuesWithTheDefaultMasks) {
+TEST(ChannelScaleTest, MaskedPixelsTakeTheDefaultMasks) {
   const uint8_t row16[] = {0x00, 0x00, 0xFF, 0x7F};  // black, then white in 5-5-5
   const TMaskedPixel p16(DefaultDibMasks(16), TChannelRule::kTopBitsRoundedDown);
-  EXPECT_EQ(p16(TMaskedPixel::Read(row16, 16, 1)), (TRGBQuad{255, 255, 255, 0}));
-  EXPECT_EQ(p16(TMaskedPixel::Read(row16, 16, 0)), (TRGBQuad{0, 0, 0, 0}));
+  EXPECT_EQ(p16(DibPixelValue(row16, 16, 1)), (TRGBQuad{255, 255, 255, 0}));
+  EXPECT_EQ(p16(DibPixelValue(row16, 16, 0)), (TRGBQuad{0, 0, 0, 0}));
   const uint8_t row32[] = {0x10, 0x20, 0x30, 0x40};  // blue, green, red, unused
-  EXPECT_EQ(TMaskedPixel::Read(row32, 32, 0), 0x40302010u);
   const TMaskedPixel p32(DefaultDibMasks(32), TChannelRule::kNearest);
-  EXPECT_EQ(p32(TMaskedPixel::Read(row32, 32, 0)), (TRGBQuad{0x10, 0x20, 0x30, 0}));
+  EXPECT_EQ(p32(DibPixelValue(row32, 32, 0)), (TRGBQuad{0x10, 0x20, 0x30, 0}));
+}
+
+// The stored value of one pixel, for every bit count a DIB row can have.
+TEST(ChannelScaleTest, DibPixelValueReadsEachBitCount) {
+  const uint8_t row[] = {0xB4, 0x1E, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
+  struct {
+    int bits;
+    size_t x;
+    uint32_t value;
+  } const cases[] = {
+      {1, 0, 1},       {1, 1, 0},         {1, 5, 1},  // 0xB4 = 1011 0100
+      {2, 0, 2},       {2, 3, 0},                     // 10 11 01 00
+      {4, 0, 0xB},     {4, 1, 0x4},       {4, 3, 0xE},         {8, 2, 0x30},
+      {16, 1, 0x4030}, {24, 1, 0x605040}, {32, 1, 0x80706050}, {7, 0, 0},  // no such bit count
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DibPixelValue(row, c.bits, c.x), c.value) << c.bits << " bits, pixel " << c.x;
+  }
 }
 
 }  // namespace

@@ -76,6 +76,28 @@ size_t DIBStride(int bits_per_pixel, int width) {
   return ((static_cast<size_t>(bits_per_pixel) * static_cast<size_t>(width) + 31) / 32) * 4;
 }
 
+uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x) {
+  switch (bits_per_pixel) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 2:
+      return (row[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    case 4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case 8:
+      return row[x];
+    case 16:
+      return row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
+    case 24:
+      return row[3 * x] | (uint32_t{row[3 * x + 1]} << 8) | (uint32_t{row[3 * x + 2]} << 16);
+    case 32:
+      return row[4 * x] | (uint32_t{row[4 * x + 1]} << 8) | (uint32_t{row[4 * x + 2]} << 16) |
+             (uint32_t{row[4 * x + 3]} << 24);
+    default:
+      return 0;
+  }
+}
+
 size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel) {
   const auto fail = [&](const std::string& why) -> size_t {
     throw EBitmapSizeError("Cannot create a bitmap of " + std::to_string(width) + " x " +
@@ -250,26 +272,7 @@ void TBitmap::SetPalette(std::vector<TRGBQuad> palette) {
 }
 
 uint32_t TBitmap::PixelValue(int x, int y) const {
-  const uint8_t* row = ScanLine(y);
-  switch (bits_) {
-    case 1:
-      return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4:
-      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case 8:
-      return row[x];
-    case 16:
-      return row[2 * x] | (uint32_t{row[2 * x + 1]} << 8);
-    case 24:
-      return row[3 * x] | (uint32_t{row[3 * x + 1]} << 8) | (uint32_t{row[3 * x + 2]} << 16);
-    case 32: {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * x, 4);
-      return v;
-    }
-    default:
-      return 0;
-  }
+  return DibPixelValue(ScanLine(y), bits_, static_cast<size_t>(x));
 }
 
 TRGBQuad TBitmap::PixelColor(int x, int y) const {

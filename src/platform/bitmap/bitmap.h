@@ -46,6 +46,10 @@ class EBitmapSizeError : public EInvalidGraphic {
 
 // Bytes of one scan line: rows are padded to 4 bytes as in a Windows DIB.
 size_t DIBStride(int bits_per_pixel, int width);
+// The stored value of pixel x of a DIB row: a palette index for 1, 2, 4 and 8 bits, the
+// little-endian word for 16 and 32 bits, blue | green << 8 | red << 16 for 24 bits; 0 for any
+// other bit count.
+uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x);
 
 // The one guard every pixel allocation passes: checks width × height × bits for overflow and
 // against the pixel limit, and returns the bytes the pixels need (stride × height).

@@ -57,12 +57,6 @@ std::array<uint32_t, 3> DefaultDibMasks(int bit_count) {
 TMaskedPixel::TMaskedPixel(const std::array<uint32_t, 3>& masks, TChannelRule rule)
     : red_(masks[0], rule), green_(masks[1], rule), blue_(masks[2], rule) {}
 
-uint32_t TMaskedPixel::Read(const uint8_t* row, int bit_count, size_t x) {
-  if (bit_count == 16) return uint32_t{row[2 * x]} | (uint32_t{row[2 * x + 1]} << 8);
-  const uint8_t* p = row + 4 * x;
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 TRGBQuad TMaskedPixel::operator()(uint32_t pixel) const {
   return TRGBQuad{blue_(pixel), green_(pixel), red_(pixel), 0};
 }

@@ -44,8 +44,6 @@ std::array<uint32_t, 3> DefaultDibMasks(int bit_count);
 class TMaskedPixel {
  public:
   TMaskedPixel(const std::array<uint32_t, 3>& masks, TChannelRule rule);
-  // The little-endian value of pixel x of a row of 16- or 32-bit pixels.
-  static uint32_t Read(const uint8_t* row, int bit_count, size_t x);
   // Blue, green and red of the value; the fourth byte is 0.
   TRGBQuad operator()(uint32_t pixel) const;
 

@@ -76,16 +76,12 @@ QImage Bitmap16(TMetaReader& r, size_t gap) {
     const uint8_t* row = data.data() + static_cast<size_t>(y) * static_cast<size_t>(width_bytes);
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
+      const uint32_t v = DibPixelValue(row, bits, static_cast<size_t>(x));
       if (bits == 24 || bits == 32) {
-        const uint8_t* p = row + x * (bits / 8);
-        out[x] = qRgb(p[2], p[1], p[0]);
+        out[x] = qRgb((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
         continue;
       }
-      int index = bits == 1   ? (row[x / 8] >> (7 - x % 8)) & 1
-                  : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15
-                              : row[x];
-      TRGBQuad c = static_cast<size_t>(index) < palette.size() ? palette[static_cast<size_t>(index)]
-                                                               : TRGBQuad{};
+      TRGBQuad c = v < palette.size() ? palette[v] : TRGBQuad{};
       out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }
   }

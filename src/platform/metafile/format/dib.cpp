@@ -109,29 +109,22 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
     const uint8_t* row = bits.data() + static_cast<size_t>(src_row) * stride;
     uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
     for (int x = 0; x < out.width; ++x) {
+      uint32_t v = DibPixelValue(row, h.bits, static_cast<size_t>(x));
       uint32_t px = 0;
       switch (h.bits) {
         case 1:
-          px = table[(row[x >> 3] >> (7 - (x & 7))) & 1];
-          break;
         case 2:
-          px = table[(row[x >> 2] >> (6 - 2 * (x & 3))) & 3];
-          break;
         case 4:
-          px = table[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
-          break;
         case 8:
-          px = table[row[x]];
+          px = table[v];
           break;
         case 16:
-          px = 0xFF000000 | argb(TMaskedPixel::Read(row, 16, static_cast<size_t>(x)));
+          px = 0xFF000000 | argb(v);
           break;
         case 24:
-          px = 0xFF000000 | (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) |
-               row[3 * x];
+          px = 0xFF000000 | v;
           break;
         case 32: {
-          uint32_t v = TMaskedPixel::Read(row, 32, static_cast<size_t>(x));
           uint32_t alpha = v >> 24;
           if (h.compression == BI_BITFIELDS) v = argb(v);
           any_alpha = any_alpha || alpha != 0;
