@@ -17,22 +17,30 @@ work=$(mktemp -d)
 xvfb_pid=
 app_pid=
 window=
+# Waits for both to end, so a server still shutting down never overlaps the next test's.
 end_x_session() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap end_x_session EXIT
 
+# -noreset: without it the server resets when the readiness probe below disconnects, and a
+# program connecting during that reset fails to start.
 start_xvfb() {
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   local display
   display=":$(head -n1 "$work/display")"
   [ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
   export DISPLAY=$display
+  # The program gives up at once without a display, so make sure this one takes clients.
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && return; sleep 0.05; done
+  echo "Xvfb on $DISPLAY takes no clients"
+  cat "$work/xvfb.log"
+  exit 1
 }
 
 start_x_session() {
@@ -48,7 +56,11 @@ start_x_session() {
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.05
   done
-  [ -n "$window" ] || { echo "no window with the caption ${window_name:-of the design}"; cat "$work/app.log"; exit 1; }
+  [ -n "$window" ] || {
+    echo "no window with the caption ${window_name:-of the design}"
+    cat "$work/app.log" "$work/xvfb.log"
+    exit 1
+  }
   xdotool windowfocus --sync "$window"
 }
 
