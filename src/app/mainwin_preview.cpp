@@ -39,7 +39,7 @@ void TMainWin::SetJPEGOptions(QObject*) {
   waiting.swap(after_preview_);
   for (std::function<void()>& command : waiting) {
     QMetaObject::invokeMethod(
-        this, [this, command] { Guarded(command); }, Qt::QueuedConnection);
+        this, [command] { Guarded(command); }, Qt::QueuedConnection);
   }
 }
 
