@@ -23,6 +23,7 @@
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "app/print_placement.h"
+#include "picture/clipboard_source.h"
 #include "picture/qt/picture_route.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
@@ -37,13 +38,8 @@ namespace pelora {
 
 namespace {
 
-constexpr int CF_TEXT = 1;
 // A metafile for the printer is played at no more pixels than this.
 constexpr double kMaxMetafilePixels = 16e6;
-constexpr int CF_BITMAP = 2;
-constexpr int CF_METAFILEPICT = 3;
-constexpr int CF_DIB = 8;
-constexpr int CF_ENHMETAFILE = 14;
 
 // The clipboard's formats as Windows numbers, in the clipboard's own order: an image offers a
 // bitmap and a device-independent bitmap, text is plain text.
@@ -121,8 +117,7 @@ int TMainWin::BestClipboardFormat() const {
   const std::vector<int> on_clipboard = ClipboardFormats();
   const std::set<int> formats(on_clipboard.begin(), on_clipboard.end());
   // The picture object loads bitmaps from the clipboard; metafiles do not reach it there.
-  for (const int f : {CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT}) {
-    if (f != CF_BITMAP && f != CF_DIB) continue;
+  for (const int f : {CF_BITMAP, CF_DIB}) {
     if (formats.count(f) != 0) return f;
   }
   return 0;

@@ -14,9 +14,6 @@ namespace pelora {
 
 class TBigBitmap;
 
-// Clipboard format number of a packed device-independent bitmap (info header, colours, pixels).
-inline constexpr uint16_t CF_DIB = 8;
-
 struct TBigBitmapBrush {
   TRGBQuad Color = RGBQuad(255, 255, 255);
 };
