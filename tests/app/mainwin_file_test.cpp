@@ -44,8 +44,7 @@ class MainWinFile : public testing::ShownWindowTest {
 
 // The sizes of the images a PDF file embeds, read from their object dictionaries.
 std::vector<QSize> PdfImageSizes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing::FileText(path);
   const QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
   static const QRegularExpression image("<<[^>]*/Subtype\\s*/Image[^>]*>>");
   static const QRegularExpression width("/Width\\s+(\\d+)");
@@ -61,8 +60,7 @@ std::vector<QSize> PdfImageSizes(const std::string& path) {
 
 // The page content of a PDF file: its compressed streams that are no images, inflated.
 std::string PdfPageContent(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testing::FileText(path);
   std::string content;
   size_t at = 0;
   while ((at = bytes.find("stream", at)) != std::string::npos) {
@@ -245,9 +243,7 @@ class PartialPaints : public QObject {
 // nothing shows before the picture is done. Incremental display is off here, so no rows show.
 TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
   const std::vector<uint8_t> bytes = CompressJPEG(Gradient(300, 200), {90, false, true});
-  std::ofstream(dir_.File("p.jpg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  dir_.Write("p.jpg", bytes);
   window_->MenuEvent(window_->ViewIncrementalDisplay);
   window_->MenuEvent(window_->ViewProgressiveEncodingJPEG);
   ASSERT_FALSE(window_->ViewIncrementalDisplay->isChecked());

@@ -120,10 +120,7 @@ TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
 TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
   const std::vector<uint8_t> bytes = testing::FileBytes(testing::TestData("jpeg/testorig.jpg"));
   for (int i = 0; i < 17; ++i) {
-    const std::string file = dir_.File("p" + std::to_string(i) + ".jpg");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    const std::string file = dir_.Write("p" + std::to_string(i) + ".jpg", bytes);
     window_->OpenPicture(WindowsName(file));
   }
   QList<QAction*> items = window_->SubMenu(window_->FileReopen)->actions();

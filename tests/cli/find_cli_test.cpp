@@ -1,48 +1,40 @@
 // pelora-cli find, run as a user runs it, on a real temporary tree, and compared with GNU find.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support/run_command.h"
+#include "../support/temp_dir.h"
 #include "../support/temp_tree.h"
 
 namespace pelora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempDir;
 using testing::TempTree;
 
+// The exit code and output lines of a command run in a folder of the tree.
 struct TRun {
   int code;
   std::vector<std::string> lines;
 };
 
-// Runs a shell command in `dir` and returns its exit code and its output lines.
-TRun Shell(const fs::path& dir, const std::string& command) {
-  const fs::path out = dir.parent_path() / (dir.filename().string() + ".out");
-  const std::string line =
-      "cd '" + dir.string() + "' && " + command + " >'" + out.string() + "' 2>/dev/null";
-  const int status = std::system(line.c_str());
-  std::ifstream in(out);
-  TRun run{WEXITSTATUS(status), {}};
-  for (std::string text; std::getline(in, text);) run.lines.push_back(text);
-  fs::remove(out);
-  return run;
-}
-
-TRun Find(const fs::path& dir, const std::string& args) {
-  return Shell(dir, std::string("'") + PELORA_CLI_PATH + "' find " + args);
-}
-
 class FindCli : public ::testing::Test {
  protected:
+  // Runs `program` with `args` in `dir`; its output is kept outside the tree.
+  TRun Run(const fs::path& dir, const std::string& program, const std::string& args) const {
+    const testing::CommandRun run = testing::RunProgram(program, args, output_.Path(), dir);
+    return {run.code, run.OutLines()};
+  }
+  TRun Find(const fs::path& dir, const std::string& args) const {
+    return Run(dir, PELORA_CLI_PATH, "find " + args);
+  }
+
   void SetUp() override {
     tree.File("anchor");
     tree.File("a.txt", 3);
@@ -70,6 +62,7 @@ class FindCli : public ::testing::Test {
   }
 
   TempTree tree;
+  TempDir output_;
   std::string win_root_;  // the tree as pelora-cli names it, ending in "\"
 };
 
@@ -146,7 +139,7 @@ TEST_F(FindCli, SameFilesAsGnuFind) {
   fs::create_symlink(tree.Root() / "pics" / "one.png", tree.Root() / "linked.png");
   const TRun ours = Find(tree.Root(), "'*.png' --files");
   ASSERT_EQ(ours.code, 0);
-  const TRun theirs = Shell(tree.Root(), "find . -iname '*.png' -xtype f -not -path '*/.*/*'");
+  const TRun theirs = Run(tree.Root(), "find", ". -iname '*.png' -xtype f -not -path '*/.*/*'");
   ASSERT_EQ(theirs.code, 0);
   std::set<std::string> expected;
   for (const std::string& line : theirs.lines) expected.insert(line.substr(2));

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "../platform/jpeg_test_util.h"
+#include "../support/scoped_env.h"
 #include "../support/test_data.h"
 #include "picture/qt/picture_route.h"
 #include "platform/jpeg/jpeg_codec.h"
@@ -15,8 +14,9 @@
 namespace pelora {
 namespace {
 
+using testing::CjpegBytes;
+using testing::DjpegPixels;
 using testing::FileBytes;
-using testing::ReadPNM;
 using testing::RunCommand;
 using testing::TempDir;
 
@@ -25,15 +25,14 @@ class JpegCommand : public ::testing::Test {
   // Runs pelora-cli jpeg with its temporary folder in the test's own folder.
   int Jpeg(const std::string& args) { return Cli("jpeg " + args); }
   int Cli(const std::string& args) {
-    const std::string command = "TMPDIR=" + tmp_.Path() + " " + PELORA_CLI + " " + args + " > " +
-                                dir_.File("stdout") + " 2> " + dir_.File("stderr");
-    return RunCommand(command);
+    const testing::ScopedEnv tmpdir("TMPDIR", tmp_.Path());
+    last_ = testing::RunProgram(PELORA_CLI, args, dir_.Path());
+    return last_.code;
   }
+  // The "name: value" lines of the last run's output.
   std::map<std::string, std::string> Facts() const {
     std::map<std::string, std::string> facts;
-    std::ifstream in(dir_.File("stdout"));
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : last_.OutLines()) {
       const size_t colon = line.find(": ");
       if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
     }
@@ -49,29 +48,20 @@ class JpegCommand : public ::testing::Test {
   // What cjpeg writes for the same pixels with the given switches.
   std::vector<uint8_t> Cjpeg(const TBitmap& pixels, const std::string& switches) {
     testing::WritePPM(pixels, dir_.File("src.ppm"));
-    EXPECT_EQ(RunCommand("cjpeg " + switches + " -outfile " + dir_.File("ref.jpg") + " " +
-                         dir_.File("src.ppm")),
-              0);
-    return FileBytes(dir_.File("ref.jpg"));
+    return CjpegBytes(dir_, dir_.File("src.ppm"), switches);
   }
   TBitmap Djpeg(const std::string& file, const std::string& switches) {
-    EXPECT_EQ(
-        RunCommand("djpeg -pnm " + switches + " -outfile " + dir_.File("ref.pnm") + " " + file), 0);
-    return ReadPNM(dir_.File("ref.pnm"));
+    return DjpegPixels(dir_, file, switches);
   }
   static void ExpectSameColours(const TBitmap& a, const TBitmap& b) {
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());
-    int differing = 0;
-    for (int y = 0; y < a.Height(); ++y) {
-      for (int x = 0; x < a.Width(); ++x)
-        differing += a.PixelColor(x, y) == b.PixelColor(x, y) ? 0 : 1;
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(testing::DifferingPixels(a, b), 0);
   }
 
   TempDir dir_;
   TempDir tmp_;
+  testing::CommandRun last_;
 };
 
 struct SourceCase {
@@ -155,9 +145,7 @@ TEST_F(JpegCommand, BadInputFailsCleanly) {
       break;
     }
   }
-  std::ofstream(dir_.File("hostile.jpg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(hostile.data()),
-             static_cast<std::streamsize>(hostile.size()));
+  dir_.Write("hostile.jpg", hostile);
   std::ofstream(dir_.File("text.gif")) << "no picture here";
   for (const std::string& file :
        {testing::TestData("jpeg/monkey12.jpg"), dir_.File("empty.jpg"), dir_.File("hostile.jpg"),
@@ -172,9 +160,7 @@ TEST_F(JpegCommand, BadInputFailsCleanly) {
 TEST_F(JpegCommand, TruncatedJpegStillRoundTrips) {
   std::vector<uint8_t> data = FileBytes(testing::TestData("jpeg/testorig.jpg"));
   data.resize(data.size() * 2 / 3);
-  std::ofstream(dir_.File("cut.jpg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  EXPECT_EQ(Jpeg(dir_.File("cut.jpg") + " -o " + dir_.File("out.jpg")), 0);
+  EXPECT_EQ(Jpeg(dir_.Write("cut.jpg", data) + " -o " + dir_.File("out.jpg")), 0);
   EXPECT_EQ(Facts().at("width"), "227");
 }
 
@@ -287,9 +273,7 @@ TEST_F(JpegQualityCommand, TargetSizeBelowEveryQualityFailsWithoutOutput) {
   EXPECT_EQ(Jpeg(src_ + " -o " + dir_.File("out.jpg") + " --target-size 100"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out.jpg")));
   EXPECT_TRUE(TemporaryFolderEmpty());
-  std::ifstream err(dir_.File("stderr"));
-  const std::string message((std::istreambuf_iterator<char>(err)), {});
-  EXPECT_NE(message.find("quality 1 gives"), std::string::npos) << message;
+  EXPECT_NE(last_.err.find("quality 1 gives"), std::string::npos) << last_.err;
 }
 
 // The figures printed are those of the written rendition against the source, as ImageMagick
@@ -302,14 +286,10 @@ TEST_F(JpegQualityCommand, MetricsDescribeTheRendition) {
                    std::to_string(q) + " --decoded " + dir_.File("back.bmp")),
               0);
     const auto facts = Facts();
-    FILE* pipe = ::popen(
-        ("compare -metric PSNR " + src_ + " " + dir_.File("back.bmp") + " null: 2>&1").c_str(),
-        "r");
-    ASSERT_NE(pipe, nullptr);
-    char text[64] = {};
-    ASSERT_NE(std::fgets(text, sizeof text, pipe), nullptr);
-    ::pclose(pipe);
-    EXPECT_NEAR(std::stod(facts.at("psnr")), std::stod(text), 0.05);
+    const std::string magick = testing::CommandOutput("compare -metric PSNR " + src_ + " " +
+                                                      dir_.File("back.bmp") + " null: 2>&1");
+    ASSERT_FALSE(magick.empty());
+    EXPECT_NEAR(std::stod(facts.at("psnr")), std::stod(magick), 0.05);
     const double ssim = std::stod(facts.at("ssim"));
     EXPECT_GT(ssim, 0.0);
     EXPECT_LT(ssim, 1.0);

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "../platform/jpeg_test_util.h"
+#include "../support/run_command.h"
+#include "../support/scoped_env.h"
+#include "../support/temp_dir.h"
 #include "../support/test_data.h"
 
 namespace pelora {
@@ -20,16 +21,15 @@ TEST(QuietCli, SuccessWritesNothingToStderrWithoutASession) {
       SCOPED_TRACE(command);
       // A fresh temporary folder each time, so no runtime folder exists from an earlier run.
       const testing::TempDir tmp;
-      const std::string err = tmp.File("stderr.txt");
       std::string line = command;
       if (const size_t out = line.find("OUT"); out != std::string::npos) {
         line.replace(out, 3, tmp.File("out"));
       }
-      const int code = testing::RunCommand("env -u XDG_RUNTIME_DIR TMPDIR=" + tmp.Path() + " " +
-                                           PELORA_CLI + " " + line + " >/dev/null 2>" + err);
-      EXPECT_EQ(code, 0);
-      const std::vector<uint8_t> written = testing::FileBytes(err);
-      EXPECT_EQ(std::string(written.begin(), written.end()), "");
+      const testing::ScopedEnv no_session("XDG_RUNTIME_DIR", std::nullopt);
+      const testing::ScopedEnv tmpdir("TMPDIR", tmp.Path());
+      const testing::CommandRun run = testing::RunProgram(PELORA_CLI, line, tmp.Path());
+      EXPECT_EQ(run.code, 0);
+      EXPECT_EQ(run.err, "");
     }
   }
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -15,7 +14,7 @@
 namespace pelora {
 namespace {
 
-using testing::RunCommand;
+using testing::CommandOutput;
 using testing::TempDir;
 
 // Gradients and stripes with a little deterministic noise, so that every distortion below has
@@ -57,16 +56,6 @@ TBitmap Noisy(const TBitmap& picture) {
     }
   }
   return out;
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  ::pclose(pipe);
-  return text;
 }
 
 struct DistortionCase {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "../support/temp_dir.h"
@@ -272,12 +271,9 @@ TEST(DIBReaderTest, HeadersAloneAndUnreadableFiles) {
   EXPECT_EQ(missing.Header.biWidth, 0);
   // A file that is there is read as far as its headers, and a failure part-way keeps them.
   const testing::TempDir dir;
-  const std::string name = dir.File("cut.bmp");
   std::vector<uint8_t> bytes = rle.Bytes();
   bytes.resize(14 + 40 + 100);  // the colour table ends early
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  const std::string name = dir.Write("cut.bmp", bytes);
   TSepDIB cut;
   LoadDIBFromFile(cut, name, true);
   EXPECT_EQ(cut.Header.biWidth, 7);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "../support/temp_dir.h"
 #include "bmp_builder.h"
 
 namespace pelora {
@@ -12,19 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const fs::path path = fs::temp_directory_path() / name;
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
-
 TEST(HoverTextTest, SizeInWholeKilobytesAndBitmapFacts) {
+  const testing::TempDir dir;
   test::TBmpBuilder rle{.width = 7, .height = -3, .bit_count = 8, .compression = 1};
   rle.table.resize(1024);
   rle.pixels = {0, 1, 0};
-  const fs::path bmp = WriteFile("pelora-hover.bmp", rle.Bytes());
+  const fs::path bmp = dir.Write("hover.bmp", rle.Bytes());
   const uint64_t size = fs::file_size(bmp);
   struct Case {
     fs::path path;
@@ -41,10 +34,8 @@ TEST(HoverTextTest, SizeInWholeKilobytesAndBitmapFacts) {
   };
   for (const Case& c : cases) EXPECT_EQ(FileListHoverText(c.path.string(), c.size), c.text);
   test::TBmpBuilder plain{.width = 2, .height = 2, .pixels = std::vector<uint8_t>(16)};
-  const fs::path p = WriteFile("pelora-hover-plain.BMP", plain.Bytes());
-  EXPECT_EQ(FileListHoverText(p.string(), 70), " .BMP   0KB 24bpp-bitmap 2×2  ");
-  fs::remove(bmp);
-  fs::remove(p);
+  const std::string p = dir.Write("plain.BMP", plain.Bytes());
+  EXPECT_EQ(FileListHoverText(p, 70), " .BMP   0KB 24bpp-bitmap 2×2  ");
 }
 
 }  // namespace

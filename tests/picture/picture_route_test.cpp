@@ -111,12 +111,8 @@ TEST_F(PictureRoutes, MetafilesRenderOverTheBackgroundAtAnySize) {
     EXPECT_EQ(red->Height(), 32);
     const auto white =
         MetafileToBitmap(metafile, TPixelFormat::pf24bit, 0xFFFFFF, std::pair{64, 32});
-    int differing = 0;
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 64; ++x)
-        differing += red->PixelColor(x, y) == white->PixelColor(x, y) ? 0 : 1;
-    }
-    EXPECT_GT(differing, 0);
+    ASSERT_NE(white, nullptr);
+    EXPECT_GT(testing::DifferingPixels(*red, *white), 0);
     TJPEGImage j;
     EXPECT_TRUE(AssignMetafileToJpeg(j, *metafile, 0xFFFFFF));
     EXPECT_EQ(j.Width(), g->Width());

@@ -13,18 +13,13 @@
 namespace pelora {
 namespace {
 
+using testing::CjpegBytes;
+using testing::DjpegPixels;
 using testing::FileBytes;
-using testing::ReadPNM;
 using testing::RunCommand;
 using testing::TempDir;
 using testing::TestPicture;
 using testing::WritePPM;
-
-std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& switches) {
-  const std::string out = dir.File("cjpeg.jpg");
-  EXPECT_EQ(RunCommand("cjpeg " + switches + " -outfile " + out + " " + dir.File("in.ppm")), 0);
-  return FileBytes(out);
-}
 
 struct CompressCase {
   bool grayscale;
@@ -53,7 +48,7 @@ TEST_P(CompressMatchesCjpeg, GivesCjpegBaselineBytes) {
     std::string switches = "-quality " + std::to_string(q) + " -baseline";
     if (c.grayscale) switches += " -grayscale";
     if (c.progressive) switches += " -progressive";
-    ASSERT_EQ(ours, CjpegBytes(dir, switches)) << switches;
+    ASSERT_EQ(ours, CjpegBytes(dir, dir.File("in.ppm"), switches)) << switches;
   }
 }
 
@@ -98,10 +93,7 @@ TEST_P(DecodeMatchesDjpeg, PixelsEqualDjpeg) {
                        testing::TestData("jpeg/testorig.ppm")),
             0);
   for (const std::string& file : {testing::TestData("jpeg/testorig.jpg"), dir.File("p.jpg")}) {
-    ASSERT_EQ(RunCommand(std::string("djpeg -pnm ") + c.djpeg_switches + " -outfile " +
-                         dir.File("ref.pnm") + " " + file),
-              0);
-    const TBitmap ref = ReadPNM(dir.File("ref.pnm"));
+    const TBitmap ref = DjpegPixels(dir, file, c.djpeg_switches);
     const std::vector<uint8_t> data = FileBytes(file);
     int passes = 0;
     const TJPEGDecodeResult ours =
@@ -113,13 +105,7 @@ TEST_P(DecodeMatchesDjpeg, PixelsEqualDjpeg) {
     if (eight) {
       EXPECT_LE(ours.picture.Palette().size(), 236u);
     }
-    int differing = 0;
-    for (int y = 0; y < ref.Height(); ++y) {
-      for (int x = 0; x < ref.Width(); ++x) {
-        if (!(ours.picture.PixelColor(x, y) == ref.PixelColor(x, y))) ++differing;
-      }
-    }
-    EXPECT_EQ(differing, 0) << file;
+    EXPECT_EQ(testing::DifferingPixels(ours.picture, ref), 0) << file;
     if (c.settings.progressive_display && file == dir.File("p.jpg")) {
       EXPECT_GT(passes, 1);
     }

@@ -84,4 +84,38 @@ TBitmap TestPicture(int width, int height) {
   return picture;
 }
 
+namespace {
+
+// Runs a reference tool; a failure throws, naming the command, so the test stops there.
+void RunTool(const std::string& command) {
+  if (RunCommand(command) != 0) throw std::runtime_error("failed: " + command);
+}
+
+}  // namespace
+
+std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& source,
+                                const std::string& switches) {
+  const std::string out = dir.File("cjpeg.jpg");
+  RunTool("cjpeg " + switches + " -outfile " + ShellQuoted(out) + " " + ShellQuoted(source));
+  return FileBytes(out);
+}
+
+TBitmap DjpegPixels(const TempDir& dir, const std::string& jpeg, const std::string& switches) {
+  const std::string out = dir.File("djpeg.pnm");
+  RunTool("djpeg -pnm " + switches + " -outfile " + ShellQuoted(out) + " " + ShellQuoted(jpeg));
+  return ReadPNM(out);
+}
+
+int DifferingPixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) {
+    throw std::invalid_argument("DifferingPixels: pictures of different sizes");
+  }
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x)
+      differing += a.PixelColor(x, y) == b.PixelColor(x, y) ? 0 : 1;
+  }
+  return differing;
+}
+
 }  // namespace pelora::testing

@@ -19,4 +19,13 @@ TBitmap TestPicture(int width, int height);
 
 std::vector<uint8_t> FileBytes(const std::string& path);
 
+// What cjpeg writes with `switches` for the picture file `source`, by way of a file in `dir`.
+std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& source,
+                                const std::string& switches);
+// What djpeg -pnm renders with `switches` from the JPEG file `jpeg`, by way of a file in `dir`.
+TBitmap DjpegPixels(const TempDir& dir, const std::string& jpeg, const std::string& switches);
+
+// How many pixels of two pictures of the same size differ in colour.
+int DifferingPixels(const TBitmap& a, const TBitmap& b);
+
 }  // namespace pelora::testing

@@ -1,8 +1,5 @@
 // Search conditions: the size and date labels, the filter made of the dialog's controls, and
 // the filter applied to entries of a real temporary tree.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,17 +13,13 @@
 namespace pelora {
 namespace {
 
+using testing::SetFileTimes;
 using testing::TempTree;
 
 constexpr TFileTime kPerDay = 864'000'000'000;
 // 2005-05-15 00:00 UTC as Unix seconds and as a file time.
 constexpr int64_t kMay15Unix = 1116115200;
 constexpr TFileTime kMay15 = (kMay15Unix + kFileTimeEpochOffsetSeconds) * 10'000'000ull;
-
-void SetTimes(const std::filesystem::path& path, int64_t unix_seconds) {
-  const timespec times[2] = {{unix_seconds, 0}, {unix_seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 bool Passes(const SearchFilter& filter, const std::string& path) {
   FindFiles entry(path, 0x98);
@@ -112,8 +105,8 @@ TEST(SearchFilterEntries, SizesLimitFilesOnly) {
 
 TEST(SearchFilterEntries, DatesIncludeFromAndExcludeBefore) {
   TempTree tree;
-  SetTimes(tree.File("may15"), kMay15Unix);
-  SetTimes(tree.Folder("old"), kMay15Unix - 86400);
+  ASSERT_TRUE(SetFileTimes(tree.File("may15"), kMay15Unix));
+  ASSERT_TRUE(SetFileTimes(tree.Folder("old"), kMay15Unix - 86400));
   SearchFilter from;
   from.Kinds = 0x98;
   from.DateType = kDateLastWrite;

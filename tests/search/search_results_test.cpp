@@ -1,8 +1,5 @@
 // The results table: rows, the five orders, the row text, entries that vanished or begin
 // with a dot, and the preview's fitting rectangle.
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +14,7 @@
 namespace pelora {
 namespace {
 
+using testing::SetFileTimes;
 using testing::TempTree;
 
 // Finds everything in the tree (files and folders, subfolders, folder rows) and returns the
@@ -75,10 +73,8 @@ TEST(SearchResultsOrder, DateOrderIsByTheChosenTime) {
   TempTree tree;
   const std::filesystem::path late = tree.File("a-late");
   const std::filesystem::path early = tree.File("b-early");
-  const timespec late_times[2] = {{1200000000, 0}, {1200000000, 0}};
-  const timespec early_times[2] = {{1100000000, 0}, {1100000000, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, late.c_str(), late_times, 0), 0);
-  ASSERT_EQ(utimensat(AT_FDCWD, early.c_str(), early_times, 0), 0);
+  ASSERT_TRUE(SetFileTimes(late, 1200000000));
+  ASSERT_TRUE(SetFileTimes(early, 1100000000));
   EXPECT_EQ(Displayed(tree, ViewOrder::kDate),
             (std::vector<std::string>{tree.Win("b-early"), tree.Win("a-late")}));
 }
@@ -109,8 +105,7 @@ TEST(SearchResultsText, RowTextColumns) {
   TempTree tree;
   const std::filesystem::path photo = tree.File("photo.jpg");
   std::filesystem::resize_file(photo, 123456789);
-  const timespec times[2] = {{1116170999, 0}, {1116170999, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
+  ASSERT_TRUE(SetFileTimes(photo, 1116170999));
   const TFileTime time = UnixToFileTime(1116170999, 0);
   const std::string expected = FileTimeDateText(time, "%d-%.2d%.2d") + "-" +
                                FileTimeTimeText(time, "%.2d%.2d") +

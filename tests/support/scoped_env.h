@@ -6,13 +6,17 @@
 
 namespace pelora::testing {
 
-// Sets an environment variable for the life of the object and gives back its old value (or
-// its absence) afterwards.
+// Sets an environment variable (or, given no value, removes it) for the life of the object and
+// gives back its old value (or its absence) afterwards.
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+  ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) saved_ = old;
-    setenv(name_.c_str(), value.c_str(), 1);
+    if (value) {
+      setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
   }
   ~ScopedEnv() {
     if (saved_) {

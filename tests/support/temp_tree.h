@@ -1,7 +1,10 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +66,12 @@ class TempTree {
   std::filesystem::path root_;
   std::filesystem::path old_cwd_;
 };
+
+// Sets the access and modification times of `path` to `unix_seconds`; false when that fails.
+[[nodiscard]] inline bool SetFileTimes(const std::filesystem::path& path, int64_t unix_seconds) {
+  const timespec times[2] = {{unix_seconds, 0}, {unix_seconds, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
 
 inline bool RunningAsRoot() {
   return geteuid() == 0;
