@@ -185,6 +185,38 @@ TEST(DeviceContext, EdgesUseTheSystemColours) {
   EXPECT_FALSE(s.DC().DrawFrameControl(Rect(0, 0, 5, 5), 1, 0));
 }
 
+// Each ring takes the colours of its kind: raised, sunken, both bits (drawn raised), mono, flat;
+// a missing ring leaves its pixels alone.
+TEST(DeviceContext, EdgeRingsTakeTheColoursOfTheirKind) {
+  const struct {
+    unsigned edge, flags;
+    int outer_top_left, outer_bottom_right, inner_top_left, inner_bottom_right;
+  } cases[] = {
+      {EDGE_RAISED, 0, COLOR_3DLIGHT, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
+      {EDGE_SUNKEN, 0, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, COLOR_3DLIGHT},
+      {BDR_RAISEDOUTER | BDR_SUNKENOUTER | BDR_RAISEDINNER | BDR_SUNKENINNER, 0, COLOR_3DLIGHT,
+       COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
+      {EDGE_SUNKEN, BF_MONO, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOW, COLOR_WINDOW},
+      {EDGE_RAISED, BF_FLAT, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNFACE, COLOR_BTNFACE},
+      {EDGE_RAISED, BF_MONO | BF_FLAT, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOW,
+       COLOR_WINDOW},
+      {BDR_SUNKENOUTER, 0, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, -1, -1},
+      {BDR_RAISEDINNER, 0, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, -1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << c.edge << " flags " << c.flags);
+    Surface s;
+    TRect r = Rect(0, 0, 10, 10);
+    ASSERT_TRUE(s.DC().DrawEdge(r, c.edge, BF_RECT | c.flags));
+    EXPECT_EQ(r, Rect(0, 0, 10, 10));
+    const auto colour = [](int index) { return index < 0 ? kWhite : GetSysColor(index); };
+    EXPECT_EQ(s.Pixel(0, 0), colour(c.outer_top_left));
+    EXPECT_EQ(s.Pixel(9, 9), colour(c.outer_bottom_right));
+    EXPECT_EQ(s.Pixel(1, 1), colour(c.inner_top_left));
+    EXPECT_EQ(s.Pixel(8, 8), colour(c.inner_bottom_right));
+  }
+}
+
 TEST(Frames, RaisedFrameOfTwoLines) {
   Surface s;
   TCanvas canvas(s.DC());

@@ -89,6 +89,20 @@ QFont ToQFont(const LOGFONT& lf) {
   return font;
 }
 
+// One ring of a 3-D edge: its bits in the edge, its top-left and bottom-right colours when
+// sunken and when raised, and its one colour when mono or flat.
+struct TEdgeRing {
+  unsigned raised, sunken;
+  int sunken_top_left, sunken_bottom_right, raised_top_left, raised_bottom_right;
+  int mono, flat;
+};
+constexpr TEdgeRing kEdgeRings[] = {
+    {BDR_RAISEDOUTER, BDR_SUNKENOUTER, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT,
+     COLOR_3DDKSHADOW, COLOR_WINDOWFRAME, COLOR_BTNSHADOW},
+    {BDR_RAISEDINNER, BDR_SUNKENINNER, COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNHIGHLIGHT,
+     COLOR_BTNSHADOW, COLOR_WINDOW, COLOR_BTNFACE},
+};
+
 }  // namespace
 
 TDeviceContext::TDeviceContext(QPainter& painter, uint32_t object_type)
@@ -316,27 +330,18 @@ bool TDeviceContext::DrawEdge(TRect& r, unsigned edge, unsigned flags) {
   const bool mono = (flags & BF_MONO) != 0;
   const bool flat = (flags & BF_FLAT) != 0;
   TRect area = r;
-  const auto shrink = [&](TRect& a) {
-    if (flags & BF_LEFT) ++a.Left;
-    if (flags & BF_TOP) ++a.Top;
-    if (flags & BF_RIGHT) --a.Right;
-    if (flags & BF_BOTTOM) --a.Bottom;
-  };
-  const unsigned outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
-  const unsigned inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
-  if (outer != 0) {
-    COLORREF lt = GetSysColor(outer == BDR_SUNKENOUTER ? COLOR_BTNSHADOW : COLOR_3DLIGHT);
-    COLORREF rb = GetSysColor(outer == BDR_SUNKENOUTER ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW);
-    if (mono || flat) lt = rb = GetSysColor(mono ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW);
+  for (const TEdgeRing& ring : kEdgeRings) {
+    const unsigned bits = edge & (ring.raised | ring.sunken);
+    if (bits == 0) continue;
+    const bool sunken = bits == ring.sunken;
+    COLORREF lt = GetSysColor(sunken ? ring.sunken_top_left : ring.raised_top_left);
+    COLORREF rb = GetSysColor(sunken ? ring.sunken_bottom_right : ring.raised_bottom_right);
+    if (mono || flat) lt = rb = GetSysColor(mono ? ring.mono : ring.flat);
     EdgeLines(area, flags, lt, rb);
-    shrink(area);
-  }
-  if (inner != 0) {
-    COLORREF lt = GetSysColor(inner == BDR_SUNKENINNER ? COLOR_3DDKSHADOW : COLOR_BTNHIGHLIGHT);
-    COLORREF rb = GetSysColor(inner == BDR_SUNKENINNER ? COLOR_3DLIGHT : COLOR_BTNSHADOW);
-    if (mono || flat) lt = rb = GetSysColor(mono ? COLOR_WINDOW : COLOR_BTNFACE);
-    EdgeLines(area, flags, lt, rb);
-    shrink(area);
+    if (flags & BF_LEFT) ++area.Left;
+    if (flags & BF_TOP) ++area.Top;
+    if (flags & BF_RIGHT) --area.Right;
+    if (flags & BF_BOTTOM) --area.Bottom;
   }
   if (flags & BF_MIDDLE) SolidRect(area, GetSysColor(mono ? COLOR_WINDOW : COLOR_BTNFACE));
   if (flags & BF_ADJUST) r = area;
