@@ -132,7 +132,7 @@ std::string ResultCountText(size_t rows) {
   return "検索結果: " + std::to_string(rows) + "個";
 }
 
-PreviewRect FitPreviewRect(int w, int h, int W, int H, double rounding) {
+TRect FitPreviewRect(int w, int h, int W, int H, double rounding) {
   if (w <= W && h <= H) {
     const int left = (W - w) / 2;
     const int top = (H - h) / 2;

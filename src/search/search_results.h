@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry/geometry.h"
 #include "search/search_filter.h"
 
 namespace pelora {
@@ -77,19 +78,10 @@ std::optional<std::string> RowText(const std::string& path, uint8_t date_type);
 // "検索結果: N個", the count the path label shows after a search.
 std::string ResultCountText(size_t rows);
 
-// A rectangle by its edges, right and bottom exclusive.
-struct PreviewRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  friend bool operator==(const PreviewRect&, const PreviewRect&) = default;
-};
-
 // Where a picture of w × h goes in a preview box of W × H: at natural size and centred when
 // it fits, else scaled to fill the box's width or height with its shape kept
 // (50 × 200 in 100 × 95 gives 38, 0, 62, 95). `rounding` is what is added before the far
 // edge is truncated (0.499 for pictures; 0.49999 for the GIF preview).
-PreviewRect FitPreviewRect(int w, int h, int W, int H, double rounding = 0.499);
+TRect FitPreviewRect(int w, int h, int W, int H, double rounding = 0.499);
 
 }  // namespace pelora

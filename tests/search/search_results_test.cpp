@@ -139,7 +139,7 @@ TEST(SearchResultsTable, RowPathOutsideTheTableIsNothing) {
 TEST(SearchResultsPreview, FittingRectangle) {
   const struct {
     int w, h, W, H;
-    PreviewRect rect;
+    TRect rect;
   } cases[] = {
       {50, 200, 100, 95, {38, 0, 62, 95}},        {90, 90, 100, 95, {5, 2, 95, 92}},
       {400, 100, 100, 95, {0, 35, 100, 60}},      {100, 95, 100, 95, {0, 0, 100, 95}},

@@ -129,9 +129,9 @@ void TDlgFind::ShowPreview(int row, bool press) {
     if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return;
     const int w = bitmap->Width();
     const int h = bitmap->Height();
-    const PreviewRect fit = FitPreviewRect(w, h, PicturePB->width(), PicturePB->height(),
-                                           code == kGifCode ? 0.49999 : 0.499);
-    preview_rect_ = QRect(fit.left, fit.top, fit.right - fit.left, fit.bottom - fit.top);
+    const TRect fit = FitPreviewRect(w, h, PicturePB->width(), PicturePB->height(),
+                                     code == kGifCode ? 0.49999 : 0.499);
+    preview_rect_ = QRect(fit.Left, fit.Top, fit.Width(), fit.Height());
     preview_image_ = ToQImage(*bitmap);
     if (code != kGifCode) {
       setWindowTitle(QStringLiteral("画像 X=%1 Y=%2").arg(w).arg(h));
