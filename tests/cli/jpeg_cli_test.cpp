@@ -14,10 +14,7 @@
 namespace pelora {
 namespace {
 
-using testing::CjpegBytes;
-using testing::DjpegPixels;
 using testing::FileBytes;
-using testing::RunCommand;
 using testing::TempDir;
 
 class JpegCommand : public ::testing::Test {
@@ -48,10 +45,10 @@ class JpegCommand : public ::testing::Test {
   // What cjpeg writes for the same pixels with the given switches.
   std::vector<uint8_t> Cjpeg(const TBitmap& pixels, const std::string& switches) {
     testing::WritePPM(pixels, dir_.File("src.ppm"));
-    return CjpegBytes(dir_, dir_.File("src.ppm"), switches);
+    return testing::CjpegBytes(dir_, dir_.File("src.ppm"), switches);
   }
   TBitmap Djpeg(const std::string& file, const std::string& switches) {
-    return DjpegPixels(dir_, file, switches);
+    return testing::DjpegPixels(dir_, file, switches);
   }
   static void ExpectSameColours(const TBitmap& a, const TBitmap& b) {
     ASSERT_EQ(a.Width(), b.Width());
@@ -300,7 +297,8 @@ TEST_F(JpegQualityCommand, MetricsDescribeTheRendition) {
 }
 
 TEST_F(JpegQualityCommand, MetricsNeedTheRenditionAtTheSourceScale) {
-  ASSERT_EQ(RunCommand("cjpeg -quality 90 -outfile " + dir_.File("src.jpg") + " " + src_), 0);
+  ASSERT_EQ(testing::RunCommand("cjpeg -quality 90 -outfile " + dir_.File("src.jpg") + " " + src_),
+            0);
   ASSERT_EQ(Jpeg(dir_.File("src.jpg") + " -o " + dir_.File("out.jpg") + " --metrics --scale 2"), 0);
   EXPECT_EQ(Facts().at("psnr"), "-");
   EXPECT_EQ(Facts().at("ssim"), "-");
