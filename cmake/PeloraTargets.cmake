@@ -24,4 +24,8 @@ function(pelora_add_gtest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The sanitizer pass of scripts/test builds and runs these labels only.
+  if(ARG_LABELS MATCHES "^(core|render|widget)$")
+    set_property(GLOBAL APPEND PROPERTY PELORA_SANITIZED_TESTS ${name})
+  endif()
 endfunction()
