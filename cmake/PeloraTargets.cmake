@@ -21,9 +21,16 @@ function(pelora_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     PELORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  if(PELORA_SANITIZE)
+    # Leaks that system libraries report are suppressed by name there, each with its reason;
+    # a UB report shows where it happened.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp"
+      "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "${env}")
   # The sanitizer pass of scripts/test builds and runs these labels only.
   if(ARG_LABELS MATCHES "^(core|render|widget)$")
     set_property(GLOBAL APPEND PROPERTY PELORA_SANITIZED_TESTS ${name})
