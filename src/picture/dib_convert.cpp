@@ -1,40 +1,30 @@
 // Converters that normalise a separated bitmap to uncompressed rows of 1, 4, 8 or 24 bits:
 // BI_RLE8 and BI_RLE4 decoding and 16/32-bit pixels with channel masks, after Microsoft's
 // "Bitmap Compression" and "BITMAPINFOHEADER structure" documentation.
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "picture/bounded_reader.h"
 #include "picture/dib.h"
 #include "platform/bitmap/channel_scale.h"
+#include "platform/bitmap/run_length.h"
 
 namespace pelora {
 
 namespace {
 
-// RLE escape codes, given as a zero count followed by one of these.
-constexpr uint8_t kEndOfLine = 0;
-constexpr uint8_t kEndOfBitmap = 1;
-constexpr uint8_t kDelta = 2;
-
-struct TRLEState {
-  int64_t width;
-  int64_t height;
-  size_t stride;
-  int64_t x = 0;
-  int64_t row = 0;
-};
-
-// Sizes the zero-filled output for |biHeight| rows after the allocation guard has passed them.
-TRLEState StartRLE(const TSepDIB& src, TSepDIB& dst, int bits) {
+// The zero-filled output for |biHeight| rows, sized after the allocation guard has passed them;
+// returns the row stride.
+size_t StartRLE(const TSepDIB& src, TSepDIB& dst, int bits) {
   const int64_t width = src.Header.biWidth;
   const int64_t height = std::abs(int64_t{src.Header.biHeight});
-  const size_t bytes = CheckPixelAllocation(width, height, bits);
-  dst.Bits.assign(bytes, 0);
-  return TRLEState{width, height, DIBStride(bits, static_cast<int>(width))};
+  dst.Bits.assign(CheckPixelAllocation(width, height, bits), 0);
+  return DIBStride(bits, static_cast<int>(width));
+}
+
+TRunLengthShape ShapeOf(const TSepDIB& src, int bits) {
+  return TRunLengthShape{bits, src.Header.biWidth, std::abs(int64_t{src.Header.biHeight})};
 }
 
 void FinishConversion(const TSepDIB& src, TSepDIB& dst, uint16_t bit_count) {
@@ -64,42 +54,25 @@ void Convert8BitRLETo8BitRGB(const TSepDIB& src, TSepDIB& dst) {
   if (src.Header.biBitCount != 8 || src.Header.biCompression != BI_RLE8) {
     throw EDIBUtilsError(std::string(kName) + picture_text::kBadCombination);
   }
-  TRLEState s = StartRLE(src, dst, 8);
+  const size_t stride = StartRLE(src, dst, 8);
   uint8_t* out = dst.Bits.data();
-  size_t cursor = 0;
-  TBoundedReader in(src.Bits.data(), src.Bits.size());
-  while (in.Remaining() >= 3) {
-    const uint8_t a = in.U8();
-    const uint8_t b = in.U8();
-    if (a > 0) {
-      if (s.x + a > s.width || s.row >= s.height) {
-        throw EDIBUtilsError(picture_text::kBadRLE8Run);
-      }
-      std::memset(out + cursor, b, a);
-      cursor += a;
-      s.x += a;
-    } else if (b == kEndOfLine) {
-      ++s.row;
-      s.x = 0;
-      cursor = static_cast<size_t>(s.row) * s.stride;
-      if (s.row > s.height) BadRLE(kName, '1');
-    } else if (b == kEndOfBitmap) {
-      break;
-    } else if (b == kDelta) {
-      // The two operand bytes must be there; reading them would otherwise run past the data.
-      if (!in.Has(2)) BadRLE(kName, '2');
-      s.x += in.U8();
-      s.row += in.U8();
-      if (s.x > s.width || s.row > s.height) BadRLE(kName, '2');
-      cursor = static_cast<size_t>(s.row) * s.stride + static_cast<size_t>(s.x);
-    } else {
-      if (s.x + b > s.width || s.row >= s.height || !in.Has(b)) BadRLE(kName, '3');
-      in.Read(out + cursor, b);
-      if (b & 1) in.Skip(in.Has(1) ? 1 : 0);
-      cursor += b;
-      s.x += b;
-    }
-  }
+  WalkRunLength(
+      src.Bits, ShapeOf(src, 8), TRunLengthPolicy::kStrict,
+      [&](int64_t x, int64_t row, uint8_t index) {
+        out[static_cast<size_t>(row) * stride + static_cast<size_t>(x)] = index;
+      },
+      [&](TRunLengthFault fault) {
+        switch (fault) {
+          case TRunLengthFault::kRun:
+            throw EDIBUtilsError(picture_text::kBadRLE8Run);
+          case TRunLengthFault::kEndOfLine:
+            BadRLE(kName, '1');
+          case TRunLengthFault::kDelta:
+            BadRLE(kName, '2');
+          case TRunLengthFault::kAbsolute:
+            BadRLE(kName, '3');
+        }
+      });
   FinishConversion(src, dst, 8);
 }
 
@@ -108,45 +81,27 @@ void Convert4BitRLETo4BitRGB(const TSepDIB& src, TSepDIB& dst) {
   if (src.Header.biBitCount != 4 || src.Header.biCompression != BI_RLE4) {
     throw EDIBUtilsError(std::string(kName) + picture_text::kBadCombination);
   }
-  TRLEState s = StartRLE(src, dst, 4);
-  const int64_t run_limit = (s.width + 1) / 2 * 2;
+  const size_t stride = StartRLE(src, dst, 4);
   uint8_t* out = dst.Bits.data();
-  // An even pixel takes the high nibble and clears the low one; an odd pixel fills the low one.
-  const auto put = [&](uint8_t value) {
-    uint8_t& byte = out[static_cast<size_t>(s.row) * s.stride + static_cast<size_t>(s.x / 2)];
-    byte = (s.x & 1) ? static_cast<uint8_t>(byte | value) : static_cast<uint8_t>(value << 4);
-    ++s.x;
-  };
-  TBoundedReader in(src.Bits.data(), src.Bits.size());
-  while (in.Remaining() >= 3) {
-    const uint8_t a = in.U8();
-    const uint8_t b = in.U8();
-    if (a > 0) {
-      if (s.x + a > run_limit || s.row >= s.height) BadRLE(kName, '8');
-      for (int i = 0; i < a; ++i) put((i & 1) ? (b & 0x0F) : (b >> 4));
-    } else if (b == kEndOfLine) {
-      ++s.row;
-      s.x = 0;
-      if (s.row > s.height) BadRLE(kName, '5');
-    } else if (b == kEndOfBitmap) {
-      break;
-    } else if (b == kDelta) {
-      if (!in.Has(2)) BadRLE(kName, '6');
-      s.x += in.U8();
-      s.row += in.U8();
-      if (s.x > run_limit || s.row > s.height) BadRLE(kName, '6');
-    } else {
-      const uint64_t used = (b + 1) / 2;
-      const uint64_t padded = (b * 4 + 15) / 16 * 2;
-      if (s.x + b > run_limit || s.row >= s.height || !in.Has(used)) BadRLE(kName, '7');
-      uint8_t pair = 0;
-      for (int i = 0; i < b; ++i) {
-        if ((i & 1) == 0) pair = in.U8();
-        put((i & 1) ? (pair & 0x0F) : (pair >> 4));
-      }
-      in.Skip(std::min<uint64_t>(padded - used, in.Remaining()));
-    }
-  }
+  WalkRunLength(
+      src.Bits, ShapeOf(src, 4), TRunLengthPolicy::kStrict,
+      // An even pixel takes the high nibble and clears the low one; an odd one fills the low one.
+      [&](int64_t x, int64_t row, uint8_t index) {
+        uint8_t& byte = out[static_cast<size_t>(row) * stride + static_cast<size_t>(x / 2)];
+        byte = (x & 1) ? static_cast<uint8_t>(byte | index) : static_cast<uint8_t>(index << 4);
+      },
+      [&](TRunLengthFault fault) {
+        switch (fault) {
+          case TRunLengthFault::kEndOfLine:
+            BadRLE(kName, '5');
+          case TRunLengthFault::kDelta:
+            BadRLE(kName, '6');
+          case TRunLengthFault::kAbsolute:
+            BadRLE(kName, '7');
+          case TRunLengthFault::kRun:
+            BadRLE(kName, '8');
+        }
+      });
   FinishConversion(src, dst, 4);
 }
 

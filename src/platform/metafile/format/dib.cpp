@@ -5,6 +5,7 @@
 
 #include "platform/bitmap/bitmap.h"
 #include "platform/bitmap/channel_scale.h"
+#include "platform/bitmap/run_length.h"
 
 namespace pelora {
 
@@ -145,47 +146,21 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
   }
 }
 
-// BI_RLE8 / BI_RLE4 ([MS-WMF] 2.1.1.7): runs, literal runs, end of line, delta, end of bitmap.
-// Pixels the runs never reach stay the first palette colour, as GDI leaves them.
+// BI_RLE8 / BI_RLE4, walked as GDI draws them: runs past a row's end are cut off and the walk
+// ends below the last row. Pixels the runs never reach stay the first palette colour.
 void DecodeRle(const TDibHeader& h, std::span<const uint8_t> bits,
                const std::vector<uint32_t>& table, TDibImage& out) {
-  const bool four = h.compression == BI_RLE4;
   std::fill(out.pixels.begin(), out.pixels.end(), table[0]);
-  int64_t x = 0, y = 0;
-  auto put = [&](int index) {
-    if (x < out.width && y < out.height) {
-      int64_t row = h.height < 0 ? y : out.height - 1 - y;
-      out.pixels[static_cast<size_t>(row * out.width + x)] = table[static_cast<size_t>(index)];
-    }
-    ++x;
-  };
-  TMetaReader r(bits);
-  while (r.Remaining() >= 2 && y < out.height) {
-    uint8_t count = r.U8();
-    uint8_t value = r.U8();
-    if (count > 0) {
-      for (int i = 0; i < count && x < out.width; ++i)
-        put(four ? ((i & 1) ? value & 15 : value >> 4) : value);
-      continue;
-    }
-    if (value == 0) {
-      x = 0;
-      ++y;
-    } else if (value == 1) {
-      break;
-    } else if (value == 2) {
-      x += r.U8();
-      y += r.U8();
-    } else {
-      size_t bytes = four ? (value + 1u) / 2 : value;
-      auto data = r.Take(bytes);
-      for (int i = 0; i < value; ++i) {
-        uint8_t b = data[static_cast<size_t>(four ? i / 2 : i)];
-        if (x < out.width) put(four ? ((i & 1) ? b & 15 : b >> 4) : b);
-      }
-      if (bytes & 1) r.Skip(std::min<size_t>(1, r.Remaining()));
-    }
-  }
+  WalkRunLength(
+      bits, TRunLengthShape{h.bits, out.width, out.height}, TRunLengthPolicy::kTolerant,
+      [&](int64_t x, int64_t y, uint8_t index) {
+        const int64_t row = h.height < 0 ? y : out.height - 1 - y;
+        out.pixels[static_cast<size_t>(row * out.width + x)] = table[index];
+      },
+      // Only operands missing from the record stop the walk; it fails as a short record does.
+      [](TRunLengthFault fault) {
+        TMetaReader::Fail(fault == TRunLengthFault::kDelta ? "byte" : "data beyond the record");
+      });
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ class TMetaReader {
   // Advances over `count` bytes and returns them.
   std::span<const uint8_t> Take(size_t count);
 
- private:
+  // Raises the error of a record too short for `what`.
   [[noreturn]] static void Fail(const char* what);
+
+ private:
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
 };
