@@ -43,14 +43,27 @@ class MyDCPen {
   const TGdiFont* CurrentFont() const;
 
  private:
+  // An object the holder made and selected, and the one it replaced in the device context.
+  template <typename T>
+  struct TSelection {
+    std::unique_ptr<T> made;
+    const T* replaced = nullptr;
+  };
+  // Puts back what `selection` replaced, then selects `object` (when there is one).
+  template <typename T>
+  void Select(TSelection<T>& selection, std::unique_ptr<T> object);
+  template <typename T>
+  void Restore(TSelection<T>& selection);
+  // The object in use: the device context's own (`in_dc`), or for a metafile context, which
+  // cannot report it, the one the holder made.
+  template <typename T>
+  const T* Current(const TSelection<T>& selection, const T* (TDeviceContext::*in_dc)() const) const;
+
   TDeviceContext* dc_ = nullptr;
-  std::unique_ptr<TGdiPen> pen_;
-  const TGdiPen* old_pen_ = nullptr;
+  TSelection<TGdiPen> pen_;
   int old_rop2_ = 0;
-  std::unique_ptr<TGdiBrush> brush_;
-  const TGdiBrush* old_brush_ = nullptr;
-  std::unique_ptr<TGdiFont> font_;
-  const TGdiFont* old_font_ = nullptr;
+  TSelection<TGdiBrush> brush_;
+  TSelection<TGdiFont> font_;
 };
 
 }  // namespace pelora
