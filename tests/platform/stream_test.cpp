@@ -1,8 +1,11 @@
 #include "platform/stream/stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -86,6 +89,28 @@ TEST(StreamTest, AtomicWriteRefusesReadOnlyFiles) {
         std::_Exit(refused == 4 && kept && writable ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Everything is written through a pipe and read back whole; a device that refuses (the always
+// full one) gives nothing written and says why in errno.
+TEST(StreamTest, WriteAllWritesEverythingOrSaysWhyNot) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const std::string text(1000, 'p');
+  EXPECT_EQ(WriteAll(pipe_fds[1], text.data(), text.size()), text.size());
+  ::close(pipe_fds[1]);
+  std::string back(text.size() + 1, '\0');
+  EXPECT_EQ(::read(pipe_fds[0], back.data(), back.size()), static_cast<ssize_t>(text.size()));
+  ::close(pipe_fds[0]);
+  back.resize(text.size());
+  EXPECT_EQ(back, text);
+
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0) << "/dev/full is missing";
+  errno = 0;
+  EXPECT_EQ(WriteAll(full, text.data(), text.size()), 0u);
+  EXPECT_EQ(errno, ENOSPC);
+  ::close(full);
 }
 
 }  // namespace

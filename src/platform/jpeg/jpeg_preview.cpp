@@ -61,16 +61,6 @@ namespace {
 constexpr size_t kMaxPath = 260;
 constexpr int kNameRange = 100000;
 
-void WriteAll(int fd, const std::vector<uint8_t>& bytes, const std::string& name) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EStreamError("Cannot write " + name + ": " + std::strerror(errno));
-    done += static_cast<size_t>(n);
-  }
-}
-
 }  // namespace
 
 std::string WriteTemporaryJpegFile(const std::vector<uint8_t>& bytes) {
@@ -84,12 +74,11 @@ std::string WriteTemporaryJpegFile(const std::vector<uint8_t>& bytes) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) throw EStreamError("Cannot create " + name + ": " + std::strerror(errno));
-    try {
-      WriteAll(fd, bytes, name);
-    } catch (...) {
+    if (WriteAll(fd, bytes.data(), bytes.size()) != bytes.size()) {
+      const std::string reason = std::strerror(errno);
       ::close(fd);
       ::unlink(name.c_str());
-      throw;
+      throw EStreamError("Cannot write " + name + ": " + reason);
     }
     if (::close(fd) != 0) {
       ::unlink(name.c_str());

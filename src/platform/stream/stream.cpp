@@ -14,12 +14,13 @@ namespace pelora {
 
 namespace {
 
-// Writes until all is written or the descriptor refuses; returns the bytes written.
-size_t WriteAll(int fd, const void* buffer, size_t count) {
+// Moves `count` bytes by calls of `step(done)` (a read or write of the rest), going on after
+// interruptions, until all have moved or the descriptor gives no more; returns the bytes moved.
+template <typename Step>
+size_t MoveAll(size_t count, Step step) {
   size_t done = 0;
-  const auto* in = static_cast<const uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::write(fd, in + done, count - done);
+    const ssize_t n = step(done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
@@ -38,6 +39,11 @@ std::string ErrnoText(const std::string& what, const std::string& path) {
 }
 
 }  // namespace
+
+size_t WriteAll(int fd, const void* buffer, size_t count) {
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  return MoveAll(count, [&](size_t done) { return ::write(fd, in + done, count - done); });
+}
 
 void TStream::ReadBuffer(void* buffer, size_t count) {
   if (count != 0 && Read(buffer, count) != count) throw EStreamError("Stream read error");
@@ -123,15 +129,8 @@ TFileStream::~TFileStream() {
 }
 
 size_t TFileStream::Read(void* buffer, size_t count) {
-  size_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
+  return MoveAll(count, [&](size_t done) { return ::read(fd_, out + done, count - done); });
 }
 
 size_t TFileStream::Write(const void* buffer, size_t count) {

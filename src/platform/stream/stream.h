@@ -73,6 +73,10 @@ class TFileStream : public TStream {
   int fd_ = -1;
 };
 
+// Writes to the descriptor until all is written or it refuses (errno then tells why); returns
+// the bytes written.
+size_t WriteAll(int fd, const void* buffer, size_t count);
+
 // Reads a whole file into memory; raises EStreamError with the path and reason on failure.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
