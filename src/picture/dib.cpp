@@ -12,20 +12,14 @@ namespace pelora {
 namespace {
 
 constexpr uint16_t kBitmapFileType = 0x4D42;  // "BM"
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr int32_t kCoreResolution = 3780;  // 96 dots per inch in pixels per metre
 
 [[noreturn]] void Fail(const char* text) {
   throw EDIBUtilsError(std::string(picture_text::kLoadDIB) + text);
 }
 
-uint16_t Le16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+// The header's size field, as it stands in front of the fields read after it.
+void PutSize(uint8_t* p, uint32_t size) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(size >> (8 * i));
 }
 
 uint8_t* ColorBytes(TSepDIB& dib, size_t first_entry) {
@@ -38,19 +32,11 @@ void ReadInfoHeader(TSepDIB& dib, TBoundedReader& reader, uint32_t size) {
   // instead of read past it.
   if (size > TSepDIB::kHeaderArea) Fail(picture_text::kInvalidHeaderSize);
   uint8_t area[TSepDIB::kHeaderArea];
+  PutSize(area, size);
   reader.Read(area + 4, size - 4);
   TBitmapInfoHeader& h = dib.Header;
-  h.biWidth = static_cast<int32_t>(Le32(area + 4));
-  h.biHeight = static_cast<int32_t>(Le32(area + 8));
-  h.biPlanes = Le16(area + 12);
-  h.biBitCount = Le16(area + 14);
-  h.biCompression = Le32(area + 16);
-  h.biSizeImage = Le32(area + 20);
-  h.biXPelsPerMeter = static_cast<int32_t>(Le32(area + 24));
-  h.biYPelsPerMeter = static_cast<int32_t>(Le32(area + 28));
-  h.biClrUsed = Le32(area + 32);
-  h.biClrImportant = Le32(area + 36);
-  std::memcpy(ColorBytes(dib, 0), area + kInfoHeaderSize, size - kInfoHeaderSize);
+  h = ParseInfoHeader(area);
+  std::memcpy(ColorBytes(dib, 0), area + kDibInfoHeaderSize, size - kDibInfoHeaderSize);
 
   switch (h.biBitCount) {
     case 1:
@@ -69,59 +55,38 @@ void ReadInfoHeader(TSepDIB& dib, TBoundedReader& reader, uint32_t size) {
   const uint32_t n = h.biClrUsed >= 256 ? 256 : h.biClrUsed;
   if (h.biCompression != BI_BITFIELDS) {
     reader.Read(ColorBytes(dib, 0), uint64_t{n} * 4);
-  } else if (size == kInfoHeaderSize) {
+  } else if (size == kDibInfoHeaderSize) {
     reader.Read(ColorBytes(dib, 0), (uint64_t{n} + 3) * 4);
   } else {
     reader.Read(ColorBytes(dib, 3), uint64_t{n} * 4);
   }
   if (h.biClrUsed > 256) h.biClrUsed = 256;
-  h.biSize = kInfoHeaderSize;
+  h.biSize = kDibInfoHeaderSize;
 }
 
-// OS/2 1.x BITMAPCOREHEADER: 16-bit unsigned sizes and three-byte colour entries.
+// OS/2 1.x BITMAPCOREHEADER: 16-bit unsigned sizes and three-byte colour entries. The record
+// takes the header only once its colours have been read.
 void ReadCoreHeader(TSepDIB& dib, TBoundedReader& reader) {
-  const uint16_t width = reader.U16();
-  const uint16_t height = reader.U16();
-  const uint16_t planes = reader.U16();
-  const uint16_t bit_count = reader.U16();
+  uint8_t fields[kDibCoreHeaderSize];
+  PutSize(fields, kDibCoreHeaderSize);
+  reader.Read(fields + 4, kDibCoreHeaderSize - 4);
+  TBitmapInfoHeader header = ParseCoreHeader(fields);
+  const uint16_t bit_count = header.biBitCount;
   if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 24) {
     Fail(picture_text::kInvalidBitCount);
   }
-  const uint32_t colors = ColorsForBitCount(bit_count);
+  const uint32_t colors = header.biClrUsed;
   uint8_t triples[256 * 3];
   reader.Read(triples, uint64_t{colors} * 3);
 
-  TBitmapInfoHeader& h = dib.Header;
-  h.biSize = kInfoHeaderSize;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = planes;
-  h.biBitCount = bit_count;
-  h.biCompression = BI_RGB;
-  h.biSizeImage = 0;
-  h.biXPelsPerMeter = kCoreResolution;
-  h.biYPelsPerMeter = kCoreResolution;
-  h.biClrUsed = colors;
-  h.biClrImportant = 0;
+  header.biSize = kDibInfoHeaderSize;
+  dib.Header = header;
   for (uint32_t i = 0; i < colors; ++i) {
     dib.Colors[i] = TRGBQuad{triples[3 * i], triples[3 * i + 1], triples[3 * i + 2], 0};
   }
 }
 
 }  // namespace
-
-uint32_t ColorsForBitCount(int bit_count) {
-  switch (bit_count) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
-}
 
 int64_t DIBRowBytes(int bit_count, int64_t width) {
   return ((int64_t{bit_count} * width + 31) / 32) * 4;
@@ -138,9 +103,9 @@ int64_t LoadDIBHeadersFromStream(TSepDIB& dib, TStream& stream) {
 
   const uint32_t header_size = reader.U32();
   dib.Header.biSize = header_size;
-  if (header_size >= kInfoHeaderSize) {
+  if (header_size >= kDibInfoHeaderSize) {
     ReadInfoHeader(dib, reader, header_size);
-  } else if (header_size == kCoreHeaderSize) {
+  } else if (header_size == kDibCoreHeaderSize) {
     ReadCoreHeader(dib, reader);
   } else {
     Fail(picture_text::kInvalidHeaderSize);

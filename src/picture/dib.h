@@ -8,24 +8,10 @@
 #include "picture/picture_error.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/bitmap/dib_format.h"
+#include "platform/bitmap/dib_header.h"
 #include "platform/stream/stream.h"
 
 namespace pelora {
-
-// BITMAPINFOHEADER, the 40-byte form every loaded header is normalised to.
-struct TBitmapInfoHeader {
-  uint32_t biSize = 0;
-  int32_t biWidth = 0;
-  int32_t biHeight = 0;
-  uint16_t biPlanes = 0;
-  uint16_t biBitCount = 0;
-  uint32_t biCompression = 0;
-  uint32_t biSizeImage = 0;
-  int32_t biXPelsPerMeter = 0;
-  int32_t biYPelsPerMeter = 0;
-  uint32_t biClrUsed = 0;
-  uint32_t biClrImportant = 0;
-};
 
 // A bitmap file held apart: the pixel bytes as they follow the headers, the info header and the
 // colour table. With BI_BITFIELDS the first three colour entries hold the red, green and blue
@@ -39,9 +25,6 @@ struct TSepDIB {
   TBitmapInfoHeader Header;
   std::array<TRGBQuad, kColorEntries> Colors{};
 };
-
-// 2, 16 or 256 for 1, 4 or 8 bits per pixel; 0 for every other count.
-uint32_t ColorsForBitCount(int bit_count);
 
 // Reads the file header, the info header and the colour table from the stream's position and
 // leaves the stream at the pixel bytes. Returns the pixel byte count the file header states

@@ -5,62 +5,52 @@
 
 #include "platform/bitmap/bitmap.h"
 #include "platform/bitmap/channel_scale.h"
+#include "platform/bitmap/dib_header.h"
 #include "platform/bitmap/run_length.h"
 
 namespace pelora {
 
 namespace {
 
-// The header fields of BITMAPCOREHEADER / BITMAPINFOHEADER and its V4/V5 extensions.
+// A DIB's header in the 40-byte form, with what this decoder takes from around it.
 struct TDibHeader {
-  uint32_t size = 0;
-  int32_t width = 0;
-  int32_t height = 0;  // negative for top-down rows
-  int bits = 0;
-  uint32_t compression = BI_RGB;
-  uint32_t colors_used = 0;
+  TBitmapInfoHeader info;           // biSize as stored: 12, 40 or a V4/V5 size
   std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
   size_t table_offset = 0;          // where the colour table starts in `info`
   int table_entries = 0;
   int entry_size = 4;
 };
 
-TDibHeader ReadHeader(TMetaReader& r, TDibColors colors) {
+// Reads the header at the start of `bytes`.
+TDibHeader ReadHeader(std::span<const uint8_t> bytes, TDibColors colors) {
+  TMetaReader r(bytes);
   TDibHeader h;
-  h.size = r.U32();
-  if (h.size == 12) {
-    h.width = r.U16();
-    h.height = r.U16();
-    r.U16();
-    h.bits = r.U16();
+  TBitmapInfoHeader& info = h.info;
+  const uint32_t size = r.U32();
+  if (size != kDibCoreHeaderSize && size < kDibInfoHeaderSize)
+    throw EMetafileError("Unsupported DIB header");
+  if (size > r.Size()) throw EMetafileError("DIB header beyond the record");
+  if (size == kDibCoreHeaderSize) {
+    info = ParseCoreHeader(bytes.data());
     h.entry_size = 3;
-  } else if (h.size >= 40) {
-    h.width = r.I32();
-    h.height = r.I32();
-    r.U16();
-    h.bits = r.U16();
-    h.compression = r.U32();
-    r.Skip(12);
-    h.colors_used = r.U32();
-    if (h.compression == BI_BITFIELDS) {
-      r.Seek(40);
+  } else {
+    info = ParseInfoHeader(bytes.data());
+    if (info.biCompression == BI_BITFIELDS) {
+      r.Seek(kDibInfoHeaderSize);
       h.masks[0] = r.U32();
       h.masks[1] = r.U32();
       h.masks[2] = r.U32();
-      if (h.size >= 56) h.masks[3] = r.U32();
+      if (size >= 56) h.masks[3] = r.U32();
     }
-  } else {
-    throw EMetafileError("Unsupported DIB header");
   }
-  if (h.size > r.Size()) throw EMetafileError("DIB header beyond the record");
-  h.table_offset = h.size;
+  h.table_offset = size;
   // In a 40-byte header with BI_BITFIELDS the three masks follow the header.
-  if (h.size == 40 && h.compression == BI_BITFIELDS) h.table_offset += 12;
-  if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN)
+  if (size == kDibInfoHeaderSize && info.biCompression == BI_BITFIELDS) h.table_offset += 12;
+  if (info.biWidth <= 0 || info.biHeight == 0 || info.biHeight == INT32_MIN)
     throw EMetafileError("DIB has no pixels");
-  if (h.bits <= 8 && h.bits > 0) {
-    uint32_t max = 1u << h.bits;
-    h.table_entries = static_cast<int>(h.colors_used == 0 ? max : std::min(h.colors_used, max));
+  if (info.biBitCount <= 8 && info.biBitCount > 0) {
+    uint32_t max = 1u << info.biBitCount;
+    h.table_entries = static_cast<int>(info.biClrUsed == 0 ? max : std::min(info.biClrUsed, max));
   }
   if (colors == TDibColors::kPaletteIndices) h.entry_size = 2;
   return h;
@@ -68,8 +58,8 @@ TDibHeader ReadHeader(TMetaReader& r, TDibColors colors) {
 
 std::vector<uint32_t> ReadColorTable(std::span<const uint8_t> info, const TDibHeader& h,
                                      TDibColors colors, std::span<const uint32_t> palette) {
-  if (h.bits > 8) return {};
-  std::vector<uint32_t> table(static_cast<size_t>(1) << h.bits, 0xFF000000);
+  if (h.info.biBitCount > 8) return {};
+  std::vector<uint32_t> table(static_cast<size_t>(1) << h.info.biBitCount, 0xFF000000);
   TMetaReader r(info);
   r.Seek(std::min(h.table_offset, info.size()));
   // A short colour table is tolerated: the missing entries stay black, as GDI leaves them.
@@ -93,12 +83,12 @@ std::vector<uint32_t> ReadColorTable(std::span<const uint8_t> info, const TDibHe
 
 void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
                 const std::vector<uint32_t>& table, TDibImage& out) {
-  size_t stride = DIBStride(h.bits, h.width);
+  size_t stride = DIBStride(h.info.biBitCount, h.info.biWidth);
   size_t rows = static_cast<size_t>(out.height);
   if (stride == 0 || bits.size() / stride < rows) throw EMetafileError("DIB bits are truncated");
-  const TMaskedPixel masked(h.compression == BI_BITFIELDS
+  const TMaskedPixel masked(h.info.biCompression == BI_BITFIELDS
                                 ? std::array<uint32_t, 3>{h.masks[0], h.masks[1], h.masks[2]}
-                                : DefaultDibMasks(h.bits),
+                                : DefaultDibMasks(h.info.biBitCount),
                             TChannelRule::kNearest);
   const auto argb = [&masked](uint32_t value) {
     const TRGBQuad c = masked(value);
@@ -106,13 +96,13 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
   };
   bool any_alpha = false;
   for (int y = 0; y < out.height; ++y) {
-    int src_row = h.height < 0 ? y : out.height - 1 - y;
+    int src_row = h.info.biHeight < 0 ? y : out.height - 1 - y;
     const uint8_t* row = bits.data() + static_cast<size_t>(src_row) * stride;
     uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
     for (int x = 0; x < out.width; ++x) {
-      uint32_t v = DibPixelValue(row, h.bits, static_cast<size_t>(x));
+      uint32_t v = DibPixelValue(row, h.info.biBitCount, static_cast<size_t>(x));
       uint32_t px = 0;
-      switch (h.bits) {
+      switch (h.info.biBitCount) {
         case 1:
         case 2:
         case 4:
@@ -127,7 +117,7 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
           break;
         case 32: {
           uint32_t alpha = v >> 24;
-          if (h.compression == BI_BITFIELDS) v = argb(v);
+          if (h.info.biCompression == BI_BITFIELDS) v = argb(v);
           any_alpha = any_alpha || alpha != 0;
           px = (alpha << 24) | (v & 0xFFFFFF);
           break;
@@ -138,7 +128,7 @@ void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
       dst[x] = px;
     }
   }
-  if (h.bits == 32) {
+  if (h.info.biBitCount == 32) {
     out.has_alpha = any_alpha;
     // Without any alpha the fourth byte is padding, as GDI treats it.
     if (!any_alpha)
@@ -152,9 +142,9 @@ void DecodeRle(const TDibHeader& h, std::span<const uint8_t> bits,
                const std::vector<uint32_t>& table, TDibImage& out) {
   std::fill(out.pixels.begin(), out.pixels.end(), table[0]);
   WalkRunLength(
-      bits, TRunLengthShape{h.bits, out.width, out.height}, TRunLengthPolicy::kTolerant,
+      bits, TRunLengthShape{h.info.biBitCount, out.width, out.height}, TRunLengthPolicy::kTolerant,
       [&](int64_t x, int64_t y, uint8_t index) {
-        const int64_t row = h.height < 0 ? y : out.height - 1 - y;
+        const int64_t row = h.info.biHeight < 0 ? y : out.height - 1 - y;
         out.pixels[static_cast<size_t>(row * out.width + x)] = table[index];
       },
       // Only operands missing from the record stop the walk; it fails as a short record does.
@@ -167,29 +157,31 @@ void DecodeRle(const TDibHeader& h, std::span<const uint8_t> bits,
 
 TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, TDibColors colors,
                     std::span<const uint32_t> logical_palette) {
-  TMetaReader r(info);
-  TDibHeader h = ReadHeader(r, colors);
+  TDibHeader h = ReadHeader(info, colors);
   TDibImage out;
-  out.bit_count = h.bits;
-  out.compression = h.compression;
-  out.width = h.width;
-  out.height = h.height < 0 ? -h.height : h.height;
-  out.top_down = h.height < 0;
-  if (h.compression == BI_JPEG || h.compression == BI_PNG) {
+  out.bit_count = h.info.biBitCount;
+  out.compression = h.info.biCompression;
+  out.width = h.info.biWidth;
+  out.height = h.info.biHeight < 0 ? -h.info.biHeight : h.info.biHeight;
+  out.top_down = h.info.biHeight < 0;
+  if (h.info.biCompression == BI_JPEG || h.info.biCompression == BI_PNG) {
     out.encoded = bits;
     return out;
   }
-  bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
-  if ((rle && h.bits != (h.compression == BI_RLE8 ? 8 : 4)) ||
-      (h.compression == BI_BITFIELDS && h.bits != 16 && h.bits != 32) ||
-      (h.compression > BI_BITFIELDS))
+  bool rle = h.info.biCompression == BI_RLE8 || h.info.biCompression == BI_RLE4;
+  if ((rle && h.info.biBitCount != (h.info.biCompression == BI_RLE8 ? 8 : 4)) ||
+      (h.info.biCompression == BI_BITFIELDS && h.info.biBitCount != 16 &&
+       h.info.biBitCount != 32) ||
+      (h.info.biCompression > BI_BITFIELDS))
     throw EMetafileError("Unsupported DIB compression");
-  if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 &&
-      h.bits != 32)
+  if (h.info.biBitCount != 1 && h.info.biBitCount != 2 && h.info.biBitCount != 4 &&
+      h.info.biBitCount != 8 && h.info.biBitCount != 16 && h.info.biBitCount != 24 &&
+      h.info.biBitCount != 32)
     throw EMetafileError("Unsupported DIB bit depth");
   if (int64_t{out.width} * out.height > kDibPixelLimit) throw EMetafileError("DIB is too large");
   // Uncompressed rows must all be present before any pixel memory is taken.
-  if (!rle && bits.size() / DIBStride(h.bits, h.width) < static_cast<size_t>(out.height))
+  if (!rle &&
+      bits.size() / DIBStride(h.info.biBitCount, h.info.biWidth) < static_cast<size_t>(out.height))
     throw EMetafileError("DIB bits are truncated");
   CheckPixelAllocation(out.width, out.height, 32);
   std::vector<uint32_t> table = ReadColorTable(info, h, colors, logical_palette);
@@ -204,8 +196,7 @@ TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits
 
 TDibImage DecodePackedDib(std::span<const uint8_t> packed, TDibColors colors,
                           std::span<const uint32_t> logical_palette) {
-  TMetaReader r(packed);
-  TDibHeader h = ReadHeader(r, colors);
+  TDibHeader h = ReadHeader(packed, colors);
   size_t table_bytes = static_cast<size_t>(h.table_entries) * static_cast<size_t>(h.entry_size);
   size_t bits_offset = h.table_offset + table_bytes;
   if (bits_offset > packed.size()) throw EMetafileError("DIB colour table beyond the record");
