@@ -31,9 +31,8 @@ function(pelora_add_gtest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "${env}")
-  # The sanitizer pass of scripts/test builds and runs these labels only; the widget tests
-  # would need all of pelora_ui built a third time, which CI cannot afford.
-  if(ARG_LABELS MATCHES "^(core|render)$")
+  # The sanitizer pass of scripts/test builds and runs these labels only.
+  if(ARG_LABELS MATCHES "^(core|render|widget)$")
     set_property(GLOBAL APPEND PROPERTY PELORA_SANITIZED_TESTS ${name})
   endif()
 endfunction()

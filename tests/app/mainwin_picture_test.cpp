@@ -120,7 +120,10 @@ TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
 TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
   const std::vector<uint8_t> bytes = testing::FileBytes(testing::TestData("jpeg/testorig.jpg"));
   for (int i = 0; i < 17; ++i) {
-    const std::string file = dir_.Write("p" + std::to_string(i) + ".jpg", bytes);
+    // Appended rather than "p" + ..., which GCC 12 at -O3 wrongly reports as an overlapping copy.
+    std::string name = "p";
+    name += std::to_string(i) + ".jpg";
+    const std::string file = dir_.Write(name, bytes);
     window_->OpenPicture(WindowsName(file));
   }
   QList<QAction*> items = window_->SubMenu(window_->FileReopen)->actions();

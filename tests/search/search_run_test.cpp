@@ -126,8 +126,12 @@ TEST_F(SearchRunTree, ListFolderListsEverythingAndMakesItCurrent) {
 
 TEST(SearchHistoryTest, ThirteenthTextDropsTheOldestAndKnownTextsMoveUp) {
   SearchHistory history;
-  for (int i = 1; i <= 13; ++i)
-    EXPECT_EQ(history.Remember("t" + std::to_string(i)), "t" + std::to_string(i));
+  for (int i = 1; i <= 13; ++i) {
+    // Appended rather than "t" + ..., which GCC 12 at -O3 wrongly reports as an overlapping copy.
+    std::string text = "t";
+    text += std::to_string(i);
+    EXPECT_EQ(history.Remember(text), text);
+  }
   ASSERT_EQ(history.Entries().size(), 12u);
   EXPECT_EQ(history.Entries().front(), "t13");
   EXPECT_EQ(history.Entries().back(), "t2");
