@@ -340,12 +340,14 @@ void TImage::ShowPartial(const TBitmap& picture, int rows) {
   TBitmap top(picture.Width(), rows, picture.PixelFormat());
   if (rows > 0) std::memcpy(top.Bits(), picture.Bits(), picture.Stride() * size_t(rows));
   top.SetPalette(picture.Palette());
+  const QSize before = PictureSize();
   partial_image_ = ToQImage(top);
   partial_full_ = QSize(picture.Width(), picture.Height());
   // A view that takes its picture's size takes the size of the one that is coming.
   if (auto_size_ && !stretch_ && size() != NaturalSize(partial_full_)) {
     resize(NaturalSize(partial_full_));
   }
+  if (partial_full_ != before && OnComingSize) OnComingSize(this);
   repaint();
 }
 
@@ -384,11 +386,13 @@ void TImage::SetFitExtent(QSize device_pixels) {
   update();
 }
 
+QSize TImage::PictureSize() const {
+  if (!partial_image_.isNull()) return partial_full_;
+  return graphic_ != nullptr ? QSize(graphic_->Width(), graphic_->Height()) : QSize();
+}
+
 QSize TImage::ShownExtent() const {
-  if (!stretch_) {
-    if (!partial_image_.isNull()) return partial_full_;
-    return graphic_ != nullptr ? QSize(graphic_->Width(), graphic_->Height()) : QSize();
-  }
+  if (!stretch_) return PictureSize();
   // A size set since the layout (not by it) is filled whole.
   if (fit_extent_.isValid() && NaturalSize(fit_extent_) == size()) return fit_extent_;
   const double r = devicePixelRatioF();

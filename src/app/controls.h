@@ -192,6 +192,12 @@ class TImage : public TMouseControl {
   // What is shown of a picture being decoded (null when nothing is), and the whole one's size.
   const QImage& PartialImage() const { return partial_image_; }
   QSize PartialFullSize() const { return partial_full_; }
+  // The size of the picture shown: the one being decoded while it comes, else the graphic's
+  // (empty for none).
+  QSize PictureSize() const;
+  // Called when a picture being decoded has another size than the one shown before it, so that
+  // the owner can lay the view out for it.
+  std::function<void(TImage*)> OnComingSize;
   // Counts the graphics installed, so that who waited can tell whether the one it knew is
   // still there.
   uint64_t GraphicGeneration() const { return generation_; }

@@ -274,6 +274,7 @@ void TMainWin::BindControls() {
     image->OnProgress = [this](TImage* sender, TProgressStage stage, int percent) {
       Guarded([&] { ProgressEvent(sender, stage, percent); });
     };
+    image->OnComingSize = [this](TImage* sender) { Guarded([&] { LayoutImage(sender); }); };
   }
 
   auto down = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPointF p) {

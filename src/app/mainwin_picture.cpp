@@ -246,14 +246,17 @@ bool TMainWin::IsReopenItem(const QObject* sender) const {
 void TMainWin::LayoutImage(TImage* view) {
   view->SetIncrementalDisplay(ViewIncrementalDisplay->isChecked());
   view->SetStretch(ViewFitImage->isChecked());
-  if (IsPictureEmpty(view)) {
+  // A picture still being decoded is laid out at the size it is coming in.
+  const bool coming = !view->PartialImage().isNull();
+  if (IsPictureEmpty(view) && !coming) {
     view->SetAutoSize(false);
     view->resize(1, 1);
   } else if (!view->Stretch()) {
     view->SetAutoSize(true);
+    if (coming) view->resize(view->NaturalSize(view->PictureSize()));
   } else {
-    const int w = view->Graphic()->Width();
-    const int h = view->Graphic()->Height();
+    const int w = view->PictureSize().width();
+    const int h = view->PictureSize().height();
     view->SetAutoSize(false);
     view->resize(1, 1);
     const TScrollBox* box = ScrollBoxOf(view);

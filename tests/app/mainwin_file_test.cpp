@@ -221,6 +221,11 @@ class PartialPaints : public QObject {
     const auto found = heights_.find(view);
     return found == heights_.end() ? std::vector<int>{} : found->second;
   }
+  // The view's own size at each of those paints.
+  std::vector<QSize> Sizes(const TImage* view) const {
+    const auto found = sizes_.find(view);
+    return found == sizes_.end() ? std::vector<QSize>{} : found->second;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -229,12 +234,14 @@ class PartialPaints : public QObject {
         view->PartialImage().cacheKey() != last_[view]) {
       last_[view] = view->PartialImage().cacheKey();
       heights_[view].push_back(view->PartialImage().height());
+      sizes_[view].push_back(view->size());
     }
     return false;
   }
 
  private:
   std::map<const TImage*, std::vector<int>> heights_;
+  std::map<const TImage*, std::vector<QSize>> sizes_;
   std::map<const TImage*, qint64> last_;
 };
 
@@ -277,6 +284,33 @@ TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
   PartialPaints paints{window_->Image0};
   window_->MenuEvent(window_->ViewProgressiveJPEG);
   EXPECT_GT(paints.Heights(window_->Image0).size(), 1u);
+}
+
+// The first rendition of a window takes its place while it comes, fitted or at its own size,
+// although the lower view had no picture to be laid out for before.
+TEST_F(MainWinFile, TheFirstRenditionIsLaidOutAsItComes) {
+  dir_.Write("p.jpg", CompressJPEG(Gradient(300, 200), {90, false, true}));
+  for (const bool fit : {false, true}) {
+    SCOPED_TRACE(fit);
+    window_.reset();
+    window_ = testing::ShownMainWin();
+    ASSERT_EQ(window_->Image2->Graphic(), nullptr);
+    window_->MenuEvent(window_->ViewIncrementalDisplay);
+    window_->MenuEvent(window_->ViewProgressiveEncodingJPEG);
+    window_->MenuEvent(window_->ViewProgressiveJPEG);
+    ASSERT_TRUE(window_->ViewProgressiveJPEG->isChecked());
+    if (fit) FitOn();
+    PartialPaints paints{window_->Image2};
+    Open(dir_.File("p.jpg"));
+    const std::vector<QSize> sizes = paints.Sizes(window_->Image2);
+    ASSERT_GT(sizes.size(), 1u);
+    EXPECT_EQ(sizes, std::vector<QSize>(sizes.size(), window_->Image2->size()));
+    if (fit) {
+      EXPECT_GT(window_->Image2->width(), 1);
+    } else {
+      EXPECT_EQ(window_->Image2->size(), QSize(300, 200));
+    }
+  }
 }
 
 // With incremental display the rows decoded so far show, growing down the picture; without it
