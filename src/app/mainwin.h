@@ -185,6 +185,8 @@ class TMainWin : public QMainWindow {
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
   std::array<QAction*, 8> ViewToggleItems{};
+  // The checkable quality items, which wear the same check marks.
+  std::array<QAction*, 4> ViewQualityToggles{};
   // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;

@@ -274,16 +274,15 @@ void TMainWin::CreateViewAndHelpMenus() {
 void TMainWin::SetCheckMarks(const QPixmap& unchecked, const QPixmap& checked) {
   UncheckedMark = unchecked;
   CheckedMark = checked;
-  for (auto it = ViewToggleItems.rbegin(); it != ViewToggleItems.rend(); ++it) {
-    if (unchecked.isNull() && checked.isNull()) {
-      (*it)->setIcon(QIcon());
-      continue;
-    }
-    QIcon marks;
+  QIcon marks;
+  if (!unchecked.isNull() || !checked.isNull()) {
     marks.addPixmap(unchecked, QIcon::Normal, QIcon::Off);
     marks.addPixmap(checked, QIcon::Normal, QIcon::On);
+  }
+  for (auto it = ViewToggleItems.rbegin(); it != ViewToggleItems.rend(); ++it) {
     (*it)->setIcon(marks);
   }
+  for (QAction* item : ViewQualityToggles) item->setIcon(marks);
 }
 
 }  // namespace pelora

@@ -68,8 +68,9 @@ void TMainWin::CreateQualityItems(QMenu* view) {
               "差分を表示するか否か|変換JPEGの代わりに元画像との差をヒートマップで表示する");
   ViewTargetSize = AddItem(view, "ViewTargetSize", "目標サイズ...",
                            "目標サイズ|指定サイズ以下になる最高の圧縮品質を選ぶ");
-  for (QAction* item :
-       {ViewOptimizeCodingJPEG, ViewQualityMetrics, ViewButteraugli, ViewDifference}) {
+  ViewQualityToggles = {ViewOptimizeCodingJPEG, ViewQualityMetrics, ViewButteraugli,
+                        ViewDifference};
+  for (QAction* item : ViewQualityToggles) {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this,
             [this, item] { Guarded([&] { SetJPEGOptions(item); }); });

@@ -123,6 +123,23 @@ TEST(MainWinMenus, ViewTogglesStartStatesAndOrder) {
   EXPECT_FALSE(w->ViewCentaxScrollM->isVisible());
 }
 
+// Every checkable item of the View menu shows the window's own box, ticked or not, so none
+// looks unlike the others when it is off.
+TEST(MainWinMenus, EveryViewToggleWearsTheCheckMarks) {
+  auto w = ShownMainWin();
+  const QImage off = MakeCheckMarkBitmap(false).toImage();
+  const QImage on = MakeCheckMarkBitmap(true).toImage();
+  int toggles = 0;
+  for (QAction* item : w->ViewMenu->menu()->actions()) {
+    if (!item->isCheckable()) continue;
+    SCOPED_TRACE(item->objectName().toStdString());
+    ++toggles;
+    EXPECT_EQ(item->icon().pixmap(off.size(), QIcon::Normal, QIcon::Off).toImage(), off);
+    EXPECT_EQ(item->icon().pixmap(on.size(), QIcon::Normal, QIcon::On).toImage(), on);
+  }
+  EXPECT_EQ(toggles, 12);
+}
+
 TEST(MainWinMenus, ToggleInvertsOnceWhetherTriggeredOrCalled) {
   auto w = ShownMainWin();
   w->ViewSmoothingJPEG->trigger();
