@@ -61,7 +61,7 @@ std::atomic<int64_t> g_picture_byte_limit{MemoryPictureLimit()};
 // Each band passes the bitmap guard on its own; the whole picture answers to the picture limit.
 TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<TRGBQuad>* palette) {
   const int bits = TBitmap::BitsOf(format);
-  const size_t stride = DIBStride(bits, width);
+  const size_t stride = static_cast<size_t>(DIBRowBytes(bits, width));
   if (width < 0 || height < 0 ||
       int64_t{height} * static_cast<int64_t>(stride) > g_picture_byte_limit.load()) {
     throw EDIBUtilsError("Cannot create a banded bitmap of " + std::to_string(width) + " x " +
@@ -144,7 +144,7 @@ void TBigBitmap::Changed() {
 }
 
 size_t TBigBitmap::Stride() const {
-  return DIBStride(TBitmap::BitsOf(BandFormat(format_)), width_);
+  return static_cast<size_t>(DIBRowBytes(TBitmap::BitsOf(BandFormat(format_)), width_));
 }
 
 uint32_t TBigBitmap::ColourCount() const {
@@ -157,7 +157,7 @@ void TBigBitmap::SetupBitmaps(int width, int height, TPixelFormat format) {
   if (width < 0 || height < 0) return;
   // The stride is that of the format the bands are made in, so a 32-bit or device format,
   // which bands do not have, is measured as the 24 bits it becomes.
-  if (DIBStride(TBitmap::BitsOf(BandFormat(format)), width) >= kMaxStride) {
+  if (DIBRowBytes(TBitmap::BitsOf(BandFormat(format)), width) >= static_cast<int64_t>(kMaxStride)) {
     throw EDIBUtilsError(picture_text::kSetBitmapsScanLine);
   }
   TBands bands;

@@ -88,10 +88,6 @@ void ReadCoreHeader(TSepDIB& dib, TBoundedReader& reader) {
 
 }  // namespace
 
-int64_t DIBRowBytes(int bit_count, int64_t width) {
-  return ((int64_t{bit_count} * width + 31) / 32) * 4;
-}
-
 int64_t LoadDIBHeadersFromStream(TSepDIB& dib, TStream& stream) {
   const int64_t start = stream.Position();
   TBoundedReader reader(stream);

@@ -52,7 +52,4 @@ void NormaliseDIB(TSepDIB& dib, TDIBConversionOrder order);
 // 256, taken after the masks when the header says BI_BITFIELDS.
 std::vector<TRGBQuad> MakePalette(const TSepDIB& dib);
 
-// Bytes of one row of pixels: ((bits × width + 31) / 32) × 4, wide enough for hostile sizes.
-int64_t DIBRowBytes(int bit_count, int64_t width);
-
 }  // namespace pelora

@@ -20,7 +20,7 @@ size_t StartRLE(const TSepDIB& src, TSepDIB& dst, int bits) {
   const int64_t width = src.Header.biWidth;
   const int64_t height = std::abs(int64_t{src.Header.biHeight});
   dst.Bits.assign(CheckPixelAllocation(width, height, bits), 0);
-  return DIBStride(bits, static_cast<int>(width));
+  return static_cast<size_t>(DIBRowBytes(bits, width));
 }
 
 TRunLengthShape ShapeOf(const TSepDIB& src, int bits) {
@@ -116,7 +116,7 @@ void DIB32_16ToDIB24(const TSepDIB& src, TSepDIB& dst) {
     throw EDIBUtilsError(picture_text::kTooFewPixels);
   }
   const size_t bytes = CheckPixelAllocation(width, height, 24);
-  const size_t out_stride = DIBStride(24, static_cast<int>(width));
+  const size_t out_stride = static_cast<size_t>(DIBRowBytes(24, width));
 
   std::array<uint32_t, 3> masks = DefaultDibMasks(h.biBitCount);
   if (h.biCompression != BI_RGB) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace pelora {
 namespace {
@@ -14,7 +15,8 @@ TEST(BitmapTest, StrideFollowsTheDibRule) {
   };
   for (const Case c : {Case{1, 1, 4}, Case{1, 33, 8}, Case{4, 9, 8}, Case{8, 5, 8}, Case{16, 3, 8},
                        Case{24, 1, 4}, Case{24, 3, 12}, Case{24, 5, 16}, Case{32, 3, 12}}) {
-    EXPECT_EQ(DIBStride(c.bits, c.width), c.stride) << c.bits << " bits, width " << c.width;
+    EXPECT_EQ(DIBRowBytes(c.bits, c.width), static_cast<int64_t>(c.stride))
+        << c.bits << " bits, width " << c.width;
     TBitmap b(c.width, 2,
               c.bits == 32   ? TPixelFormat::pf32bit
               : c.bits == 24 ? TPixelFormat::pf24bit
@@ -25,6 +27,13 @@ TEST(BitmapTest, StrideFollowsTheDibRule) {
     EXPECT_EQ(b.Stride(), c.stride);
     EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), static_cast<ptrdiff_t>(c.stride));
   }
+}
+
+TEST(BitmapTest, RowBytesOfTheWidestHeaderDoNotOverflow) {
+  const int64_t widest = std::numeric_limits<int32_t>::max();
+  EXPECT_EQ(DIBRowBytes(32, widest), 4 * widest);
+  EXPECT_EQ(DIBRowBytes(24, widest), 6442450944);
+  EXPECT_EQ(DIBRowBytes(65535, widest), 17591917600772);
 }
 
 TEST(BitmapTest, AllocationGuardRefusesAbsurdSizes) {

@@ -72,8 +72,8 @@ uint32_t PackRGB(TRGBQuad c) {
 
 }  // namespace
 
-size_t DIBStride(int bits_per_pixel, int width) {
-  return ((static_cast<size_t>(bits_per_pixel) * static_cast<size_t>(width) + 31) / 32) * 4;
+int64_t DIBRowBytes(int bit_count, int64_t width) {
+  return ((int64_t{bit_count} * width + 31) / 32) * 4;
 }
 
 uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x) {
@@ -205,7 +205,7 @@ void TBitmap::Allocate(int width, int height, int bits) {
   width_ = width;
   height_ = height;
   bits_ = bits;
-  stride_ = DIBStride(bits, width);
+  stride_ = static_cast<size_t>(DIBRowBytes(bits, width));
 }
 
 TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {

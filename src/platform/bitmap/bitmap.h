@@ -44,8 +44,9 @@ class EBitmapSizeError : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-// Bytes of one scan line: rows are padded to 4 bytes as in a Windows DIB.
-size_t DIBStride(int bits_per_pixel, int width);
+// Bytes of one scan line, ((bits × width + 31) / 32) × 4: rows are padded to 4 bytes as in a
+// Windows DIB. Counted in 64 bits so that no header's bit count and width can overflow it.
+int64_t DIBRowBytes(int bit_count, int64_t width);
 // The stored value of pixel x of a DIB row: a palette index for 1, 2, 4 and 8 bits, the
 // little-endian word for 16 and 32 bits, blue | green << 8 | red << 16 for 24 bits; 0 for any
 // other bit count.

@@ -83,7 +83,7 @@ std::vector<uint32_t> ReadColorTable(std::span<const uint8_t> info, const TDibHe
 
 void DecodeRows(const TDibHeader& h, std::span<const uint8_t> bits,
                 const std::vector<uint32_t>& table, TDibImage& out) {
-  size_t stride = DIBStride(h.info.biBitCount, h.info.biWidth);
+  size_t stride = static_cast<size_t>(DIBRowBytes(h.info.biBitCount, h.info.biWidth));
   size_t rows = static_cast<size_t>(out.height);
   if (stride == 0 || bits.size() / stride < rows) throw EMetafileError("DIB bits are truncated");
   const TMaskedPixel masked(h.info.biCompression == BI_BITFIELDS
@@ -180,8 +180,8 @@ TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits
     throw EMetafileError("Unsupported DIB bit depth");
   if (int64_t{out.width} * out.height > kDibPixelLimit) throw EMetafileError("DIB is too large");
   // Uncompressed rows must all be present before any pixel memory is taken.
-  if (!rle &&
-      bits.size() / DIBStride(h.info.biBitCount, h.info.biWidth) < static_cast<size_t>(out.height))
+  if (!rle && bits.size() / static_cast<size_t>(DIBRowBytes(h.info.biBitCount, h.info.biWidth)) <
+                  static_cast<size_t>(out.height))
     throw EMetafileError("DIB bits are truncated");
   CheckPixelAllocation(out.width, out.height, 32);
   std::vector<uint32_t> table = ReadColorTable(info, h, colors, logical_palette);
