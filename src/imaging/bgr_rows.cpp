@@ -7,10 +7,8 @@ TBgrRows::TBgrRows(const TBitmap& picture) : picture_(&picture) {
     palette_ = picture.Palette();
     palette_.resize(256);
     row_.resize(static_cast<size_t>(picture.Width()) * 3);
-  } else if (picture.PixelFormat() != TPixelFormat::pf24bit) {
-    converted_ = picture;
-    converted_.SetPixelFormat(TPixelFormat::pf24bit);
-    picture_ = &converted_;
+  } else {
+    picture_ = &picture.As24Bit(converted_);
   }
 }
 

@@ -105,12 +105,8 @@ void FillRun(const std::vector<double>& sums, const TColumnRun& run, double area
 std::optional<TBitmap> StretchBitmapSmooth(const TBitmap& bitmap, int a, int b) {
   if (bitmap.Empty() || bitmap.Bits() == nullptr || a < 1 || b < 1) return std::nullopt;
   TBitmap dest(a, b, TPixelFormat::pf24bit);
-  std::optional<TBitmap> converted;
-  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) {
-    converted.emplace(bitmap);
-    converted->SetPixelFormat(TPixelFormat::pf24bit);
-  }
-  const TBitmap& src = converted ? *converted : bitmap;
+  TBitmap converted;
+  const TBitmap& src = bitmap.As24Bit(converted);
   const int w = src.Width();
   const int h = src.Height();
   const double x_ratio = static_cast<double>(w) / a;

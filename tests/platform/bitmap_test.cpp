@@ -77,6 +77,25 @@ TEST(BitmapTest, FormatsConvertToTwentyFourBitsAndBack) {
   }
 }
 
+TEST(BitmapTest, TwentyFourBitViewCopiesOnlyOtherFormats) {
+  const std::vector<TRGBQuad> colours = {RGBQuad(0, 0, 0), RGBQuad(255, 255, 255)};
+  for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf16bit,
+                         TPixelFormat::pf24bit, TPixelFormat::pf32bit, TPixelFormat::pfDevice}) {
+    TBitmap b(3, 2, f);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) b.SetPixelColor(x, y, colours[(x + y) % 2]);
+    TBitmap copy;
+    const TBitmap& view = b.As24Bit(copy);
+    const bool needs_copy = f != TPixelFormat::pf24bit;
+    EXPECT_EQ(&view, needs_copy ? &copy : &b) << static_cast<int>(f);
+    EXPECT_EQ(copy.Empty(), !needs_copy) << static_cast<int>(f);
+    EXPECT_EQ(b.PixelFormat(), f);
+    EXPECT_EQ(view.PixelFormat(), TPixelFormat::pf24bit);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(view.PixelColor(x, y), colours[(x + y) % 2]);
+  }
+}
+
 TEST(BitmapTest, PaletteFormatUsesTheGivenPalette) {
   TBitmap b(2, 1, TPixelFormat::pf24bit);
   b.SetPixelColor(0, 0, RGBQuad(250, 10, 10));

@@ -382,6 +382,13 @@ void TBitmap::ConvertFrom(const TBitmap& source) {
     for (int x = 0; x < w; ++x) SetPixelColor(x, y, source.PixelColor(x, y));
 }
 
+const TBitmap& TBitmap::As24Bit(TBitmap& copy) const {
+  if (format_ == TPixelFormat::pf24bit) return *this;
+  copy = *this;
+  copy.SetPixelFormat(TPixelFormat::pf24bit);
+  return copy;
+}
+
 void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
   TBitmap converted(0, 0, format);

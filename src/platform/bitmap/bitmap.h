@@ -88,6 +88,10 @@ class TBitmap : public TGraphic {
   // Converts the pixels. To a palette format the current palette is used when it has entries,
   // else the format's default palette; each pixel takes the nearest palette colour.
   void SetPixelFormat(TPixelFormat format);
+  // This bitmap when it is 24-bit already, else a 24-bit copy made in |copy|: readers of
+  // blue-green-red rows take it so that the caller's picture keeps its format and no copy
+  // is made when none is needed.
+  const TBitmap& As24Bit(TBitmap& copy) const;
   // Bits per pixel of the pixel store: 1, 4, 8, 16, 24 or 32 (0 when empty).
   int BitCount() const { return bits_; }
   THandleType HandleType() const {

@@ -301,23 +301,18 @@ std::vector<TRGBQuad> ColourMap(const jpeg_decompress_struct& cinfo) {
 
 std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings) {
   if (picture.Empty()) throw EJPEGError("JPEG: the picture to compress is empty");
-  const TBitmap* source = &picture;
   TBitmap converted;
-  if (picture.PixelFormat() != TPixelFormat::pf24bit) {
-    converted = picture;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-    source = &converted;
-  }
-  std::vector<JSAMPROW> rows(static_cast<size_t>(source->Height()));
-  for (int y = 0; y < source->Height(); ++y) {
-    rows[static_cast<size_t>(y)] = const_cast<JSAMPROW>(source->ScanLine(y));
+  const TBitmap& source = picture.As24Bit(converted);
+  std::vector<JSAMPROW> rows(static_cast<size_t>(source.Height()));
+  for (int y = 0; y < source.Height(); ++y) {
+    rows[static_cast<size_t>(y)] = const_cast<JSAMPROW>(source.ScanLine(y));
   }
   std::vector<uint8_t> bytes;
   CompressSession session;
   InitErrorManager(session.err);
   session.cinfo.err = &session.err.pub;
   session.dest.bytes = &bytes;
-  RunCompress(session, *source, rows.data(), settings);
+  RunCompress(session, source, rows.data(), settings);
   return bytes;
 }
 

@@ -5,18 +5,13 @@ namespace pelora {
 TTargetQuality FindTargetQuality(const TBitmap& picture, TJPEGCompressSettings settings,
                                  int64_t max_bytes) {
   // A 24-bit copy is made once here rather than in every compression.
-  const TBitmap* pixels = &picture;
   TBitmap converted;
-  if (picture.PixelFormat() != TPixelFormat::pf24bit) {
-    converted = picture;
-    converted.SetPixelFormat(TPixelFormat::pf24bit);
-    pixels = &converted;
-  }
+  const TBitmap& pixels = picture.As24Bit(converted);
   TTargetQuality found;
   const auto size_at = [&](int quality) {
     settings.quality = static_cast<uint8_t>(quality);
     ++found.encodes;
-    return static_cast<int64_t>(CompressJPEG(*pixels, settings).size());
+    return static_cast<int64_t>(CompressJPEG(pixels, settings).size());
   };
   // Invariant: quality `fits` gives at most max_bytes (0: none known), `too_big` gives more
   // (101: none known).
