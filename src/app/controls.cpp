@@ -343,10 +343,7 @@ void TImage::ShowPartial(const TBitmap& picture, int rows) {
   const QSize before = PictureSize();
   partial_image_ = ToQImage(top);
   partial_full_ = QSize(picture.Width(), picture.Height());
-  // A view that takes its picture's size takes the size of the one that is coming.
-  if (auto_size_ && !stretch_ && size() != NaturalSize(partial_full_)) {
-    resize(NaturalSize(partial_full_));
-  }
+  if (!stretch_) ApplyAutoSize();
   if (partial_full_ != before && OnComingSize) OnComingSize(this);
   repaint();
 }
@@ -369,7 +366,11 @@ void TImage::SetStretch(bool on) {
 }
 
 void TImage::ApplyAutoSize() {
-  if (auto_size_ && graphic_ != nullptr && !graphic_->Empty()) {
+  if (!auto_size_) return;
+  // A view that takes its picture's size takes the size of one still coming.
+  if (!partial_image_.isNull()) {
+    resize(NaturalSize(partial_full_));
+  } else if (graphic_ != nullptr && !graphic_->Empty()) {
     resize(NaturalSize(QSize(graphic_->Width(), graphic_->Height())));
   }
 }

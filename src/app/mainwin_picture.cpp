@@ -253,7 +253,6 @@ void TMainWin::LayoutImage(TImage* view) {
     view->resize(1, 1);
   } else if (!view->Stretch()) {
     view->SetAutoSize(true);
-    if (coming) view->resize(view->NaturalSize(view->PictureSize()));
   } else {
     const int w = view->PictureSize().width();
     const int h = view->PictureSize().height();
