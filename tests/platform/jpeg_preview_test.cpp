@@ -88,7 +88,7 @@ TEST_F(TemporaryFolderTest, MissingFolderFailsWithoutLeavingAFile) {
   std::string previous;
   EXPECT_THROW(CompressThroughTemporaryFile(j, previous), EStreamError);
   setenv("TMPDIR", std::string(300, 'x').c_str(), 1);
-  EXPECT_THROW(WriteTemporaryJpegFile({1, 2, 3}), EStreamError);
+  EXPECT_THROW(WriteTemporaryFile({1, 2, 3}, ".jpg"), EStreamError);
   EXPECT_TRUE(GomiFiles().empty());
 }
 

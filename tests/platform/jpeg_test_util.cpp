@@ -84,14 +84,9 @@ TBitmap TestPicture(int width, int height) {
   return picture;
 }
 
-namespace {
-
-// Runs a reference tool; a failure throws, naming the command, so the test stops there.
 void RunTool(const std::string& command) {
   if (RunCommand(command) != 0) throw std::runtime_error("failed: " + command);
 }
-
-}  // namespace
 
 std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& source,
                                 const std::string& switches) {

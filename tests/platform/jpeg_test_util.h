@@ -19,6 +19,9 @@ TBitmap TestPicture(int width, int height);
 
 std::vector<uint8_t> FileBytes(const std::string& path);
 
+// Runs a reference tool; a failure throws, naming the command, so the test stops there.
+void RunTool(const std::string& command);
+
 // What cjpeg writes with `switches` for the picture file `source`, by way of a file in `dir`.
 std::vector<uint8_t> CjpegBytes(const TempDir& dir, const std::string& source,
                                 const std::string& switches);

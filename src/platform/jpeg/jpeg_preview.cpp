@@ -63,14 +63,15 @@ constexpr int kNameRange = 100000;
 
 }  // namespace
 
-std::string WriteTemporaryJpegFile(const std::vector<uint8_t>& bytes) {
+std::string WriteTemporaryFile(const std::vector<uint8_t>& bytes, std::string_view extension) {
   const std::string folder = TemporaryFolder();
   if (folder.size() >= kMaxPath) throw EStreamError("The temporary folder name is too long");
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   // Each draw that meets an existing file draws again; after as many draws as there are names
   // the folder is taken to be unusable.
   for (int attempt = 0; attempt < kNameRange; ++attempt) {
-    const std::string name = folder + "GOMI~" + std::to_string(std::rand() % kNameRange) + ".jpg";
+    const std::string name =
+        folder + "GOMI~" + std::to_string(std::rand() % kNameRange) + std::string(extension);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) throw EStreamError("Cannot create " + name + ": " + std::strerror(errno));
@@ -89,18 +90,12 @@ std::string WriteTemporaryJpegFile(const std::vector<uint8_t>& bytes) {
   throw EStreamError("No free temporary file name in " + folder);
 }
 
-TRoundTripResult CompressThroughTemporaryFile(TJPEGImage& j, std::string& previous_file) {
-  j.Compress();
-  if (!previous_file.empty()) ::unlink(previous_file.c_str());
-  previous_file.clear();
+TRoundTripResult WriteAndReadBack(const std::vector<uint8_t>& bytes, std::string_view extension,
+                                  const std::function<void(std::vector<uint8_t> back)>& decode) {
   TRoundTripResult result;
-  result.file_name = WriteTemporaryJpegFile(j.Data());
+  result.file_name = WriteTemporaryFile(bytes, extension);
   try {
-    j.FreeBitmap();
-    j.SetScale(TJPEGScale::jsFullSize);
-    TMemoryStream back(ReadWholeFile(result.file_name));
-    j.LoadFromStream(back);
-    j.DIBNeeded();
+    decode(ReadWholeFile(result.file_name));
     struct stat st {};
     if (::stat(result.file_name.c_str(), &st) != 0) {
       throw EStreamError("Cannot read " + result.file_name + ": " + std::strerror(errno));
@@ -111,6 +106,19 @@ TRoundTripResult CompressThroughTemporaryFile(TJPEGImage& j, std::string& previo
     throw;
   }
   return result;
+}
+
+TRoundTripResult CompressThroughTemporaryFile(TJPEGImage& j, std::string& previous_file) {
+  j.Compress();
+  if (!previous_file.empty()) ::unlink(previous_file.c_str());
+  previous_file.clear();
+  return WriteAndReadBack(j.Data(), ".jpg", [&](std::vector<uint8_t> back) {
+    j.FreeBitmap();
+    j.SetScale(TJPEGScale::jsFullSize);
+    TMemoryStream stream(std::move(back));
+    j.LoadFromStream(stream);
+    j.DIBNeeded();
+  });
 }
 
 }  // namespace pelora

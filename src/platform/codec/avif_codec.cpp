@@ -1,0 +1,97 @@
+// AVIF through libavif: its default AV1 encoder at avifenc's default speed, 4:2:0, 8 bits, one
+// quantizer as both the lowest and the highest; decoding as `avifdec` renders.
+#include <avif/avif.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/codec/codec.h"
+#include "platform/codec/codec_libraries.h"
+
+namespace pelora {
+
+namespace {
+
+// avifenc's speed when none is asked for.
+constexpr int kAvifSpeed = 6;
+
+struct EncoderFree {
+  void operator()(avifEncoder* e) const { avifEncoderDestroy(e); }
+};
+struct DecoderFree {
+  void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+};
+struct ImageFree {
+  void operator()(avifImage* i) const { avifImageDestroy(i); }
+};
+
+[[noreturn]] void Fail(const std::string& step, avifResult result, const char* detail = nullptr) {
+  std::string text = "AVIF: " + step + ": " + avifResultToString(result);
+  if (detail != nullptr && *detail != '\0') text += std::string(" (") + detail + ")";
+  throw ECodecError(text);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeAvif(const TBitmap& picture24, int quality) {
+  const std::unique_ptr<avifImage, ImageFree> image(
+      avifImageCreate(static_cast<uint32_t>(picture24.Width()),
+                      static_cast<uint32_t>(picture24.Height()), 8, AVIF_PIXEL_FORMAT_YUV420));
+  if (!image) throw ECodecError("AVIF: out of memory");
+  TRGBPixels pixels = RGBOf(picture24);
+  avifRGBImage rgb;
+  avifRGBImageSetDefaults(&rgb, image.get());
+  rgb.format = AVIF_RGB_FORMAT_RGB;
+  rgb.depth = 8;
+  rgb.pixels = pixels.bytes.data();
+  rgb.rowBytes = static_cast<uint32_t>(pixels.row_bytes);
+  if (const avifResult r = avifImageRGBToYUV(image.get(), &rgb); r != AVIF_RESULT_OK) {
+    Fail("colour conversion", r);
+  }
+  const std::unique_ptr<avifEncoder, EncoderFree> encoder(avifEncoderCreate());
+  if (!encoder) throw ECodecError("AVIF: out of memory");
+  encoder->maxThreads = CodecThreads();
+  encoder->speed = kAvifSpeed;
+  encoder->minQuantizer = encoder->maxQuantizer = AvifQuantizer(quality);
+  avifRWData output = AVIF_DATA_EMPTY;
+  const avifResult r = avifEncoderWrite(encoder.get(), image.get(), &output);
+  if (r != AVIF_RESULT_OK) {
+    avifRWDataFree(&output);
+    Fail("coding", r, encoder->diag.error);
+  }
+  std::vector<uint8_t> bytes(output.data, output.data + output.size);
+  avifRWDataFree(&output);
+  return bytes;
+}
+
+TBitmap DecodeAvif(const uint8_t* data, size_t size) {
+  const std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
+  if (!decoder) throw ECodecError("AVIF: out of memory");
+  decoder->maxThreads = CodecThreads();
+  if (const avifResult r = avifDecoderSetIOMemory(decoder.get(), data, size); r != AVIF_RESULT_OK) {
+    Fail("reading", r);
+  }
+  if (const avifResult r = avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) {
+    Fail("reading the header", r, decoder->diag.error);
+  }
+  // The size in the header passes the guard before any frame is decoded.
+  CheckPixelAllocation(decoder->image->width, decoder->image->height, 32);
+  if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
+    Fail("decoding", r, decoder->diag.error);
+  }
+  const avifImage* image = decoder->image;
+  TRGBPixels pixels = NewRGBPixels(image->width, image->height, image->alphaPlane ? 4 : 3);
+  avifRGBImage rgb;
+  avifRGBImageSetDefaults(&rgb, image);
+  rgb.format = pixels.channels == 4 ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+  rgb.depth = 8;
+  rgb.pixels = pixels.bytes.data();
+  rgb.rowBytes = static_cast<uint32_t>(pixels.row_bytes);
+  if (const avifResult r = avifImageYUVToRGB(image, &rgb); r != AVIF_RESULT_OK) {
+    Fail("colour conversion", r);
+  }
+  return BitmapOf(pixels);
+}
+
+}  // namespace pelora

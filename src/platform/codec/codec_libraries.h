@@ -1,0 +1,38 @@
+#pragma once
+
+// The glue between the pixels and each library, behind codec.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/bitmap/bitmap.h"
+
+namespace pelora {
+
+// Pixels as the libraries take and give them: rows of red, green, blue (and alpha) bytes.
+struct TRGBPixels {
+  int width = 0;
+  int height = 0;
+  int channels = 3;  // 3, or 4 with alpha
+  size_t row_bytes = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// A buffer for a decoder's output, sized only after the pixel guard has passed the size.
+TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels);
+// The colours of a 24-bit bitmap as tight RGB rows.
+TRGBPixels RGBOf(const TBitmap& picture24);
+// A 24-bit bitmap of the pixels, alpha composed over white.
+TBitmap BitmapOf(const TRGBPixels& pixels);
+
+// `picture24` is a 24-bit bitmap; quality is 0..100.
+std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality);
+std::vector<uint8_t> EncodeAvif(const TBitmap& picture24, int quality);
+std::vector<uint8_t> EncodeJxl(const TBitmap& picture24, int quality);
+
+TBitmap DecodeWebP(const uint8_t* data, size_t size);
+TBitmap DecodeAvif(const uint8_t* data, size_t size);
+TBitmap DecodeJxl(const uint8_t* data, size_t size);
+
+}  // namespace pelora

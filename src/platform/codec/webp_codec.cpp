@@ -1,0 +1,98 @@
+// WebP through libwebp: lossy at the default method, as `cwebp -q Q` codes, and decoding as
+// `dwebp` renders.
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/codec/codec.h"
+#include "platform/codec/codec_libraries.h"
+
+namespace pelora {
+
+namespace {
+
+std::string StatusText(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+      return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+      return "the file is damaged";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return "the file uses a feature that is not supported";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return "the file is cut short";
+    default:
+      return "the file cannot be decoded";
+  }
+}
+
+std::string EncodeErrorText(WebPEncodingError error) {
+  switch (error) {
+    case VP8_ENC_ERROR_OUT_OF_MEMORY:
+    case VP8_ENC_ERROR_BITSTREAM_OUT_OF_MEMORY:
+      return "out of memory";
+    case VP8_ENC_ERROR_BAD_DIMENSION:
+      return "a picture can be at most 16383 pixels wide and high";
+    case VP8_ENC_ERROR_PARTITION0_OVERFLOW:
+    case VP8_ENC_ERROR_PARTITION_OVERFLOW:
+      return "the picture does not fit in a WebP file";
+    default:
+      return "coding failed (error " + std::to_string(static_cast<int>(error)) + ")";
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality) {
+  // cwebp's settings: the default preset at the quality, imported straight to YUV.
+  WebPConfig config;
+  if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT,
+                        static_cast<float>(std::clamp(quality, 0, 100))) ||
+      !WebPValidateConfig(&config)) {
+    throw ECodecError("WebP: invalid settings");
+  }
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) throw ECodecError("WebP: library version mismatch");
+  picture.width = picture24.Width();
+  picture.height = picture24.Height();
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const auto release = [&] {
+    WebPPictureFree(&picture);
+    WebPMemoryWriterClear(&writer);
+  };
+  const TRGBPixels rgb = RGBOf(picture24);
+  const bool ok =
+      WebPPictureImportRGB(&picture, rgb.bytes.data(), static_cast<int>(rgb.row_bytes)) &&
+      WebPEncode(&config, &picture);
+  if (!ok) {
+    const WebPEncodingError error = picture.error_code;
+    release();
+    throw ECodecError("WebP: " + EncodeErrorText(error));
+  }
+  std::vector<uint8_t> bytes(writer.mem, writer.mem + writer.size);
+  release();
+  return bytes;
+}
+
+TBitmap DecodeWebP(const uint8_t* data, size_t size) {
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(data, size, &features);
+  if (status != VP8_STATUS_OK) throw ECodecError("WebP: " + StatusText(status));
+  if (features.has_animation) throw ECodecError("WebP: animated files are not supported");
+  TRGBPixels pixels = NewRGBPixels(features.width, features.height, features.has_alpha ? 4 : 3);
+  const auto into = features.has_alpha ? WebPDecodeRGBAInto : WebPDecodeRGBInto;
+  if (into(data, size, pixels.bytes.data(), pixels.bytes.size(),
+           static_cast<int>(pixels.row_bytes)) == nullptr) {
+    throw ECodecError("WebP: the file is damaged or cut short");
+  }
+  return BitmapOf(pixels);
+}
+
+}  // namespace pelora

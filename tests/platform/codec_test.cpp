@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/scoped_env.h"
+#include "codec_test_util.h"
+#include "jpeg_test_util.h"
+#include "platform/codec/codec.h"
+#include "platform/jpeg/jpeg_codec.h"
+#include "platform/stream/stream.h"
+
+namespace pelora {
+namespace {
+
+// Small enough that AVIF, the slowest of the codecs, codes it in milliseconds.
+TBitmap Picture() {
+  return testing::TestPicture(37, 29);
+}
+
+class CodecRoundTripTest : public ::testing::TestWithParam<TCodec> {
+ protected:
+  bool TemporaryFolderEmpty() const { return std::filesystem::is_empty(tmp_.Path()); }
+  testing::TempDir dir_;
+  testing::TempDir tmp_;
+  testing::ScopedEnv tmpdir_{"TMPDIR", tmp_.Path()};
+};
+
+TEST_P(CodecRoundTripTest, RenditionIsTheReferenceDecodingOfTheFileItMeasured) {
+  const TBitmap picture = Picture();
+  for (const int quality : {20, 75}) {
+    const TCodecRoundTrip trip = CodecRoundTrip(GetParam(), picture, quality);
+    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_EQ(trip.file_size, static_cast<int64_t>(trip.file.size()));
+    EXPECT_EQ(trip.file, EncodePicture(GetParam(), picture, quality));
+    const std::string kept = dir_.Write("kept", trip.file);
+    const TBitmap reference = testing::ReferenceRendition(dir_, GetParam(), kept);
+    ASSERT_EQ(trip.rendition.PixelFormat(), TPixelFormat::pf24bit);
+    ASSERT_EQ(trip.rendition.Width(), 37);
+    ASSERT_EQ(trip.rendition.Height(), 29);
+    EXPECT_EQ(testing::DifferingPixels(trip.rendition, reference), 0) << quality;
+  }
+}
+
+TEST_P(CodecRoundTripTest, SizeSearchFindsTheHighestQualityWithinTheBudget) {
+  const TBitmap picture = Picture();
+  const TCodec codec = GetParam();
+  const int64_t budget = static_cast<int64_t>(EncodePicture(codec, picture, 50).size());
+  const TTargetQuality found = FindCodecQuality(codec, picture, budget);
+  ASSERT_TRUE(found.quality.has_value());
+  EXPECT_GE(*found.quality, 50);
+  EXPECT_LE(found.encodes, 7);
+  EXPECT_EQ(found.size, static_cast<int64_t>(EncodePicture(codec, picture, *found.quality).size()));
+  EXPECT_LE(found.size, budget);
+  if (*found.quality < 100) {
+    EXPECT_GT(EncodePicture(codec, picture, *found.quality + 1).size(), budget);
+  }
+  EXPECT_FALSE(FindCodecQuality(codec, picture, 10).quality.has_value());
+}
+
+TEST_P(CodecRoundTripTest, RoundTripWithoutATemporaryFolderFailsLeavingNothing) {
+  const testing::ScopedEnv missing("TMPDIR", tmp_.File("missing"));
+  EXPECT_THROW(CodecRoundTrip(GetParam(), Picture(), 50), EStreamError);
+  EXPECT_TRUE(TemporaryFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCodec, CodecRoundTripTest,
+                         ::testing::Values(TCodec::kJpeg, TCodec::kWebP, TCodec::kAvif,
+                                           TCodec::kJxl),
+                         [](const auto& info) { return std::string(CodecInfo(info.param).name); });
+
+TEST(WebP, CodesTheBytesCwebpWrites) {
+  const testing::TempDir dir;
+  const TBitmap picture = Picture();
+  for (const int quality : {0, 37, 75, 100}) {
+    EXPECT_EQ(EncodePicture(TCodec::kWebP, picture, quality),
+              testing::CwebpBytes(dir, picture, quality))
+        << quality;
+  }
+}
+
+TEST(CodecQuality, AvifAndJxlFollowTheirToolsScales) {
+  const struct {
+    int quality;
+    int quantizer;
+    double distance;
+  } cases[] = {
+      {100, 0, 0.0}, {99, 1, 0.19},   {90, 6, 1.0},    {75, 16, 2.35}, {50, 32, 4.6},
+      {30, 44, 6.4}, {10, 57, 12.65}, {5, 60, 22.025}, {4, 60, 25.0},  {0, 63, 25.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AvifQuantizer(c.quality), c.quantizer) << c.quality;
+    EXPECT_NEAR(JxlDistance(c.quality), c.distance, 1e-9) << c.quality;
+  }
+}
+
+TEST(CodecNames, NameEveryCodecOnce) {
+  ASSERT_EQ(Codecs().size(), 4u);
+  for (const TCodecInfo& info : Codecs()) {
+    EXPECT_EQ(CodecByName(info.name), info.codec);
+    EXPECT_EQ(&CodecInfo(info.codec), &info);
+  }
+  EXPECT_FALSE(CodecByName("JPEG").has_value());
+  EXPECT_FALSE(CodecByName("").has_value());
+}
+
+TEST(FindHighestQualityWithin, HalvesTheRangeOfAnyCodec) {
+  const auto size_at = [](int quality) { return int64_t{100} + 10 * quality; };
+  const struct {
+    int lowest;
+    int64_t budget;
+    std::optional<int> quality;
+    int64_t size;
+  } cases[] = {
+      {0, 655, 55, 650}, {0, 100, 0, 100},     {1, 100, {}, 110},
+      {0, 99, {}, 100},  {1, 5000, 100, 1100},
+  };
+  for (const auto& c : cases) {
+    const TTargetQuality found = FindHighestQualityWithin(c.lowest, 100, c.budget, size_at);
+    EXPECT_EQ(found.quality, c.quality) << c.budget;
+    EXPECT_EQ(found.size, c.size) << c.budget;
+    EXPECT_LE(found.encodes, 7);
+  }
+}
+
+// A hostile file: what every decoder must refuse with its own clear error.
+class HostileFiles : public ::testing::TestWithParam<TCodec> {};
+
+TEST_P(HostileFiles, AreRefusedWithAClearError) {
+  const TCodec codec = GetParam();
+  const std::string name(CodecInfo(codec).title);
+  const std::vector<uint8_t> good = EncodePicture(codec, Picture(), 60);
+  const auto message_of = [&](const std::vector<uint8_t>& bytes) -> std::string {
+    try {
+      DecodePicture(codec, bytes.data(), bytes.size());
+    } catch (const ECodecError& e) {
+      return e.what();
+    }
+    return "decoded";
+  };
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  std::vector<uint8_t> noise(good.size(), 0x5A);
+  std::copy_n(good.begin(), std::min<size_t>(16, good.size()), noise.begin());
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, cut, noise}) {
+    EXPECT_EQ(message_of(bytes).rfind(name + ": ", 0), 0u) << message_of(bytes);
+  }
+}
+
+TEST_P(HostileFiles, SizeBeyondThePixelGuardIsRefusedBeforeDecoding) {
+  const std::vector<uint8_t> good = EncodePicture(GetParam(), Picture(), 60);
+  const int64_t saved = PixelLimit();
+  SetPixelLimit(37 * 29 - 1);
+  EXPECT_THROW(DecodePicture(GetParam(), good.data(), good.size()), EBitmapSizeError);
+  SetPixelLimit(saved);
+  EXPECT_EQ(DecodePicture(GetParam(), good.data(), good.size()).Width(), 37);
+}
+
+INSTANTIATE_TEST_SUITE_P(NewCodecs, HostileFiles,
+                         ::testing::Values(TCodec::kWebP, TCodec::kAvif, TCodec::kJxl),
+                         [](const auto& info) { return std::string(CodecInfo(info.param).name); });
+
+}  // namespace
+}  // namespace pelora
