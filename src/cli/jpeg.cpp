@@ -1,5 +1,4 @@
 // pelora-cli jpeg: the preview's round trip of the main window, without the window.
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -9,7 +8,6 @@
 #include "imaging/rendition_metrics.h"
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
-#include "platform/jpeg/jpeg_preview.h"
 #include "platform/jpeg/target_quality.h"
 #include "platform/stream/stream.h"
 
@@ -27,14 +25,6 @@ struct JpegOptions {
   std::optional<int64_t> target_size;
   bool quality_given = false;
 };
-
-int64_t ParseByteCount(const std::string& text) {
-  if (text.empty() || text.size() > 18 ||
-      text.find_first_not_of("0123456789") != std::string::npos) {
-    throw UsageError{"--target-size takes a number of bytes, not \"" + text + "\""};
-  }
-  return std::stoll(text);
-}
 
 TJPEGScale ParseScale(const std::string& text) {
   if (text == "1") return TJPEGScale::jsFullSize;
@@ -55,10 +45,7 @@ JpegOptions ParseOptions(const Args& args) {
     if (a == "-o") {
       o.output = value();
     } else if (a == "--quality") {
-      const std::string& text = value();
-      const std::optional<uint8_t> q = QualityFromText(text);
-      if (!q) throw UsageError{"--quality takes a whole number, not \"" + text + "\""};
-      o.preview.quality = *q;
+      o.preview.quality = ParseQuality(a, value());
       o.quality_given = true;
     } else if (a == "--mono") {
       o.preview.grayscale = true;
@@ -85,7 +72,7 @@ JpegOptions ParseOptions(const Args& args) {
     } else if (a == "--butteraugli") {
       o.butteraugli = true;
     } else if (a == "--target-size") {
-      o.target_size = ParseByteCount(value());
+      o.target_size = ParseByteCount(a, value());
     } else if (a == "--decoded") {
       o.decoded = value();
     } else if (!a.empty() && a[0] == '-') {
@@ -103,15 +90,6 @@ JpegOptions ParseOptions(const Args& args) {
     throw UsageError{"--quality and --target-size choose the quality both"};
   }
   return o;
-}
-
-// A figure, or "-" where none can be given (as the size label shows "-").
-std::string Figure(const std::optional<double>& value, int decimals) {
-  if (!value) return "-";
-  if (std::isinf(*value)) return "inf";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
-  return text;
 }
 
 }  // namespace
@@ -133,12 +111,7 @@ int RunJpeg(const Args& args) {
   if (o.target_size) {
     const TTargetQuality target =
         FindTargetQuality(*compressed, j.CompressSettings(), *o.target_size);
-    if (!target.quality) {
-      throw std::runtime_error("no quality 1..100 gives a file of at most " +
-                               std::to_string(*o.target_size) + " bytes (quality 1 gives " +
-                               std::to_string(target.size) + ")");
-    }
-    j.SetCompressionQuality(static_cast<uint8_t>(*target.quality));
+    j.SetCompressionQuality(static_cast<uint8_t>(FoundQuality(target, 1, *o.target_size)));
   }
   TTemporaryJpeg temporary;
   const TPreviewFigures figures = RunPreviewRoundTrip(j, temporary);
@@ -154,10 +127,7 @@ int RunJpeg(const Args& args) {
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
               figures.width, figures.height);
   if (o.target_size) std::printf("quality: %d\n", j.CompressionQuality());
-  if (o.metrics) {
-    std::printf("psnr: %s\nssim: %s\n", Figure(m.psnr, 4).c_str(), Figure(m.ssim, 6).c_str());
-    if (o.butteraugli) std::printf("butteraugli: %s\n", Figure(m.butteraugli, 4).c_str());
-  }
+  if (o.metrics) PrintMetrics(m, o.butteraugli);
   return kExitOk;
 }
 

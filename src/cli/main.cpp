@@ -1,12 +1,15 @@
 // pelora-cli: the engine of the program without windows, for batch use, benchmarks and checks.
 #include <QString>
 #include <QtGlobal>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "cli/commands.h"
+#include "platform/jpeg/jpeg_preview.h"
 
 namespace pelora::cli {
 
@@ -15,6 +18,48 @@ uint32_t ParseBackground(const std::string& text) {
     throw UsageError{"--background takes RRGGBB in hexadecimal, not \"" + text + "\""};
   }
   return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+int64_t ParseByteCount(const std::string& option, const std::string& text) {
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    throw UsageError{option + " takes a number of bytes, not \"" + text + "\""};
+  }
+  return std::stoll(text);
+}
+
+uint8_t ParseQuality(const std::string& option, const std::string& text) {
+  const std::optional<uint8_t> quality = QualityFromText(text);
+  if (!quality) throw UsageError{option + " takes a whole number, not \"" + text + "\""};
+  return *quality;
+}
+
+int FoundQuality(const TTargetQuality& found, int lowest, int64_t budget,
+                 const std::string& prefix) {
+  if (found.quality) return *found.quality;
+  throw std::runtime_error(prefix + "no quality " + std::to_string(lowest) +
+                           "..100 gives a file of at most " + std::to_string(budget) +
+                           " bytes (quality " + std::to_string(lowest) + " gives " +
+                           std::to_string(found.size) + ")");
+}
+
+namespace {
+
+// A figure, or "-" where none can be given (as the size label shows "-").
+std::string Figure(const std::optional<double>& value, int decimals) {
+  if (!value) return "-";
+  if (std::isinf(*value)) return "inf";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, *value);
+  return text;
+}
+
+}  // namespace
+
+void PrintMetrics(const TRenditionMetrics& metrics, bool with_butteraugli) {
+  std::printf("psnr: %s\nssim: %s\n", Figure(metrics.psnr, 4).c_str(),
+              Figure(metrics.ssim, 6).c_str());
+  if (with_butteraugli) std::printf("butteraugli: %s\n", Figure(metrics.butteraugli, 4).c_str());
 }
 
 }  // namespace pelora::cli
@@ -47,6 +92,10 @@ constexpr Command kCommands[] = {
      "       [--date-type created|modified|accessed] [--no-alone-folders]\n"
      "       [--order name|attr|ext|size|date] [--rows]",
      pelora::cli::RunFind},
+    {"compare",
+     "compare FILE [--quality Q | --size BYTES | --same-as-jpeg Q]\n"
+     "       [--codecs jpeg,webp,avif,jxl] [--metrics [--butteraugli]] [-o DIR]",
+     pelora::cli::RunCompare},
 };
 
 QtMessageHandler g_qt_messages = nullptr;

@@ -12,13 +12,16 @@ struct TExtension {
   std::string_view kind;
 };
 
-constexpr std::array<TExtension, 7> kExtensions = {{{".bmp", "bmp"},
-                                                    {".dib", "bmp"},
-                                                    {".jpg", "jpeg"},
-                                                    {".jpeg", "jpeg"},
-                                                    {".emf", "emf"},
-                                                    {".wmf", "wmf"},
-                                                    {".ico", "ico"}}};
+constexpr std::array<TExtension, 10> kExtensions = {{{".bmp", "bmp"},
+                                                     {".dib", "bmp"},
+                                                     {".jpg", "jpeg"},
+                                                     {".jpeg", "jpeg"},
+                                                     {".emf", "emf"},
+                                                     {".wmf", "wmf"},
+                                                     {".ico", "ico"},
+                                                     {".webp", "webp"},
+                                                     {".avif", "avif"},
+                                                     {".jxl", "jxl"}}};
 
 }  // namespace
 

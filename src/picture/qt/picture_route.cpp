@@ -10,6 +10,7 @@
 
 #include "picture/bitmap_ex.h"
 #include "picture/picture_error.h"
+#include "platform/codec/codec.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/metafile/metafile.h"
 #include "platform/stream/stream.h"
@@ -46,6 +47,13 @@ std::unique_ptr<TGraphic> LoadBitmapFile(const std::string& path) {
     // The own reader refused the file; the platform's plain loader has its turn below.
   }
   return nullptr;
+}
+
+// WebP, AVIF and JPEG XL files go through the libraries the comparison codes with, so a file
+// opens with the pixels its reference decoder gives.
+std::unique_ptr<TGraphic> LoadCodecFile(const std::string& path, TCodec codec) {
+  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  return std::make_unique<TBitmap>(DecodePicture(codec, bytes.data(), bytes.size()));
 }
 
 template <class T>
@@ -138,6 +146,15 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg)
         break;
       case 6:
         graphic = LoadWithClass<TIcon>(path);
+        break;
+      case 7:
+        graphic = LoadCodecFile(path, TCodec::kWebP);
+        break;
+      case 8:
+        graphic = LoadCodecFile(path, TCodec::kAvif);
+        break;
+      case 9:
+        graphic = LoadCodecFile(path, TCodec::kJxl);
         break;
       default:
         throw EDIBUtilsError("Unknown picture file extension (" + LowerExtension(path) + ")");

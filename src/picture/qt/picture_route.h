@@ -34,7 +34,8 @@ class TIcon : public TGraphic {
 using TOptionalColor = std::optional<uint32_t>;
 
 // Loads a picture file by its extension the way the Open command does: bitmaps by the own
-// reader (then the plain loader), JPEG, metafiles and icons by their classes, anything else
+// reader (then the plain loader), JPEG, metafiles and icons by their classes, WebP, AVIF and
+// JPEG XL by their libraries into a 24-bit bitmap, anything else
 // through the image plug-ins into a 24-bit bitmap. Raises EDIBUtilsError("IO Error") or the
 // loader's own exception when no route gives a picture.
 // A JPEG file is decoded here unless `decode_jpeg` is off; a caller that shows the decode as it
