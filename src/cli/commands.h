@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
+#include "picture/qt/preview.h"
 #include "platform/jpeg/target_quality.h"
 
 namespace pelora::cli {
@@ -48,5 +50,9 @@ int RunCompare(const Args& args);
 
 // Makes ready what loading the picture file needs (a GUI application for metafile text).
 void PrepareToLoad(const std::string& path);
+// Loads the picture file and lets the preview's JPEG picture J take it with the options, as the
+// window's preview does; returns the pixels J compresses (decoded first for a JPEG source).
+std::shared_ptr<const TBitmap> TakeSourceFile(const std::string& path, TJPEGImage& j,
+                                              const TPreviewOptions& options);
 
 }  // namespace pelora::cli

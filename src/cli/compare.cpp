@@ -13,7 +13,6 @@
 
 #include "cli/commands.h"
 #include "imaging/rendition_metrics.h"
-#include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/codec/codec.h"
 #include "platform/gdi/qimage_bridge.h"
@@ -136,14 +135,9 @@ void KeepFiles(const std::string& folder, const std::vector<Block>& blocks) {
 
 int RunCompare(const Args& args) {
   const CompareOptions o = ParseOptions(args);
-  PrepareToLoad(o.input);
-  std::unique_ptr<TGraphic> source = LoadPicture(o.input);
-  // Every codec codes the pixels the JPEG rendition compresses, taken as `pelora-cli jpeg`
-  // takes them.
+  // Every codec codes the pixels `pelora-cli jpeg` compresses.
   TJPEGImage j;
-  TakePreviewSource(j, *source, TPreviewOptions{}, TSourceHandover::kMove);
-  j.DIBNeeded();
-  const std::shared_ptr<const TBitmap> pixels = j.DecodedBitmap();
+  const std::shared_ptr<const TBitmap> pixels = TakeSourceFile(o.input, j, TPreviewOptions{});
 
   std::optional<int64_t> budget = o.size;
   std::optional<TCodecRoundTrip> jpeg;

@@ -6,7 +6,6 @@
 
 #include "cli/commands.h"
 #include "imaging/rendition_metrics.h"
-#include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/jpeg/target_quality.h"
 #include "platform/stream/stream.h"
@@ -96,17 +95,11 @@ JpegOptions ParseOptions(const Args& args) {
 
 int RunJpeg(const Args& args) {
   const JpegOptions o = ParseOptions(args);
-  PrepareToLoad(o.input);
-  std::unique_ptr<TGraphic> source = LoadPicture(o.input);
-
   TJPEGImage j;
-  // The command has no view to keep the source in, so the pixels move instead of copying.
-  TakePreviewSource(j, *source, o.preview, TSourceHandover::kMove);
-  j.SetOptimizeCoding(o.optimize);
   // The picture that goes into the compressor is kept for the figures: the round trip replaces
   // J's pixels with the rendition.
-  j.DIBNeeded();
-  const std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+  const std::shared_ptr<const TBitmap> compressed = TakeSourceFile(o.input, j, o.preview);
+  j.SetOptimizeCoding(o.optimize);
   const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
   if (o.target_size) {
     const TTargetQuality target =
