@@ -11,6 +11,7 @@
 # A script that needs no picture sets BENCH_NO_PHOTO=1 before sourcing.
 #   PIN           command prefix that pins to one CPU (taskset), possibly empty
 #   bench_compare NAME CMD [NAME CMD ...]   hyperfine, then medians and ratios to the first
+#   bench_pairs RUNS NAME CMD NAME CMD      the two in turn, RUNS pairs: medians, pairwise ratios
 #   bench_peak_mem CMD                      prints the peak resident size in MiB
 set -euo pipefail
 
@@ -80,6 +81,43 @@ results = json.load(open(sys.argv[1]))["results"]
 base = results[0]["median"]
 for r in results:
     print(f"{r['command']:<28} median {r['median']:.3f} s  ratio {r['median'] / base:.2f}")
+PY
+}
+
+# bench_pairs RUNS NAME_A CMD_A NAME_B CMD_B: one warm-up pair, then RUNS pairs, each A followed
+# at once by B, so that a busy machine slows both sides of a pair alike. Prints each median and
+# the median (with the range) of the pairwise ratios B / A, of the wall time and of the CPU time
+# (user + system of every thread), which the other work on a busy machine disturbs far less.
+# The commands carry their own pinning.
+bench_pairs() {
+  python3 - "$@" <<'PY'
+import os, statistics, subprocess, sys, time
+runs = int(sys.argv[1])
+name_a, cmd_a, name_b, cmd_b = sys.argv[2:6]
+def once(cmd):
+    cpu0 = os.times()
+    start = time.perf_counter()
+    subprocess.run(cmd, shell=True, check=True, stdout=subprocess.DEVNULL)
+    wall = time.perf_counter() - start
+    cpu1 = os.times()
+    return wall, (cpu1.children_user - cpu0.children_user) + (cpu1.children_system - cpu0.children_system)
+once(cmd_a)
+once(cmd_b)
+a, b = [], []
+for _ in range(runs):
+    a.append(once(cmd_a))
+    b.append(once(cmd_b))
+def line(name, runs_of, ratios=None):
+    text = (f"{name:<22} wall {statistics.median(r[0] for r in runs_of):8.3f} s"
+            f"  cpu {statistics.median(r[1] for r in runs_of):8.3f} s")
+    if ratios:
+        wall = [y[0] / x[0] for x, y in ratios]
+        cpu = [y[1] / x[1] for x, y in ratios]
+        text += (f"  ratio wall {statistics.median(wall):.3f} ({min(wall):.3f}..{max(wall):.3f})"
+                 f" cpu {statistics.median(cpu):.3f} ({min(cpu):.3f}..{max(cpu):.3f})")
+    return text
+print(line(name_a, a))
+print(line(name_b, b, list(zip(a, b))) + f"  [{runs} pairs]")
 PY
 }
 
