@@ -146,6 +146,20 @@ TEST(Wildcard, MatchesLikeTheWindowsFileSystems) {
       {"日本.txt", "?.txt", false},
       {"x", "", false},
       {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
+      // Letter case is ignored by Unicode's simple case folding, not only for ASCII.
+      {"Ärger.txt", "ä*", true},
+      {"ärger.txt", "ÄRGER.TXT", true},
+      {"ＡＢＣ.jpg", "ａｂｃ.*", true},
+      {"ΣΟΦΙΑ", "σοφια", true},
+      {"ς", "Σ", true},
+      {"straße", "STRAẞE", true},
+      {"\u212A", "k", true},  // the Kelvin sign
+      {"ä", "a", false},
+      {"ß", "ss", false},  // simple folding: one character stays one
+      // A byte that begins no character is one character, equal only to itself.
+      {"\xff.txt", "?.txt", true},
+      {"\xff", "\xfe", false},
+      {"\xc3", "\xc3", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
