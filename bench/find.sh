@@ -6,7 +6,9 @@
 # lies under folders beginning with "." and with links to files counted as files, as the walk
 # follows links), and prints pelora-cli's peak memory on the tree and on two generated chains
 # of folders 50 and 2000 deep with one file at the bottom, to show that it does not grow with
-# the depth.
+# the depth. On the 2000-deep chain it also times both tools pairwise (the aim: at most 1.5
+# times GNU find), and it times pelora-cli on a search text of 65,000 characters (the aim:
+# well under a second, as the text is split in one pass).
 # Usage: bench/find.sh [FOLDER [PATTERN]]   (default /usr and "*.png")
 set -euo pipefail
 BENCH_NO_PHOTO=1
@@ -27,7 +29,8 @@ echo "tree: $folder ($(find "$folder" -xdev 2>/dev/null | wc -l) entries), patte
 cd "$parent"
 # Each pair in turn (after a warm-up pair), so that the load of a shared machine falls on
 # both alike; medians of wall-clock and processor time and the median of the pairwise ratios.
-python3 - "$BENCH_RUNS" "$PIN $ours" "$PIN $theirs" <<'PY'
+pairwise() {
+  python3 - "$BENCH_RUNS" "$1" "$2" <<'PY'
 import resource, statistics, subprocess, sys, time
 # Split on blanks only: the Windows pattern's backslash must reach pelora-cli as it is.
 runs, commands = int(sys.argv[1]), [c.split() for c in sys.argv[2:]]
@@ -48,7 +51,8 @@ for k, label in ((0, "wall"), (1, "cpu ")):
     ratio = statistics.median(p[0][k] / p[1][k] for p in pairs if p[1][k] > 0)
     print(f"{label} median: ours {ours:.3f} s  gnu-find {gnu:.3f} s  pairwise ratio {ratio:.2f}")
 PY
-
+}
+pairwise "$PIN $ours" "$PIN $theirs"
 # The same set of files. pelora-cli prints Windows paths; C: is the root.
 $ours | sed -n 's/^path: [A-Za-z]://p' | tr '\\' '/' | sort >"$out/ours.txt"
 find "$folder" -iname "$pattern" -xtype f -not -path '*/.*/*' 2>/dev/null | sort >"$out/theirs.txt"
@@ -82,3 +86,16 @@ PY
   count=$($PELORA_CLI find '*.png' --files | tail -1)
   echo "chain $depth deep: $count, peak memory $(bench_peak_mem $PELORA_CLI find '*.png' --files)"
 done
+echo "chain 2000 deep, pelora-cli find '*.png' --files against find . -iname '*.png' -type f:"
+pairwise "$PIN $PELORA_CLI find *.png --files" "$PIN find . -iname *.png -type f"
+
+# A search text of about 65,000 characters: 21,000 climbs to the root, then the way down to
+# the 50-deep chain's file.
+long=$(python3 - "$out" <<'PY'
+import sys
+print("..\\" * 21000 + sys.argv[1].strip("/").replace("/", "\\") + "\\chain50\\*.png", end="")
+PY
+)
+start=$(date +%s.%N)
+found=$($PELORA_CLI find "$long" --files | tail -1)
+echo "search text of ${#long} characters: $found, $(python3 -c "print(f'{$(date +%s.%N) - $start:.3f}')") s"

@@ -17,27 +17,52 @@ bool FindFiles::MatchesMask(uint32_t attributes, uint32_t mask) {
 }
 
 bool FindFiles::Open(std::string_view pattern_text, uint32_t mask) {
-  if (pattern_text.empty()) return OpenPath({}, mask);
-  return OpenPath(StripTrailingBackslashes(NormalizeSearchPath(pattern_text)), mask);
+  if (pattern_text.empty()) return OpenPath({}, mask, false);
+  return OpenPath(StripTrailingBackslashes(NormalizeSearchPath(pattern_text)), mask, false);
 }
 
 bool FindFiles::OpenEntry(std::string_view full_path, uint32_t mask) {
   const std::string path = StripTrailingBackslashes(full_path);
   const std::string wanted = ExtractFileName(path);
-  if (!OpenPath(path, mask)) return false;
+  if (!OpenPath(path, mask, true)) return false;
   // A name holding wildcards, or differing from another only in case, selects several.
   while (Name() != wanted) {
-    if (!Next()) return OpenPath(path, mask);
+    if (!Next()) return OpenPath(path, mask, true);
   }
   return true;
 }
 
-bool FindFiles::OpenPath(const std::string& pattern, uint32_t mask) {
+bool FindFiles::OpenIn(const FolderPattern& pattern, uint32_t mask) {
+  if (pattern.fd < 0 && pattern.posix.empty()) {
+    return pattern.exact ? OpenEntry(pattern.Text(), mask) : Open(pattern.Text(), mask);
+  }
+  Reset(mask, pattern.folder);
+  TFindEntry entry;
+  return Started(find_.FirstIn(pattern.fd, pattern.posix, pattern.name, pattern.exact, entry),
+                 entry);
+}
+
+void FindFiles::Reset(uint32_t mask, std::string folder) {
   find_.Close();
   error_ = -1;
   data_ = TWin32FindData{};
   attributes_ = 0;
   mask_ = NormalizeMask(mask);
+  folder_ = std::move(folder);
+}
+
+bool FindFiles::Started(bool found, const TFindEntry& entry) {
+  if (!found) {
+    error_ = find_.LastError();
+    return false;
+  }
+  error_ = 0;
+  Take(entry);
+  return MatchesMask(attributes_, mask_) || Next();
+}
+
+bool FindFiles::OpenPath(const std::string& pattern, uint32_t mask, bool literal_folder) {
+  Reset(mask, ExtractFilePath(pattern));
   if (pattern.empty()) return false;
   if (ExtractFileDrive(pattern) == pattern) {
     if ((mask_ & kKindDrive) == 0) return false;
@@ -52,14 +77,7 @@ bool FindFiles::OpenPath(const std::string& pattern, uint32_t mask) {
     return true;
   }
   TFindEntry entry;
-  if (!find_.First(pattern, entry)) {
-    error_ = find_.LastError();
-    return false;
-  }
-  error_ = 0;
-  const std::string folder = ExtractFilePath(pattern);
-  Take(entry, folder);
-  return MatchesMask(attributes_, mask_) || Next();
+  return Started(find_.First(pattern, entry, literal_folder), entry);
 }
 
 bool FindFiles::Next() {
@@ -67,10 +85,9 @@ bool FindFiles::Next() {
     error_ = -1;
     return false;
   }
-  const std::string folder = error_ == 0 ? ExtractFilePath(data_.cFileName) : std::string();
   TFindEntry entry;
   while (find_.Next(entry)) {
-    Take(entry, folder);
+    Take(entry);
     if (MatchesMask(attributes_, mask_)) return true;
   }
   error_ = find_.LastError();
@@ -78,7 +95,7 @@ bool FindFiles::Next() {
   return false;
 }
 
-void FindFiles::Take(const TFindEntry& entry, const std::string& folder) {
+void FindFiles::Take(const TFindEntry& entry) {
   const uint32_t raw = entry.info.attributes;
   attributes_ = (raw & kKindBits) == 0 ? raw | kKindFile : raw;
   data_.dwFileAttributes = raw;
@@ -87,7 +104,7 @@ void FindFiles::Take(const TFindEntry& entry, const std::string& folder) {
   data_.ftLastWriteTime = entry.info.lastWriteTime;
   data_.nFileSizeHigh = static_cast<uint32_t>(entry.info.size >> 32);
   data_.nFileSizeLow = static_cast<uint32_t>(entry.info.size);
-  data_.cFileName = folder + entry.name;
+  data_.cFileName = folder_ + entry.name;
   data_.cAlternateFileName.clear();
 }
 
@@ -97,7 +114,9 @@ uint64_t FindFiles::GetSize() const {
     return (uint64_t{data_.nFileSizeHigh} << 32) | data_.nFileSizeLow;
   }
   uint64_t total = 0;
-  FindFiles inner(data_.cFileName + "\\*", kKindBits);
+  // The entry's own path, taken as it is: its names may hold "*" or begin with ".".
+  FindFiles inner;
+  inner.OpenPath(data_.cFileName + "\\*", kKindBits, true);
   while (inner.Error() == 0) {
     if ((inner.Attributes() & kKindFolder) == 0) total += inner.GetSize();
     inner.Next();
@@ -107,7 +126,8 @@ uint64_t FindFiles::GetSize() const {
 }
 
 std::string FindFiles::Name() const {
-  return ExtractFileName(data_.cFileName);
+  const std::string& path = data_.cFileName;
+  return path.size() > folder_.size() ? path.substr(folder_.size()) : std::string();
 }
 
 }  // namespace pelora

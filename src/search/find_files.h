@@ -31,13 +31,26 @@ struct TWin32FindData {
   std::string cAlternateFileName;
 };
 
-// Receives each folder-level pattern of a search: a full path whose folders exist and whose
-// last component may hold wildcards ("C:\Data\fonts\*.txt"). `mask` is the search's
-// normalized mask when the pattern has at least one matching entry, or 0 when it has none;
-// a call with 0 is the walk's progress point, where a caller can look for a stop request.
-// The handler enumerates the pattern itself. Returning false stops the whole search at once:
-// no further call, no further folder opened.
-using SearchHandler = std::function<bool(const std::string& pattern, uint32_t mask)>;
+// One folder-level pattern of a search: an existing folder and the last component to look
+// for in it ("C:\Data\fonts\" and "*.txt"). The walk gives the folder as it went there,
+// never as text to be read back, so that names holding ":", "*" or "?" stay whole.
+struct FolderPattern {
+  std::string folder;  // the Windows path, ending in "\"; empty when `name` is a drive ("C:")
+  std::string posix;   // the same folder on disk; empty: found from `folder`'s text
+  int fd = -1;         // the folder, held open by the walk during the handler call; or -1
+  std::string name;    // the last component, wildcards allowed
+  bool exact = false;  // `name` is one entry's own name, not a pattern
+
+  // The pattern as one text ("C:\Data\fonts\*.txt"), for showing.
+  std::string Text() const { return folder + name; }
+};
+
+// Receives each folder-level pattern of a search. `mask` is the search's normalized mask
+// when the pattern has at least one matching entry, or 0 when it has none; a call with 0 is
+// the walk's progress point, where a caller can look for a stop request. The handler
+// enumerates the pattern itself (FindFiles::OpenIn). Returning false stops the whole search
+// at once: no further call, no further folder opened.
+using SearchHandler = std::function<bool(const FolderPattern& pattern, uint32_t mask)>;
 
 // The program's one enumerator of files, folders and drives. Typical use:
 //   FindFiles ff("C:\\Data\\*.jpg", 0x80);
@@ -66,6 +79,9 @@ class FindFiles {
   // is: no search-path reading, so a name beginning with "." or holding "*" or "?" finds
   // that very entry (the exact spelling first). Used to read a listed entry again.
   bool OpenEntry(std::string_view full_path, uint32_t mask);
+  // Starts over on a folder-level pattern a search reported; full paths are the pattern's
+  // folder followed by each entry's name.
+  bool OpenIn(const FolderPattern& pattern, uint32_t mask);
   // Moves to the next matching entry; true when one was reached.
   bool Next();
   // Releases the enumeration; Error() keeps its value.
@@ -97,14 +113,17 @@ class FindFiles {
   const TWin32FindData& FindData() const { return data_; }
 
  private:
-  void Take(const TFindEntry& entry, const std::string& folder);
-  bool OpenPath(const std::string& pattern, uint32_t mask);
+  void Reset(uint32_t mask, std::string folder);
+  bool Started(bool found, const TFindEntry& entry);
+  void Take(const TFindEntry& entry);
+  bool OpenPath(const std::string& pattern, uint32_t mask, bool literal_folder);
 
   uint32_t mask_ = 0;
   uint32_t attributes_ = 0;
   int32_t error_ = -1;
   TFindFile find_;
   TWin32FindData data_;
+  std::string folder_;  // the enumerated folder, ending in "\": the full paths' first part
 };
 
 }  // namespace pelora

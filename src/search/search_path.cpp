@@ -29,31 +29,32 @@ std::string NormalizeSearchPath(std::string_view typed) {
   const std::string_view text = Trimmed(typed);
   if (text.empty()) return {};
   std::string folder;
-  std::string rest;
+  std::string_view rest;
   if (IsAbsolute(text)) {
     folder = ExtractFileDir(text);
     if (folder.empty()) folder = ExtractFileDrive(GetCurrentDir());
-    rest = ExtractFileName(text);
+    rest = text.substr(ExtractFilePath(text).size());
   } else {
     folder = GetCurrentDir();
     rest = text;
   }
+  // The leading steps are taken off a view, so that a long run of them costs its length.
   while (!rest.empty() && rest[0] == '.') {
     if (rest.starts_with("..\\")) {
-      rest.erase(0, 3);
+      rest.remove_prefix(3);
       folder = ExtractFileDir(folder);
     } else if (rest == "..") {
-      rest.clear();
+      rest = {};
       folder = ExtractFileDir(folder);
     } else if (rest.starts_with(".\\")) {
-      rest.erase(0, 2);
+      rest.remove_prefix(2);
     } else {
-      rest.erase(0, 1);
+      rest.remove_prefix(1);
     }
   }
   if (folder.empty()) return {};
   folder = StripTrailingBackslashes(folder);
-  return rest.empty() ? folder : folder + "\\" + rest;
+  return rest.empty() ? folder : folder + "\\" + std::string(rest);
 }
 
 }  // namespace pelora

@@ -34,8 +34,8 @@ bool SearchCollector::Ask(const std::string& text) {
   return false;
 }
 
-bool SearchCollector::SearchFolderHandler(const std::string& p, uint32_t m) {
-  if (controls_.progress) controls_.progress(p);
+bool SearchCollector::SearchFolderHandler(const FolderPattern& p, uint32_t m) {
+  if (controls_.progress) controls_.progress(p.Text());
   if (m == 0) {
     // Nothing in p matches the search's kinds and attributes, so nothing in it can pass the
     // filter: this is only the progress point.
@@ -45,9 +45,10 @@ bool SearchCollector::SearchFolderHandler(const std::string& p, uint32_t m) {
     }
     return true;
   }
-  const std::string folder = AppendBackslash(ExtractFileDir(p));
+  const std::string& folder = p.folder;
   std::set<std::string> names;
-  FindFiles entry(p, m);
+  FindFiles entry;
+  entry.OpenIn(p, m);
   for (; entry.Error() == 0 && !stopped_; entry.Next()) {
     const std::string name = entry.Name();
     if (name.empty()) continue;
@@ -69,19 +70,31 @@ bool SearchCollector::SearchFolderHandler(const std::string& p, uint32_t m) {
   return !stopped_;
 }
 
-bool RunSearch(std::string_view pattern, const SearchFilter& filter, const SearchControls& controls,
-               Results& results) {
+namespace {
+
+// One search run: `walk` reports folder-level patterns to the collector.
+bool RunWith(const SearchFilter& filter, const SearchControls& controls, Results& results,
+             const std::function<bool(const SearchHandler&)>& walk) {
   results.Clear();
   SearchCollector collector(filter, controls, results);
   try {
-    const bool walked = FindFiles::Search(
-        pattern, filter.Kinds | filter.Attributes, filter.Subfolders != 0,
-        [&](const std::string& p, uint32_t m) { return collector.SearchFolderHandler(p, m); });
+    const bool walked = walk(
+        [&](const FolderPattern& p, uint32_t m) { return collector.SearchFolderHandler(p, m); });
     return walked && !collector.Stopped();
   } catch (const std::exception&) {
     // An error (such as exhausted memory) ends the search with what it found so far.
     return false;
   }
+}
+
+}  // namespace
+
+bool RunSearch(std::string_view pattern, const SearchFilter& filter, const SearchControls& controls,
+               Results& results) {
+  return RunWith(filter, controls, results, [&](const SearchHandler& handler) {
+    return FindFiles::Search(pattern, filter.Kinds | filter.Attributes, filter.Subfolders != 0,
+                             handler);
+  });
 }
 
 bool ListFolder(std::string_view folder, uint32_t kinds, const SearchControls& controls,
@@ -91,7 +104,16 @@ bool ListFolder(std::string_view folder, uint32_t kinds, const SearchControls& c
   filter.Kinds = kinds;
   SearchControls listing = controls;
   listing.stepByFolder = false;
-  RunSearch(std::string(folder) + "\\*", filter, listing, results);
+  // The folder is named by its path, not read as a pattern: a name in it may hold "*" or "?".
+  const FolderPattern all{StripTrailingBackslashes(folder) + "\\",
+                          ResolveWindowsPath(folder).value_or(""), -1, "*", false};
+  RunWith(filter, listing, results, [&](const SearchHandler& handler) {
+    FindFiles probe;
+    const bool found = !all.posix.empty() && probe.OpenIn(all, kinds);
+    probe.Close();
+    if (found) handler(all, probe.Mask());
+    return true;
+  });
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/find_files.h"
 #include "search/search_filter.h"
 #include "search/search_results.h"
 
@@ -40,8 +41,9 @@ class SearchCollector {
       : filter_(filter), controls_(controls), results_(results) {}
 
   // One folder-level pattern `p` with the walk's mask `m` (0: nothing matches). False stops
-  // the search; the names gathered in `p` are then dropped.
-  bool SearchFolderHandler(const std::string& p, uint32_t m);
+  // the search; the names gathered in `p` are then dropped. Found entries are keyed by the
+  // pattern's folder and their own names.
+  bool SearchFolderHandler(const FolderPattern& p, uint32_t m);
   bool Stopped() const { return stopped_; }
 
  private:

@@ -41,6 +41,11 @@ TEST(PathOps, ExtractParts) {
       {"\\\\srv\\share\\f.jpg", "\\\\srv\\share\\", "\\\\srv\\share", "f.jpg", ".jpg",
        "\\\\srv\\share"},
       {"name.", "", "", "name.", ".", ""},
+      // A colon past the drive belongs to a name, as POSIX names may hold one.
+      {"C:\\man\\Algorithm::Diff.3pm.gz", "C:\\man\\", "C:\\man", "Algorithm::Diff.3pm.gz", ".gz",
+       "C:"},
+      {"C:\\a:b\\c", "C:\\a:b\\", "C:\\a:b", "c", "", "C:"},
+      {"C:\\x:\\f", "C:\\x:\\", "C:\\x:", "f", "", "C:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -1,11 +1,14 @@
 // A search run: the per-folder collection into the results, the questions and the stop
 // request, the folder listing and the history of search texts.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "../support/temp_tree.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/search_run.h"
 
@@ -139,6 +142,76 @@ TEST(SearchHistoryTest, ThirteenthTextDropsTheOldestAndKnownTextsMoveUp) {
   EXPECT_EQ(history.Entries().front(), "t5");
   EXPECT_EQ(history.Entries()[1], "t13");
   EXPECT_EQ(history.Entries().size(), 12u);
+}
+
+// Names that Windows paths could misread: a colon past the drive, wildcards in folder names,
+// a line feed, letters outside ASCII. Every row is the folder walked plus the entry's own
+// name, and reads back as itself.
+TEST(SearchRunNames, EveryRowIsTheFolderWalkedAndTheEntrysName) {
+  TempTree tree;
+  tree.File("man/Algorithm::Diff.3pm.gz", 3);
+  tree.File("man/zz.gz", 4);
+  tree.File("c:d/inner.txt", 5);
+  tree.File("st*r/in.txt", 6);
+  tree.File("star/other.txt", 7);
+  tree.File("q?/x.txt", 8);
+  tree.File("new\nline/n.txt", 9);
+  tree.File("\xc3\x84pfel/a.txt", 10);
+  Results results;
+  EXPECT_TRUE(RunSearch(tree.Win("*"), AllKinds(true), SearchControls{}, results));
+  std::vector<std::string> expected;
+  for (const char* row :
+       {"c:d", "c:d\\inner.txt", "man", "man\\Algorithm::Diff.3pm.gz", "man\\zz.gz", "new\nline",
+        "new\nline\\n.txt", "q?", "q?\\x.txt", "st*r", "st*r\\in.txt", "star", "star\\other.txt",
+        "\xc3\x84pfel", "\xc3\x84pfel\\a.txt"}) {
+    expected.push_back(tree.Win(row));
+  }
+  std::vector<std::string> rows = NameOrderRows(results);
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
+  for (const std::string& row : rows) {
+    const std::optional<std::string> text = RowText(row, kDateLastWrite);
+    ASSERT_TRUE(text) << row;
+    const std::string name = ExtractFileName(row);
+    ASSERT_GT(text->size(), name.size()) << *text;
+    EXPECT_TRUE(text->ends_with(name)) << *text;
+    EXPECT_EQ((*text)[text->size() - name.size() - 1], ' ') << *text;
+  }
+  EXPECT_TRUE(RowText(tree.Win("st*r\\in.txt"), kDateLastWrite)->find(" 6 ") != std::string::npos);
+}
+
+TEST(SearchRunNames, FolderNamedWithWildcardsIsListedAlone) {
+  TempTree tree;
+  tree.File("st*r/in.txt");
+  tree.File("star/other.txt");
+  tree.File("q?/x.txt");
+  tree.File("qq/y.txt");
+  for (const char* folder : {"st*r", "q?"}) {
+    Results results;
+    ASSERT_TRUE(ListFolder(tree.Win(folder), 0x98, SearchControls{}, results)) << folder;
+    const std::vector<std::string> rows = NameOrderRows(results);
+    ASSERT_EQ(rows.size(), 1u) << folder;
+    EXPECT_EQ(ExtractFileDir(rows[0]), tree.Win(folder));
+  }
+}
+
+// Steps in the middle of a pattern are read as those of a typed path: "fa\..\fb\*" finds
+// what "fb\*" finds.
+TEST(SearchRunNames, DotStepsInTheMiddleFindWhatTheirResultFinds) {
+  TempTree tree;
+  tree.File("fa/one.txt");
+  tree.File("fb/two.txt");
+  tree.File("fb/sub/three.txt");
+  ASSERT_TRUE(SetCurrentDir(tree.Win()));
+  for (const bool subfolders : {false, true}) {
+    Results plain;
+    Results stepped;
+    RunSearch("fb\\*", AllKinds(subfolders), SearchControls{}, plain);
+    RunSearch("fa\\..\\fb\\*", AllKinds(subfolders), SearchControls{}, stepped);
+    EXPECT_FALSE(plain.Empty());
+    EXPECT_EQ(NameOrderRows(stepped), NameOrderRows(plain)) << subfolders;
+  }
 }
 
 }  // namespace

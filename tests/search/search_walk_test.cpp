@@ -32,8 +32,8 @@ std::vector<Call> Walk(const std::string& pattern, uint32_t mask, bool subfolder
                        bool answer = true, bool* result = nullptr) {
   std::vector<Call> calls;
   const bool walked =
-      FindFiles::Search(pattern, mask, subfolders, [&](const std::string& p, uint32_t m) {
-        calls.push_back({p, m});
+      FindFiles::Search(pattern, mask, subfolders, [&](const FolderPattern& p, uint32_t m) {
+        calls.push_back({p.Text(), m});
         return answer;
       });
   if (result != nullptr) *result = walked;
@@ -201,6 +201,51 @@ TEST_F(SearchWalk, ChainsDeeperThanTheOpenFoldersKeptAreWalkedWhole) {
   });
   ASSERT_NE(bottom, calls.end());
   EXPECT_GT(bottom->pattern.size(), 600u);
+}
+
+// "." and ".." steps anywhere in a pattern are read as those of a typed path's last part:
+// "." stays, ".." climbs, "..." climbs too, and a leading "." of a name is dropped.
+TEST_F(SearchWalk, StepsInTheMiddleOfAPatternAreNormalised) {
+  const struct {
+    const char* typed;
+    const char* same_as;
+  } cases[] = {
+      {"fa\\..\\fb\\*", "fb\\*"},      {".\\*", "*"},
+      {"fb\\.\\sub\\*", "fb\\sub\\*"}, {"fb\\sub\\..\\*.txt", "fb\\*.txt"},
+      {"fb\\...\\fa\\*", "fa\\*"},     {"fb\\..\\.f*\\*.txt", "f*\\*.txt"},
+      {"f*\\..\\c\\*", "c\\*"},
+  };
+  for (const bool subfolders : {false, true}) {
+    for (const auto& c : cases) {
+      const std::vector<std::string> expected = Patterns(Walk(c.same_as, 0x98, subfolders));
+      ASSERT_FALSE(expected.empty()) << c.same_as;
+      std::vector<std::string> walked = Patterns(Walk(c.typed, 0x98, subfolders));
+      // A wildcard step before ".." reaches its parent once for every folder it matches.
+      walked.erase(std::unique(walked.begin(), walked.end()), walked.end());
+      EXPECT_EQ(walked, expected) << c.typed << (subfolders ? " with subfolders" : "");
+    }
+  }
+}
+
+TEST_F(SearchWalk, WildcardsIgnoreCaseBeyondAscii) {
+  tree.File("\xc3\x84pfel/rot.txt");
+  tree.File("\xef\xbc\xa1\xef\xbc\xa2/wide.txt");  // full-width "AB"
+  EXPECT_EQ(Patterns(Walk("\xc3\xa4*\\*.txt", 0x80, false)),
+            std::vector<std::string>{tree.Win("\xc3\x84pfel\\*.txt")});
+  EXPECT_EQ(Patterns(Walk("\xef\xbd\x81?\\*.txt", 0x80, false)),
+            std::vector<std::string>{tree.Win("\xef\xbc\xa1\xef\xbc\xa2\\*.txt")});
+}
+
+// Linear in the pattern's length: a pattern of a million characters is split and walked at
+// once (a quadratic split took minutes over it).
+TEST_F(SearchWalk, LongPatternsAreSplitInOnePass) {
+  std::string climbs;
+  for (int i = 0; i < 250000; ++i) climbs += "..\\";
+  EXPECT_EQ(Patterns(Walk(climbs + tree.Win("fa\\*").substr(3), 0x98, false)),
+            std::vector<std::string>{tree.Win("fa\\*")});
+  std::string steps = tree.Win("fa");
+  for (int i = 0; i < 250000; ++i) steps += "\\.\\*";
+  EXPECT_TRUE(Walk(steps, 0x98, true).empty());
 }
 
 TEST_F(SearchWalk, EmptyPatternEndsAtOnce) {

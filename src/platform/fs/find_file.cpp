@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/fs/drives.h"
+#include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/fs/wildcard.h"
 
@@ -27,6 +28,8 @@ std::optional<std::vector<std::string>> MatchingNames(int dir_fd, std::string_vi
     close(copy);
     return std::nullopt;
   }
+  // The copy shares its position with the original, which a walk may have read to the end.
+  rewinddir(dir);
   std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -79,14 +82,13 @@ bool IsDriveRoot(const std::string& posix_folder) {
                      [&](const TDriveInfo& d) { return d.mountPoint == posix_folder; });
 }
 
-bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
+bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry, bool literal_folder) {
   Close();
   std::string pattern(windows_pattern);
   std::replace(pattern.begin(), pattern.end(), '/', '\\');
-  const size_t cut = pattern.find_last_of("\\:");
-  const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
-  const std::string name = pattern.substr(cut == std::string::npos ? 0 : cut + 1);
-  if (HasWildcards(folder) || pattern.find('\0') != std::string::npos) {
+  const std::string folder = ExtractFilePath(pattern);
+  const std::string name = ExtractFileName(pattern);
+  if ((!literal_folder && HasWildcards(folder)) || pattern.find('\0') != std::string::npos) {
     error_ = ERROR_INVALID_NAME;
     return false;
   }
@@ -96,24 +98,37 @@ bool TFindFile::First(std::string_view windows_pattern, TFindEntry& entry) {
     error_ = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  const int fd = open(posix_folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return FirstIn(-1, *posix_folder, name, false, entry);
+}
+
+bool TFindFile::FirstIn(int folder_fd, const std::string& posix_folder, std::string_view name,
+                        bool exact, TFindEntry& entry) {
+  Close();
+  const int fd = folder_fd >= 0 ? fcntl(folder_fd, F_DUPFD_CLOEXEC, 0)
+                                : open(posix_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
     return false;
   }
+  return Start(fd, posix_folder, name, exact, entry);
+}
+
+bool TFindFile::Start(int fd, const std::string& posix_folder, std::string_view name, bool exact,
+                      TFindEntry& entry) {
   dir_fd_ = fd;
   if (name.empty()) {
     Close();
     error_ = ERROR_FILE_NOT_FOUND;
     return false;
   }
+  const std::string name_text(name);
   struct stat st {};
-  const bool at_root = IsDriveRoot(*posix_folder);
+  const bool at_root = IsDriveRoot(posix_folder);
   const bool dot_entry = name == "." || name == "..";
-  if (!HasWildcards(name) && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !(dot_entry && at_root)) {
-    names_ = {name};
-  } else {
+  if ((exact || !HasWildcards(name)) &&
+      fstatat(fd, name_text.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !(dot_entry && at_root)) {
+    names_ = {name_text};
+  } else if (!exact) {
     std::optional<std::vector<std::string>> names = MatchingNames(fd, name, at_root);
     if (!names) {
       const int read_error = errno;

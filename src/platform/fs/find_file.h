@@ -44,8 +44,15 @@ class TFindFile {
   TFindFile& operator=(const TFindFile&) = delete;
   ~TFindFile() { Close(); }
 
-  // Starts an enumeration (closing any earlier one); true with the first entry.
-  bool First(std::string_view windows_pattern, TFindEntry& entry);
+  // Starts an enumeration (closing any earlier one); true with the first entry. With
+  // `literal_folder` the folder part is a path an enumeration handed out, whose names may
+  // hold "*" or "?" themselves.
+  bool First(std::string_view windows_pattern, TFindEntry& entry, bool literal_folder = false);
+  // Starts an enumeration of `name` (a pattern, or with `exact` one entry's own name) in a
+  // folder given as an open descriptor, which is copied, or as a POSIX path when `folder_fd`
+  // is -1: nothing is read back from a Windows path's text.
+  bool FirstIn(int folder_fd, const std::string& posix_folder, std::string_view name, bool exact,
+               TFindEntry& entry);
   // The next entry; false at the end (error 18) or when not open.
   bool Next(TFindEntry& entry);
   void Close();
@@ -54,6 +61,9 @@ class TFindFile {
   int32_t LastError() const { return error_; }
 
  private:
+  // Lists `name` in the open folder `fd`, which the enumeration takes over.
+  bool Start(int fd, const std::string& posix_folder, std::string_view name, bool exact,
+             TFindEntry& entry);
   // Examines the remaining names until one can be read; `denied` tells whether permission
   // kept any of them out.
   bool Deliver(TFindEntry& entry, bool& denied);

@@ -28,8 +28,6 @@ class TFolderScan {
   bool Open(const std::string& path, int at_fd);
   // Releases the folder; the names stay readable.
   void Close();
-  // Lets the names go, keeping the folder open (a walk holds it while below it).
-  void DropNames() { std::vector<Entry>().swap(entries_); }
 
   size_t Size() const { return entries_.size(); }
   const std::string& Name(size_t i) const { return entries_[i].name; }
@@ -47,6 +45,12 @@ class TFolderScan {
   bool IsRealFolder(size_t i) const;
   // The open folder's descriptor, to open its sub-folders from; -1 when closed.
   int Fd() const { return dir_fd_; }
+  // Hands the open folder's descriptor over to the caller (-1 when closed); the names stay.
+  int Release() {
+    const int fd = dir_fd_;
+    dir_fd_ = -1;
+    return fd;
+  }
 
  private:
   struct Entry {

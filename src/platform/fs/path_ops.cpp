@@ -1,12 +1,20 @@
 #include "platform/fs/path_ops.h"
 
+#include <cctype>
+
 namespace pelora {
 namespace {
 
-// Position just after the last "\" or ":", or 0.
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+// Position just after the last "\" or the colon of a drive ("C:"), or 0. A colon anywhere
+// else belongs to a name: POSIX names may hold one ("Algorithm::Diff.3pm.gz").
 size_t NameStart(std::string_view path) {
-  const size_t cut = path.find_last_of("\\:");
-  return cut == std::string_view::npos ? 0 : cut + 1;
+  const size_t cut = path.find_last_of('\\');
+  if (cut != std::string_view::npos) return cut + 1;
+  return HasDrive(path) ? 2 : 0;
 }
 
 }  // namespace
@@ -28,7 +36,8 @@ std::string ExtractFilePath(std::string_view path) {
 
 std::string ExtractFileDir(std::string_view path) {
   size_t end = NameStart(path);
-  if (end > 1 && path[end - 1] == '\\' && path[end - 2] != '\\' && path[end - 2] != ':') --end;
+  const bool drive_root = end == 3 && HasDrive(path);
+  if (end > 1 && path[end - 1] == '\\' && path[end - 2] != '\\' && !drive_root) --end;
   return std::string(path.substr(0, end));
 }
 
@@ -43,7 +52,7 @@ std::string ExtractFileExt(std::string_view path) {
 }
 
 std::string ExtractFileDrive(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+  if (HasDrive(path)) return std::string(path.substr(0, 2));
   if (path.starts_with("\\\\")) {
     const size_t server_end = path.find('\\', 2);
     if (server_end == std::string_view::npos || server_end == 2) return {};

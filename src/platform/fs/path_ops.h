@@ -5,7 +5,8 @@
 
 namespace pelora {
 
-// Path helpers on Windows paths ("C:\Data\a.txt"); "\" and ":" are the separators.
+// Path helpers on Windows paths ("C:\Data\a.txt"); "\" and the colon of a drive ("C:") are
+// the separators. A colon anywhere else belongs to a name, as POSIX names may hold one.
 
 // Removes every trailing "\" ("C:\" gives "C:", "\\" gives "").
 std::string StripTrailingBackslashes(std::string_view path);
