@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "imaging/rendition_metrics.h"
 #include "picture/qt/preview.h"
@@ -60,35 +61,28 @@ std::vector<TCodec> ParseCodecs(const std::string& text) {
 CompareOptions ParseOptions(const Args& args) {
   CompareOptions o;
   int choices = 0;
-  bool options_end = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      return args[++i];
-    };
-    if (options_end || a.empty() || a[0] != '-') {
+  for (ArgReader r(args); r.Next();) {
+    const std::string& a = r.Word();
+    if (!r.IsOption()) {
       if (!o.input.empty()) throw UsageError{"more than one FILE"};
       o.input = a;
-    } else if (a == "--") {
-      options_end = true;
     } else if (a == "--quality") {
-      o.quality = ParseCodecQuality(a, value());
+      o.quality = ParseCodecQuality(a, r.Value());
       ++choices;
     } else if (a == "--size") {
-      o.size = ParseByteCount(a, value());
+      o.size = ParseByteCount(a, r.Value());
       ++choices;
     } else if (a == "--same-as-jpeg") {
-      o.same_as_jpeg = ParseCodecQuality(a, value());
+      o.same_as_jpeg = ParseCodecQuality(a, r.Value());
       ++choices;
     } else if (a == "--codecs") {
-      o.codecs = ParseCodecs(value());
+      o.codecs = ParseCodecs(r.Value());
     } else if (a == "--metrics") {
       o.metrics = true;
     } else if (a == "--butteraugli") {
       o.butteraugli = true;
     } else if (a == "-o") {
-      o.output = value();
+      o.output = r.Value();
     } else {
       throw UsageError{"unknown option " + a};
     }

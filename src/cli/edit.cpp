@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "imaging/edit_table.h"
 #include "picture/picture_error.h"
@@ -24,28 +25,25 @@ struct TEditOptions {
 // the operations, and everything from there on (negative angles, --smooth) belongs to them.
 TEditOptions ParseEditOptions(const Args& args) {
   TEditOptions o;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "-o" || a == "--background") {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      const std::string& value = args[++i];
-      if (a == "-o") {
-        o.output = value;
-      } else {
-        o.background = ParseBackground(value);
+  o.first_op = args.size();
+  for (ArgReader r(args); r.Next();) {
+    const std::string& a = r.Word();
+    if (!r.IsOption()) {
+      if (!o.input.empty()) {
+        o.first_op = r.Index();
+        break;
       }
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError{"unknown option \"" + a + "\""};
-    } else if (o.input.empty()) {
       o.input = a;
+    } else if (a == "-o") {
+      o.output = r.Value();
+    } else if (a == "--background") {
+      o.background = ParseBackground(r.Value());
     } else {
-      break;
+      throw UsageError{"unknown option \"" + a + "\""};
     }
   }
   if (o.input.empty()) throw UsageError{"no input FILE"};
   if (o.output.empty()) throw UsageError{"no output file (-o OUT.bmp)"};
-  o.first_op = i;
   return o;
 }
 

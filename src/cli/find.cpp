@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
@@ -21,11 +22,6 @@ struct FindOptions {
   ViewOrder order = ViewOrder::kName;
   bool rows = false;
 };
-
-std::string ValueOf(const Args& args, size_t& i) {
-  if (i + 1 >= args.size()) throw UsageError{args[i] + " needs a value"};
-  return args[++i];
-}
 
 std::string SizeLabel(const std::string& label) {
   if (label != "--" && !ReadSizeLabel(label)) {
@@ -62,10 +58,14 @@ FindOptions ReadOptions(const Args& args) {
   bool text_seen = false;
   bool files = false;
   bool folders = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+  for (ArgReader r(args); r.Next();) {
+    const std::string& a = r.Word();
     SearchConditions& c = o.conditions;
-    if (a == "--files") {
+    if (!r.IsOption()) {
+      if (text_seen) throw UsageError{"unexpected argument \"" + a + "\""};
+      o.text = a;
+      text_seen = true;
+    } else if (a == "--files") {
       files = true;
     } else if (a == "--folders") {
       folders = true;
@@ -80,28 +80,25 @@ FindOptions ReadOptions(const Args& args) {
     } else if (a == "--archive") {
       c.archive = true;
     } else if (a == "--min-size") {
-      c.minSizeLabel = SizeLabel(ValueOf(args, i));
+      c.minSizeLabel = SizeLabel(r.Value());
     } else if (a == "--max-size") {
-      c.maxSizeLabel = SizeLabel(ValueOf(args, i));
+      c.maxSizeLabel = SizeLabel(r.Value());
     } else if (a == "--from") {
       c.useDateFrom = true;
-      c.dateFromLabel = DateLabel(ValueOf(args, i));
+      c.dateFromLabel = DateLabel(r.Value());
     } else if (a == "--before") {
       c.useDateBefore = true;
-      c.dateBeforeLabel = DateLabel(ValueOf(args, i));
+      c.dateBeforeLabel = DateLabel(r.Value());
     } else if (a == "--date-type") {
-      c.dateTypeTag = DateTypeOf(ValueOf(args, i));
+      c.dateTypeTag = DateTypeOf(r.Value());
     } else if (a == "--no-alone-folders") {
       o.aloneFolders = false;
     } else if (a == "--order") {
-      o.order = OrderOf(ValueOf(args, i));
+      o.order = OrderOf(r.Value());
     } else if (a == "--rows") {
       o.rows = true;
-    } else if (a.starts_with("--") || text_seen) {
-      throw UsageError{"unexpected argument \"" + a + "\""};
     } else {
-      o.text = a;
-      text_seen = true;
+      throw UsageError{"unexpected argument \"" + a + "\""};
     }
   }
   if (!text_seen) throw UsageError{"find needs TEXT"};
@@ -134,9 +131,10 @@ int RunFind(const Args& args) {
   for (size_t k = 0; k < table.RowCount(); ++k) {
     const std::string path = table.RowPath(static_cast<int64_t>(k)).value_or("");
     if (o.rows) {
-      std::printf("row: %s\n", RowText(path, o.conditions.dateTypeTag).value_or("").c_str());
+      const std::string row = RowText(path, o.conditions.dateTypeTag).value_or("");
+      std::printf("row: %s\n", OneLine(row).c_str());
     } else {
-      std::printf("path: %s\n", path.c_str());
+      std::printf("path: %s\n", OneLine(path).c_str());
     }
   }
   std::printf("count: %zu\n", table.RowCount());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "picture/dib.h"
 #include "picture/extension.h"
@@ -46,8 +47,13 @@ int PrintPictureInfo(const std::string& path, uint64_t bytes) {
 }  // namespace
 
 int RunInfo(const Args& args) {
-  if (args.size() != 1) throw UsageError{"info takes exactly one FILE"};
-  const std::string& path = args[0];
+  std::string path;
+  size_t files = 0;
+  for (ArgReader r(args); r.Next(); ++files) {
+    if (r.IsOption()) throw UsageError{"unknown option \"" + r.Word() + "\""};
+    path = r.Word();
+  }
+  if (files != 1) throw UsageError{"info takes exactly one FILE"};
   const uint64_t bytes = std::filesystem::file_size(path);
   if (PictureExtensionKind(path) == "bmp") return PrintBitmapInfo(path, bytes);
   return PrintPictureInfo(path, bytes);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/args.h"
 #include "cli/commands.h"
 #include "imaging/rendition_metrics.h"
 #include "picture/qt/preview.h"
@@ -35,27 +36,26 @@ TJPEGScale ParseScale(const std::string& text) {
 
 JpegOptions ParseOptions(const Args& args) {
   JpegOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-      return args[++i];
-    };
-    if (a == "-o") {
-      o.output = value();
+  for (ArgReader r(args); r.Next();) {
+    const std::string& a = r.Word();
+    if (!r.IsOption()) {
+      if (!o.input.empty()) throw UsageError{"more than one FILE"};
+      o.input = a;
+    } else if (a == "-o") {
+      o.output = r.Value();
     } else if (a == "--quality") {
-      o.preview.quality = ParseQuality(a, value());
+      o.preview.quality = ParseQuality(a, r.Value());
       o.quality_given = true;
     } else if (a == "--mono") {
       o.preview.grayscale = true;
     } else if (a == "--progressive") {
       o.preview.progressive_encoding = true;
     } else if (a == "--pixel-format") {
-      const std::string& text = value();
+      const std::string& text = r.Value();
       if (text != "24" && text != "8") throw UsageError{"--pixel-format takes 24 or 8"};
       o.preview.eight_bit = text == "8";
     } else if (a == "--scale") {
-      o.preview.scale = ParseScale(value());
+      o.preview.scale = ParseScale(r.Value());
     } else if (a == "--fast") {
       o.preview.best_speed = true;
     } else if (a == "--no-smoothing") {
@@ -63,7 +63,7 @@ JpegOptions ParseOptions(const Args& args) {
     } else if (a == "--progressive-display") {
       o.preview.progressive_display = true;
     } else if (a == "--background") {
-      o.preview.background = ParseBackground(value());
+      o.preview.background = ParseBackground(r.Value());
     } else if (a == "--optimize") {
       o.optimize = true;
     } else if (a == "--metrics") {
@@ -71,15 +71,11 @@ JpegOptions ParseOptions(const Args& args) {
     } else if (a == "--butteraugli") {
       o.butteraugli = true;
     } else if (a == "--target-size") {
-      o.target_size = ParseByteCount(a, value());
+      o.target_size = ParseByteCount(a, r.Value());
     } else if (a == "--decoded") {
-      o.decoded = value();
-    } else if (!a.empty() && a[0] == '-') {
-      throw UsageError{"unknown option " + a};
-    } else if (o.input.empty()) {
-      o.input = a;
+      o.decoded = r.Value();
     } else {
-      throw UsageError{"more than one FILE"};
+      throw UsageError{"unknown option " + a};
     }
   }
   if (o.input.empty()) throw UsageError{"FILE is missing"};

@@ -89,5 +89,29 @@ TEST_F(CliBitmapTest, EditUsageErrors) {
   }
 }
 
+// Every command reads "--" as the end of its options: a file named "-…" is a file then, and
+// without "--" it is an unknown option.
+TEST_F(CliBitmapTest, DoubleDashEndsTheOptionsOfEveryCommand) {
+  const fs::path dashed = File("-pic.bmp");
+  fs::copy_file(Suite("g/rgb24.bmp"), dashed);
+  const std::string name = Quoted(dashed.filename());
+  const struct {
+    std::string with_dashes;
+    std::string without;
+  } cases[] = {
+      {"info -- " + name, "info " + name},
+      {"jpeg -o out.jpg -- " + name, "jpeg -o out.jpg " + name},
+      {"edit -o out.bmp -- " + name + " mirror-h", "edit -o out.bmp " + name + " mirror-h"},
+  };
+  for (const auto& c : cases) {
+    const testing::CommandRun ok =
+        testing::RunProgram(PELORA_CLI_PATH, c.with_dashes, dir_.Path(), dir_.Path());
+    EXPECT_EQ(ok.code, 0) << c.with_dashes << ": " << ok.err;
+    const testing::CommandRun refused =
+        testing::RunProgram(PELORA_CLI_PATH, c.without, dir_.Path(), dir_.Path());
+    EXPECT_EQ(refused.code, 2) << c.without;
+  }
+}
+
 }  // namespace
 }  // namespace pelora

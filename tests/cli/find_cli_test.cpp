@@ -1,4 +1,8 @@
 // pelora-cli find, run as a user runs it, on a real temporary tree, and compared with GNU find.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,6 +150,85 @@ TEST_F(FindCli, SameFilesAsGnuFind) {
   const std::vector<std::string> paths = Paths(ours);
   EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
   EXPECT_EQ(expected.size(), 5u);
+}
+
+TEST_F(FindCli, NamesWithLineEndsStayOnOneLine) {
+  tree.File("odd/new\nline.txt");
+  tree.File("odd/100%.txt");
+  tree.File("odd/tab\there.txt");
+  const TRun run = Find(tree.Root(), "'odd\\*' --files");
+  EXPECT_EQ(run.code, 0);
+  const std::vector<std::string> expected = {"odd/100%25.txt", "odd/new%0Aline.txt",
+                                             "odd/tab%09here.txt"};
+  EXPECT_EQ(Paths(run), expected);
+  EXPECT_EQ(run.lines.size(), 4u);
+  const TRun rows = Find(tree.Root(), "'odd\\new*' --files --rows");
+  ASSERT_EQ(rows.lines.size(), 2u);
+  EXPECT_TRUE(rows.lines[0].ends_with(" new%0Aline.txt")) << rows.lines[0];
+}
+
+TEST_F(FindCli, DoubleDashEndsTheOptions) {
+  tree.File("-x.txt");
+  tree.File("--y.txt");
+  const TRun run = Find(tree.Root(), "--files --no-subfolders -- '-*'");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(Paths(run), (std::vector<std::string>{"--y.txt", "-x.txt"}));
+  EXPECT_EQ(Find(tree.Root(), "--files -- '--y*' --no-subfolders").code, 2);  // a second TEXT
+  EXPECT_EQ(Find(tree.Root(), "'-x*'").code, 2);                              // an unknown option
+}
+
+// A chain of folders "d", `depth` deep, with `leaf` at the bottom, made and removed one name
+// at a time: its paths are longer than the system's limit for a path.
+class FolderChain {
+ public:
+  FolderChain(const fs::path& root, int depth, const char* leaf) : leaf_(leaf) {
+    fs::create_directory(root);
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth && fd >= 0; ++i) {
+      mkdirat(fd, "d", 0755);
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      fd = next;
+    }
+    if (fd >= 0) close(openat(fd, leaf, O_WRONLY | O_CREAT, 0644));
+    bottom_ = fd;
+  }
+  ~FolderChain() {
+    if (bottom_ < 0) return;
+    unlinkat(bottom_, leaf_.c_str(), 0);
+    int fd = bottom_;
+    while (true) {
+      const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      if (parent < 0 || unlinkat(parent, "d", AT_REMOVEDIR) != 0) {
+        if (parent >= 0) close(parent);
+        break;
+      }
+      fd = parent;
+    }
+  }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+  bool Made() const { return bottom_ >= 0; }
+
+ private:
+  std::string leaf_;
+  int bottom_ = -1;
+};
+
+// The walk keeps its own stack: a chain 3,000 folders deep is walked whole with a 1 MB stack.
+TEST_F(FindCli, ChainThreeThousandDeepWorksWithASmallStack) {
+  FolderChain chain(tree.Root() / "chain", 3000, "f.png");
+  ASSERT_TRUE(chain.Made());
+  const std::string command =
+      "ulimit -s 1024 && exec " + testing::ShellQuoted(PELORA_CLI_PATH) + " find '*.png' --files";
+  const TRun run = Run(tree.Root() / "chain", "bash", "-c " + testing::ShellQuoted(command));
+  EXPECT_EQ(run.code, 0);
+  ASSERT_EQ(run.lines.size(), 2u);
+  std::string bottom;
+  for (int i = 0; i < 3000; ++i) bottom += "\\d";
+  EXPECT_TRUE(run.lines[0].ends_with(bottom + "\\f.png")) << run.lines[0].substr(0, 200);
+  EXPECT_EQ(run.lines[1], "count: 1");
 }
 
 }  // namespace
