@@ -80,6 +80,25 @@ TEST(WebP, CodesTheBytesCwebpWrites) {
   }
 }
 
+TEST(WebP, TransparencyIsComposedOverWhite) {
+  const testing::TempDir dir;
+  // Three pixels, lossless so that the colours come back exactly: red fully transparent, blue half
+  // covering, green opaque.
+  const std::string header =
+      "P7\nWIDTH 3\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  std::vector<uint8_t> pam(header.begin(), header.end());
+  for (const uint8_t byte : {255, 0, 0, 0, 0, 0, 255, 128, 0, 255, 0, 255}) pam.push_back(byte);
+  const std::string source = dir.Write("alpha.pam", pam);
+  testing::RunTool("cwebp -quiet -lossless -exact " + testing::ShellQuoted(source) + " -o " +
+                   testing::ShellQuoted(dir.File("alpha.webp")));
+  const std::vector<uint8_t> file = testing::FileBytes(dir.File("alpha.webp"));
+  const TBitmap decoded = DecodePicture(TCodec::kWebP, file.data(), file.size());
+  ASSERT_EQ(decoded.Width(), 3);
+  EXPECT_EQ(decoded.PixelColor(0, 0), RGBQuad(255, 255, 255));
+  EXPECT_EQ(decoded.PixelColor(1, 0), RGBQuad(127, 127, 255));
+  EXPECT_EQ(decoded.PixelColor(2, 0), RGBQuad(0, 255, 0));
+}
+
 TEST(CodecQuality, AvifAndJxlFollowTheirToolsScales) {
   const struct {
     int quality;
