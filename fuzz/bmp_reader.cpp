@@ -28,12 +28,6 @@ void ConvertAll(const pelora::TSepDIB& dib) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Small pictures reach every branch; a lower limit keeps each run fast.
-  pelora::SetPixelLimit(int64_t{1} << 20);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   try {

@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <exception>
 
-#include "platform/bitmap/bitmap.h"
 #include "platform/codec/codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static constexpr pelora::TCodec kDecoders[] = {pelora::TCodec::kWebP, pelora::TCodec::kAvif,
                                                  pelora::TCodec::kJxl};
-  // A picture the fuzzer makes up may claim any size; the guard's limit keeps one run's memory
-  // within the fuzzer's budget.
-  pelora::SetPixelLimit(1 << 22);
   try {
     pelora::DecodePicture(kDecoders[data[0] % 3], data + 1, size - 1);
   } catch (const std::exception&) {

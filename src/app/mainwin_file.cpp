@@ -28,6 +28,7 @@
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/input_limits.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/metafile/metafile.h"
 #include "platform/shell/file_dialog.h"
@@ -37,9 +38,6 @@
 namespace pelora {
 
 namespace {
-
-// A metafile for the printer is played at no more pixels than this.
-constexpr double kMaxMetafilePixels = 16e6;
 
 // The clipboard's formats as Windows numbers, in the clipboard's own order: an image offers a
 // bitmap and a device-independent bitmap, text is plain text.
@@ -309,13 +307,13 @@ QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
   }
   if (const auto* icon = dynamic_cast<const TIcon*>(&graphic)) return ToQImage(icon->Draw24());
   if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
-    // Played over the background colour it is compressed over, at most at kMaxMetafilePixels;
+    // Played over the background colour it is compressed over, at most at kMaxPrintMetafilePixels;
     // a larger page area gets it stretched from that.
     QSize size =
         metafile_size.isEmpty() ? QSize(metafile->Width(), metafile->Height()) : metafile_size;
     const double pixels = double(size.width()) * size.height();
-    if (pixels > kMaxMetafilePixels) {
-      const double k = std::sqrt(kMaxMetafilePixels / pixels);
+    if (pixels > kMaxPrintMetafilePixels) {
+      const double k = std::sqrt(kMaxPrintMetafilePixels / pixels);
       size = QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
     }
     const std::unique_ptr<TBitmap> rendered =

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +15,7 @@
 #include "picture/shifted_memory_stream.h"
 #include "platform/bitmap/bmp_header.h"
 #include "platform/bitmap/colour_table.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 
@@ -46,27 +46,24 @@ int RowsPerBand(size_t stride, int height) {
   return static_cast<int>(std::min<size_t>(TBigBitmap::kBandBytes / stride, height));
 }
 
-// Half of the machine's memory: a picture of many bands may pass one bitmap's pixel limit, but
-// not what the machine can hold.
+// A picture of many bands may pass one bitmap's pixel limit, but not what the machine can hold.
 int64_t MemoryPictureLimit() {
   const long pages = ::sysconf(_SC_PHYS_PAGES);
   const long page_size = ::sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || page_size <= 0) return int64_t{1} << 32;
-  return int64_t{pages} / 2 * page_size;
+  return int64_t{pages} / kPictureMemoryDivisor * page_size;
 }
-
-std::atomic<int64_t> g_picture_byte_limit{MemoryPictureLimit()};
 
 // Bands of the band rule; every band's pixels start as its palette's nearest colour to white.
 // Each band passes the bitmap guard on its own; the whole picture answers to the picture limit.
-TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<TRGBQuad>* palette) {
+TBands MakeBands(int width, int height, TPixelFormat format, const std::vector<TRGBQuad>* palette,
+                 int64_t byte_limit) {
   const int bits = TBitmap::BitsOf(format);
   const size_t stride = static_cast<size_t>(DIBRowBytes(bits, width));
-  if (width < 0 || height < 0 ||
-      int64_t{height} * static_cast<int64_t>(stride) > g_picture_byte_limit.load()) {
+  if (width < 0 || height < 0 || int64_t{height} * static_cast<int64_t>(stride) > byte_limit) {
     throw EDIBUtilsError("Cannot create a banded bitmap of " + std::to_string(width) + " x " +
                          std::to_string(height) + " pixels: more than the limit of " +
-                         std::to_string(g_picture_byte_limit.load()) + " bytes");
+                         std::to_string(byte_limit) + " bytes");
   }
   const int rows = RowsPerBand(stride, height);
   TBands bands;
@@ -128,14 +125,14 @@ uint64_t ClipboardColourTableSize(TBoundedReader& header) {
 }  // namespace
 
 int64_t TBigBitmap::PictureByteLimit() {
-  return g_picture_byte_limit.load();
+  static const int64_t limit = MemoryPictureLimit();
+  return limit;
 }
 
-void TBigBitmap::SetPictureByteLimit(int64_t bytes) {
-  g_picture_byte_limit.store(bytes);
-}
+TBigBitmap::TBigBitmap() : TBigBitmap(PictureByteLimit()) {}
 
-TBigBitmap::TBigBitmap() : canvas_(std::make_unique<TBigBitmapCanvas>(*this)) {}
+TBigBitmap::TBigBitmap(int64_t picture_byte_limit)
+    : picture_byte_limit_(picture_byte_limit), canvas_(std::make_unique<TBigBitmapCanvas>(*this)) {}
 
 TBigBitmap::~TBigBitmap() = default;
 
@@ -163,7 +160,7 @@ void TBigBitmap::SetupBitmaps(int width, int height, TPixelFormat format) {
   TBands bands;
   if (width != 0 && height != 0) {
     try {
-      bands = MakeBands(width, height, BandFormat(format), nullptr);
+      bands = MakeBands(width, height, BandFormat(format), nullptr, picture_byte_limit_);
     } catch (const std::exception&) {
       RaiseInPlaceOf(picture_text::kSetupBitmaps);
     }
@@ -284,8 +281,8 @@ void TBigBitmap::LoadFromStream(TStream& stream) {
     }
     try {
       const std::vector<TRGBQuad> palette = MakePalette(dib);
-      bands =
-          MakeBands(h.biWidth, static_cast<int>(height), FormatOfBitCount(h.biBitCount), &palette);
+      bands = MakeBands(h.biWidth, static_cast<int>(height), FormatOfBitCount(h.biBitCount),
+                        &palette, picture_byte_limit_);
       int y = 0;
       for (auto& band : bands) {
         for (int line = 0; line < band->Height(); ++line, ++y) {

@@ -9,6 +9,7 @@
 #include "picture/clipboard_source.h"
 #include "picture/global_memory.h"
 #include "platform/bitmap/bitmap.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 
@@ -67,11 +68,13 @@ class TBigBitmap : public TGraphic {
   static constexpr size_t kBandBytes = 8388608;
   static constexpr size_t kMaxStride = 65280;
 
-  // Bytes of pixels one picture may hold in all its bands; half the machine's memory at start.
+  // Bytes of pixels one picture may hold in all its bands: the machine's memory divided by
+  // kPictureMemoryDivisor.
   static int64_t PictureByteLimit();
-  static void SetPictureByteLimit(int64_t bytes);
 
   TBigBitmap();
+  // A picture held to a smaller byte limit than PictureByteLimit().
+  explicit TBigBitmap(int64_t picture_byte_limit);
   ~TBigBitmap() override;
   TBigBitmap(const TBigBitmap&) = delete;
   TBigBitmap& operator=(const TBigBitmap&) = delete;
@@ -130,6 +133,7 @@ class TBigBitmap : public TGraphic {
   TPixelFormat format_ = TPixelFormat::pf8bit;
   int width_ = 0;
   int height_ = 0;
+  int64_t picture_byte_limit_;
   std::unique_ptr<TBigBitmapCanvas> canvas_;
 };
 

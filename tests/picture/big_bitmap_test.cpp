@@ -208,26 +208,21 @@ TEST(BigBitmapTest, ClipboardBlocks) {
 // (288 million pixels, over the 2^28 of one bitmap) is made of bands that each pass it. The
 // picture's own limit is in bytes of all its bands.
 TEST(BigBitmapTest, HoldsMorePixelsThanOneBitmapUnderItsOwnLimit) {
-  ASSERT_LT(PixelLimit(), int64_t{32000} * 9000);
+  ASSERT_LT(kPicturePixelLimit, int64_t{32000} * 9000);
   TBigBitmap b;
   Sized(b, 32000, 9000, TPixelFormat::pf1bit);
   EXPECT_EQ(b.Height(), 9000);
   EXPECT_EQ(b.BandCount(), 5u);
   EXPECT_GT(TBigBitmap::PictureByteLimit(), int64_t{1} << 26);
-  const int64_t old = TBigBitmap::PictureByteLimit();
-  TBigBitmap::SetPictureByteLimit(4000 * 100);
-  TBigBitmap limited;
+  TBigBitmap limited(4000 * 100);
   EXPECT_EQ(testing::ThrownMessage([&] { Sized(limited, 32000, 101, TPixelFormat::pf1bit); }),
             "TBigBitmap::SetupBitmaps:");
   EXPECT_NO_THROW(Sized(limited, 32000, 100, TPixelFormat::pf1bit));
-  TBigBitmap::SetPictureByteLimit(old);
 }
 
 // A fixed message stands in for the failure under it, which stays reachable as its cause.
 TEST(BigBitmapTest, AFixedMessageKeepsTheFailureItStandsFor) {
-  const int64_t old = TBigBitmap::PictureByteLimit();
-  TBigBitmap::SetPictureByteLimit(4000 * 100);
-  TBigBitmap limited;
+  TBigBitmap limited(4000 * 100);
   std::string outer;
   std::string cause;
   try {
@@ -236,7 +231,6 @@ TEST(BigBitmapTest, AFixedMessageKeepsTheFailureItStandsFor) {
     outer = e.what();
     cause = testing::ThrownMessage([&] { std::rethrow_if_nested(e); });
   }
-  TBigBitmap::SetPictureByteLimit(old);
   EXPECT_EQ(outer, "TBigBitmap::SetupBitmaps:");
   EXPECT_EQ(cause.substr(0, 45), "Cannot create a banded bitmap of 32000 x 101 ");
 }

@@ -42,11 +42,10 @@ TEST(BitmapTest, AllocationGuardRefusesAbsurdSizes) {
   EXPECT_THROW(CheckPixelAllocation(int64_t{1} << 40, 1, 24), EBitmapSizeError);
   EXPECT_EQ(CheckPixelAllocation(0, 0, 24), 0u);
   EXPECT_EQ(CheckPixelAllocation(3, 2, 24), 24u);
-  const int64_t old = PixelLimit();
-  SetPixelLimit(100);
-  EXPECT_THROW(TBitmap(11, 10, TPixelFormat::pf8bit), EBitmapSizeError);
-  EXPECT_NO_THROW(TBitmap(10, 10, TPixelFormat::pf8bit));
-  SetPixelLimit(old);
+  EXPECT_THROW(CheckPixelAllocation(11, 10, 8, 100), EBitmapSizeError);
+  EXPECT_EQ(CheckPixelAllocation(10, 10, 8, 100), 120u);
+  EXPECT_THROW(CheckPixelAllocation(1, kPicturePixelLimit + 1, 1), EBitmapSizeError);
+  EXPECT_NO_THROW(CheckPixelAllocation(1, kPicturePixelLimit, 1));
   try {
     TBitmap(3000000, 2000000, TPixelFormat::pf24bit);
     ADD_FAILURE() << "a bitmap past the pixel limit was made";

@@ -168,10 +168,7 @@ TEST_P(HostileFiles, AreRefusedWithAClearError) {
 
 TEST_P(HostileFiles, SizeBeyondThePixelGuardIsRefusedBeforeDecoding) {
   const std::vector<uint8_t> good = EncodePicture(GetParam(), Picture(), 60);
-  const int64_t saved = PixelLimit();
-  SetPixelLimit(37 * 29 - 1);
-  EXPECT_THROW(DecodePicture(GetParam(), good.data(), good.size()), EBitmapSizeError);
-  SetPixelLimit(saved);
+  EXPECT_THROW(DecodePicture(GetParam(), good.data(), good.size(), 37 * 29 - 1), EBitmapSizeError);
   EXPECT_EQ(DecodePicture(GetParam(), good.data(), good.size()).Width(), 37);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/bitmap/bitmap.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +18,6 @@
 namespace pelora {
 
 namespace {
-
-std::atomic<int64_t> g_pixel_limit{int64_t{1} << 28};
 
 constexpr std::array<uint32_t, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr std::array<uint32_t, 3> kMasks565{0xF800, 0x07E0, 0x001F};
@@ -98,7 +95,8 @@ uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x) {
   }
 }
 
-size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel) {
+size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel,
+                            int64_t pixel_limit) {
   const auto fail = [&](const std::string& why) -> size_t {
     throw EBitmapSizeError("Cannot create a bitmap of " + std::to_string(width) + " x " +
                            std::to_string(height) + " pixels at " + std::to_string(bits_per_pixel) +
@@ -108,9 +106,8 @@ size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel) {
   if (bits_per_pixel <= 0 || bits_per_pixel > 32) return fail("invalid bit count");
   if (width > std::numeric_limits<int32_t>::max() || height > std::numeric_limits<int32_t>::max())
     return fail("size out of range");
-  const int64_t limit = g_pixel_limit.load();
-  if (width != 0 && height > limit / width) {
-    return fail("more than the limit of " + std::to_string(limit) + " pixels");
+  if (width != 0 && height > pixel_limit / width) {
+    return fail("more than the limit of " + std::to_string(pixel_limit) + " pixels");
   }
   const uint64_t row_bits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bits_per_pixel);
   const uint64_t stride = ((row_bits + 31) / 32) * 4;
@@ -118,14 +115,6 @@ size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel) {
     return fail("size overflows");
   }
   return static_cast<size_t>(stride * static_cast<uint64_t>(height));
-}
-
-int64_t PixelLimit() {
-  return g_pixel_limit.load();
-}
-
-void SetPixelLimit(int64_t pixels) {
-  g_pixel_limit.store(pixels);
 }
 
 void TGraphic::LoadFromFile(const std::string& path) {

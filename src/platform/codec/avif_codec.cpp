@@ -65,7 +65,7 @@ std::vector<uint8_t> EncodeAvif(const TBitmap& picture24, int quality) {
   return bytes;
 }
 
-TBitmap DecodeAvif(const uint8_t* data, size_t size) {
+TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit) {
   const std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
   if (!decoder) throw ECodecError("AVIF: out of memory");
   decoder->maxThreads = CodecThreads();
@@ -76,12 +76,13 @@ TBitmap DecodeAvif(const uint8_t* data, size_t size) {
     Fail("reading the header", r, decoder->diag.error);
   }
   // The size in the header passes the guard before any frame is decoded.
-  CheckPixelAllocation(decoder->image->width, decoder->image->height, 32);
+  CheckPixelAllocation(decoder->image->width, decoder->image->height, 32, pixel_limit);
   if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
     Fail("decoding", r, decoder->diag.error);
   }
   const avifImage* image = decoder->image;
-  TRGBPixels pixels = NewRGBPixels(image->width, image->height, image->alphaPlane ? 4 : 3);
+  TRGBPixels pixels =
+      NewRGBPixels(image->width, image->height, image->alphaPlane ? 4 : 3, pixel_limit);
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, image);
   rgb.format = pixels.channels == 4 ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;

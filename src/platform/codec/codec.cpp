@@ -55,8 +55,8 @@ double JxlDistance(int quality) {
   return std::min(25.0, 6.4 + std::pow(2.5, (30 - q) / 5.0) / 6.25);
 }
 
-TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels) {
-  CheckPixelAllocation(width, height, 8 * channels);
+TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels, int64_t pixel_limit) {
+  CheckPixelAllocation(width, height, 8 * channels, pixel_limit);
   TRGBPixels pixels;
   pixels.width = static_cast<int>(width);
   pixels.height = static_cast<int>(height);
@@ -67,7 +67,7 @@ TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels) {
 }
 
 TRGBPixels RGBOf(const TBitmap& picture24) {
-  TRGBPixels pixels = NewRGBPixels(picture24.Width(), picture24.Height(), 3);
+  TRGBPixels pixels = NewRGBPixels(picture24.Width(), picture24.Height(), 3, kPicturePixelLimit);
   for (int y = 0; y < pixels.height; ++y) {
     const uint8_t* in = picture24.ScanLine(y);
     uint8_t* out = pixels.bytes.data() + static_cast<size_t>(y) * pixels.row_bytes;
@@ -115,7 +115,7 @@ std::vector<uint8_t> EncodePicture(TCodec codec, const TBitmap& picture, int qua
   throw ECodecError("Unknown codec");
 }
 
-TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size) {
+TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size, int64_t pixel_limit) {
   switch (codec) {
     case TCodec::kJpeg: {
       TBitmap decoded = DecodeJPEG(data, size, TJPEGDecodeSettings{}).picture;
@@ -124,11 +124,11 @@ TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size) {
       return decoded;
     }
     case TCodec::kWebP:
-      return DecodeWebP(data, size);
+      return DecodeWebP(data, size, pixel_limit);
     case TCodec::kAvif:
-      return DecodeAvif(data, size);
+      return DecodeAvif(data, size, pixel_limit);
     case TCodec::kJxl:
-      return DecodeJxl(data, size);
+      return DecodeJxl(data, size, pixel_limit);
   }
   throw ECodecError("Unknown codec");
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/input_limits.h"
 #include "platform/jpeg/target_quality.h"
 
 namespace pelora {
@@ -59,8 +60,11 @@ std::vector<uint8_t> EncodePicture(TCodec codec, const TBitmap& picture, int qua
 // A file of the codec decoded to a 24-bit bitmap (transparency composed over white) as the
 // codec's reference decoder renders it. The bytes are treated as hostile: the picture size
 // passes the pixel guard before any pixel is allocated, and a damaged or cut-short file raises
-// ECodecError (EJPEGError for JPEG), EBitmapSizeError for a size beyond the guard.
-TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size);
+// ECodecError (EJPEGError for JPEG), EBitmapSizeError for a size beyond the guard. The WebP,
+// AVIF and JPEG XL decoders hold the picture to `pixel_limit` (a test passes a smaller one);
+// the JPEG decoder to kPicturePixelLimit.
+TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size,
+                      int64_t pixel_limit = kPicturePixelLimit);
 
 struct TCodecRoundTrip {
   std::vector<uint8_t> file;  // the bytes read back from the file

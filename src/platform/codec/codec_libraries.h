@@ -20,7 +20,7 @@ struct TRGBPixels {
 };
 
 // A buffer for a decoder's output, sized only after the pixel guard has passed the size.
-TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels);
+TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels, int64_t pixel_limit);
 // The colours of a 24-bit bitmap as tight RGB rows.
 TRGBPixels RGBOf(const TBitmap& picture24);
 // A 24-bit bitmap of the pixels, alpha composed over white.
@@ -31,8 +31,9 @@ std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality);
 std::vector<uint8_t> EncodeAvif(const TBitmap& picture24, int quality);
 std::vector<uint8_t> EncodeJxl(const TBitmap& picture24, int quality);
 
-TBitmap DecodeWebP(const uint8_t* data, size_t size);
-TBitmap DecodeAvif(const uint8_t* data, size_t size);
-TBitmap DecodeJxl(const uint8_t* data, size_t size);
+// Pictures of more than `pixel_limit` pixels are refused before any pixel is decoded.
+TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit);
+TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit);
+TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit);
 
 }  // namespace pelora

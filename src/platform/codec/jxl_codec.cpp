@@ -78,7 +78,7 @@ std::vector<uint8_t> EncodeJxl(const TBitmap& picture24, int quality) {
   return bytes;
 }
 
-TBitmap DecodeJxl(const uint8_t* data, size_t size) {
+TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit) {
   const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
   if (!decoder) throw ECodecError("JPEG XL: out of memory");
   const JxlThreadParallelRunnerPtr runner = NewRunner();
@@ -100,7 +100,8 @@ TBitmap DecodeJxl(const uint8_t* data, size_t size) {
               "reading the header");
         format.num_channels = info.alpha_bits > 0 ? 4 : 3;
         // The guard sees the header's size before the decoder allocates any frame.
-        pixels = NewRGBPixels(info.xsize, info.ysize, static_cast<int>(format.num_channels));
+        pixels = NewRGBPixels(info.xsize, info.ysize, static_cast<int>(format.num_channels),
+                              pixel_limit);
         break;
       }
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {

@@ -81,12 +81,13 @@ std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality) {
   return bytes;
 }
 
-TBitmap DecodeWebP(const uint8_t* data, size_t size) {
+TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit) {
   WebPBitstreamFeatures features;
   const VP8StatusCode status = WebPGetFeatures(data, size, &features);
   if (status != VP8_STATUS_OK) throw ECodecError("WebP: " + StatusText(status));
   if (features.has_animation) throw ECodecError("WebP: animated files are not supported");
-  TRGBPixels pixels = NewRGBPixels(features.width, features.height, features.has_alpha ? 4 : 3);
+  TRGBPixels pixels =
+      NewRGBPixels(features.width, features.height, features.has_alpha ? 4 : 3, pixel_limit);
   const auto into = features.has_alpha ? WebPDecodeRGBAInto : WebPDecodeRGBInto;
   if (into(data, size, pixels.bytes.data(), pixels.bytes.size(),
            static_cast<int>(pixels.row_bytes)) == nullptr) {

@@ -8,6 +8,8 @@
 // After jpeglib.h, which it builds on.
 #include <jerror.h>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 namespace {
 

@@ -47,12 +47,6 @@ using TJPEGPassFn = std::function<void(const TBitmap& picture)>;
 // its rows, from the top, are done. Only those rows may be read; it must not throw.
 using TJPEGRowsFn = std::function<void(const TBitmap& picture, int rows)>;
 
-// A progressive file with more scans than this is refused: each scan costs a pass over the
-// whole picture, so a crafted file could otherwise keep the decoder busy for hours.
-inline constexpr int kMaxJPEGScans = 500;
-// libjpeg's working memory (coefficient buffers, quantiser histograms) is capped here.
-inline constexpr long kMaxJPEGWorkingMemory = 1L << 30;
-
 // Compresses the bitmap's pixels as 24-bit RGB (other formats are converted first).
 std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings);
 

@@ -2,6 +2,7 @@
 #include <QPainterPathStroker>
 #include <cmath>
 
+#include "platform/input_limits.h"
 #include "platform/metafile/emf_player.h"
 #include "platform/metafile/meta_shapes.h"
 

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 
 namespace {
 
 constexpr uint32_t kStockFlag = 0x80000000;
-// Object tables beyond this size are refused; no real metafile comes near it.
-constexpr size_t kMaxObjects = 65536;
 
 // Logical units of the metric map modes, in millimetres.
 double MillimetresPerUnit(int mode) {
@@ -153,7 +153,7 @@ void TMetaCanvas::SetViewportExt(QSizeF ext) {
 }
 
 void TMetaCanvas::SaveDC() {
-  if (saved_.size() < kMaxObjects) saved_.push_back(state_);
+  if (saved_.size() < kMaxGdiObjects) saved_.push_back(state_);
 }
 
 void TMetaCanvas::RestoreDC(int relative) {
@@ -165,7 +165,7 @@ void TMetaCanvas::RestoreDC(int relative) {
 }
 
 void TMetaCanvas::ResizeObjectTable(size_t count) {
-  objects_.resize(std::min(count, kMaxObjects));
+  objects_.resize(std::min(count, kMaxGdiObjects));
 }
 
 size_t TMetaCanvas::AddObject(TGdiObject object) {
@@ -175,13 +175,13 @@ size_t TMetaCanvas::AddObject(TGdiObject object) {
       return i;
     }
   }
-  if (objects_.size() >= kMaxObjects) return kMaxObjects;
+  if (objects_.size() >= kMaxGdiObjects) return kMaxGdiObjects;
   objects_.push_back(std::move(object));
   return objects_.size() - 1;
 }
 
 void TMetaCanvas::PutObject(uint32_t index, TGdiObject object) {
-  if (index >= kMaxObjects) return;
+  if (index >= kMaxGdiObjects) return;
   if (index >= objects_.size()) objects_.resize(index + 1);
   objects_[index] = std::move(object);
 }

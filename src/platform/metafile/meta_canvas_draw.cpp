@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/input_limits.h"
 #include "platform/metafile/meta_canvas.h"
 
 namespace pelora {
 
 namespace {
-
-constexpr double kMaxFontPixels = 2048;
 
 // Em height over cell height (ascent + descent) of a family, as GDI's positive font heights
 // give the cell.
@@ -81,7 +80,7 @@ QFont TMetaCanvas::MakeFont(double& em_pixels, double& advance_scale) const {
   double h = std::abs(static_cast<double>(desc.height)) * sy;
   if (desc.height > 0) h *= EmPerCell(font);
   if (desc.height == 0) h = 16 * EmPerCell(font);
-  em_pixels = std::min(h, kMaxFontPixels);
+  em_pixels = std::min(h, kMaxMetafileFontPixels);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(em_pixels))));
   advance_scale = sx;
   if (desc.width > 0 && em_pixels >= 1) {

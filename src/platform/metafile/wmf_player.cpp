@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/input_limits.h"
 #include "platform/metafile/meta_records.h"
 #include "platform/metafile/meta_shapes.h"
 #include "platform/metafile/players.h"

@@ -7,6 +7,7 @@
 #include "platform/bitmap/channel_scale.h"
 #include "platform/bitmap/dib_header.h"
 #include "platform/bitmap/run_length.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 

@@ -28,9 +28,6 @@ struct TDibImage {
 // palette of the device (which the player then supplies).
 enum class TDibColors { kRgb, kPaletteIndices };
 
-// Embedded DIBs are limited to this many pixels (a scanned A4 page at 600 dpi fits).
-inline constexpr int64_t kDibPixelLimit = int64_t{1} << 26;
-
 // Decodes a DIB from its header and colour table (`info`) and its pixel bits. Every size is
 // checked against the given ranges; a DIB that cannot be decoded raises EMetafileError.
 TDibImage DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,

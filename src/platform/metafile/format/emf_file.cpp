@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 
 namespace {

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 
 void TMetaReader::Fail(const char* what) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bitmap/graphic.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 
@@ -14,10 +15,6 @@ class EMetafileError : public EInvalidGraphic {
  public:
   using EInvalidGraphic::EInvalidGraphic;
 };
-
-// Coordinates and sizes read from a metafile are clamped to this magnitude, so that no
-// transform or allocation downstream sees absurd values.
-inline constexpr int32_t kMetaCoordLimit = 1 << 27;
 
 // The one bounded reader all metafile parsing goes through: little-endian reads that check
 // what is left and raise EMetafileError instead of reading past the end.

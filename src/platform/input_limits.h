@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Every limit that keeps a hostile or broken file from costing unbounded memory or time, in one
+// place, each with the reason for its value. They are constants: a reader never widens them, and
+// a test that needs a smaller limit passes one through the seam the guarded function offers.
+namespace pelora {
+
+// Pixels of one bitmap: 2^28, a 16384 × 16384 picture (1 GiB at 32 bits), past any camera's
+// picture. A fuzz build keeps pictures to 2^22 pixels: small pictures reach every branch and
+// each run stays fast under the sanitizers.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int64_t kPicturePixelLimit = int64_t{1} << 22;
+#else
+inline constexpr int64_t kPicturePixelLimit = int64_t{1} << 28;
+#endif
+
+// A banded bitmap (a picture too large for one bitmap, whose bands each pass the pixel limit)
+// may hold in all its bands at most the machine's memory divided by this: half of it, so that a
+// picture fits with room to work on it.
+inline constexpr int64_t kPictureMemoryDivisor = 2;
+// A progressive JPEG with more scans than this is refused: each scan costs a pass over the whole
+// picture, so a crafted file could otherwise keep the decoder busy for hours.
+inline constexpr int kMaxJPEGScans = 500;
+// libjpeg's working memory (coefficient buffers, quantiser histograms) is capped at 1 GiB: a
+// progressive picture at the pixel limit with subsampled chroma (2 bytes a coefficient) fits.
+inline constexpr long kMaxJPEGWorkingMemory = 1L << 30;
+
+// Coordinates and sizes read from a metafile are clamped to this magnitude, so that no
+// transform or allocation downstream sees absurd values: 2^27 keeps a sum or difference of two
+// of them, scaled by a small factor, inside 32 bits.
+inline constexpr int32_t kMetaCoordLimit = 1 << 27;
+// DIBs embedded in a metafile are limited to 2^26 pixels: a scanned A4 page at 600 dpi fits.
+inline constexpr int64_t kDibPixelLimit = int64_t{1} << 26;
+// A metafile's object table and its stack of saved device states hold at most this many entries;
+// the format counts objects in 16 bits, so no real metafile comes near it.
+inline constexpr size_t kMaxGdiObjects = 65536;
+// A metafile's font is drawn at most 2048 pixels high: a glyph larger than that is a broken
+// size, and laying it out would cost the rasteriser seconds per character.
+inline constexpr double kMaxMetafileFontPixels = 2048;
+// A metafile for the printer is played at no more pixels than this (16 million, a page at
+// 300 dpi) and stretched to the page from there.
+inline constexpr double kMaxPrintMetafilePixels = 16e6;
+
+}  // namespace pelora
