@@ -89,13 +89,10 @@ done
 echo "chain 2000 deep, pelora-cli find '*.png' --files against find . -iname '*.png' -type f:"
 pairwise "$PIN $PELORA_CLI find *.png --files" "$PIN find . -iname *.png -type f"
 
-# A search text of about 65,000 characters: 21,000 climbs to the root, then the way down to
-# the 50-deep chain's file.
-long=$(python3 - "$out" <<'PY'
-import sys
-print("..\\" * 21000 + sys.argv[1].strip("/").replace("/", "\\") + "\\chain50\\*.png", end="")
-PY
-)
+# A search text of about 65,000 characters: the 50-deep chain entered and left 5,900 times
+# (every step of it walked), then searched.
+cd "$out"
+long=$(python3 -c 'print("chain50\\..\\" * 5900 + "chain50\\*.png", end="")')
 start=$(date +%s.%N)
 found=$($PELORA_CLI find "$long" --files | tail -1)
 echo "search text of ${#long} characters: $found, $(python3 -c "print(f'{$(date +%s.%N) - $start:.3f}')") s"
