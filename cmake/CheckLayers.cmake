@@ -2,8 +2,9 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source file includes a header of its own rank from another folder or of a higher
 # rank, so the layers keep their direction: the platform serves everything, the toolkit serves
-# the picture, imaging and search modules, and the window and the command line sit on top.
-set(ranks platform toolkit picture imaging search app,cli)
+# the picture, imaging and search modules, the batch runs pictures through them, and the window
+# and the command line sit on top.
+set(ranks platform toolkit picture imaging search batch app,cli)
 
 function(layer_rank folder out)
   set(rank 0)

@@ -26,16 +26,14 @@ using Args = std::vector<std::string>;
 
 // The value of --background: RRGGBB in hexadecimal, as a colour picker writes it.
 uint32_t ParseBackground(const std::string& text);
+// A figure with that many decimals, "inf" for an infinite one, or "-" where none can be given
+// (as the size label shows "-").
+std::string FigureText(const std::optional<double>& value, int decimals);
 
 // The value of a byte-count option such as --target-size: a whole number of bytes.
 int64_t ParseByteCount(const std::string& option, const std::string& text);
 // The value of --quality and its kin, by the quality box's number rule.
 uint8_t ParseQuality(const std::string& option, const std::string& text);
-
-// The quality a byte budget's search found; when even the lowest quality gives more, fails
-// saying what it gives, after `prefix`.
-int FoundQuality(const TTargetQuality& found, int lowest, int64_t budget,
-                 const std::string& prefix = "");
 
 // The `psnr:` and `ssim:` lines (and `butteraugli:`), each "-" where no figure can be given.
 void PrintMetrics(const TRenditionMetrics& metrics, bool with_butteraugli);
@@ -47,6 +45,7 @@ int RunEdit(const Args& args);
 int RunJpeg(const Args& args);
 int RunFind(const Args& args);
 int RunCompare(const Args& args);
+int RunBatch(const Args& args);
 
 // Makes ready what loading the picture file needs (a GUI application for metafile text).
 void PrepareToLoad(const std::string& path);

@@ -4,11 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "batch/qt/recompress.h"
 #include "cli/args.h"
 #include "cli/commands.h"
-#include "imaging/rendition_metrics.h"
-#include "picture/qt/preview.h"
-#include "platform/jpeg/target_quality.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -92,25 +90,15 @@ JpegOptions ParseOptions(const Args& args) {
 int RunJpeg(const Args& args) {
   const JpegOptions o = ParseOptions(args);
   TJPEGImage j;
-  // The picture that goes into the compressor is kept for the figures: the round trip replaces
-  // J's pixels with the rendition.
-  const std::shared_ptr<const TBitmap> compressed = TakeSourceFile(o.input, j, o.preview);
+  TakeSourceFile(o.input, j, o.preview);
   j.SetOptimizeCoding(o.optimize);
-  const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
-  if (o.target_size) {
-    const TTargetQuality target =
-        FindTargetQuality(*compressed, j.CompressSettings(), *o.target_size);
-    j.SetCompressionQuality(static_cast<uint8_t>(FoundQuality(target, 1, *o.target_size)));
-  }
-  TTemporaryJpeg temporary;
-  const TPreviewFigures figures = RunPreviewRoundTrip(j, temporary);
-  const std::optional<std::string> file = temporary.Existing();
-  if (figures.size < 0 || !file) throw EStreamError("The temporary JPEG file cannot be found");
+  TQualityRule rule;
+  if (o.target_size) rule = {TQualityRule::Kind::kTargetSize, *o.target_size, 0.0};
   // The figures come before any output file, so that a failure leaves none.
-  TRenditionMetrics m;
-  if (o.metrics) m = MeasureRendition(*compressed, j.Bitmap(), full_scale, o.butteraugli);
-  const std::vector<uint8_t> measured = ReadWholeFile(*file);
-  WriteFileAtomically(o.output, measured.data(), measured.size());
+  const TRecompressed done = RecompressJpeg(j, rule, o.metrics, o.butteraugli);
+  const TPreviewFigures& figures = done.figures;
+  const TRenditionMetrics& m = done.metrics;
+  WriteFileAtomically(o.output, done.file.data(), done.file.size());
   if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),

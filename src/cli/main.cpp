@@ -34,19 +34,7 @@ uint8_t ParseQuality(const std::string& option, const std::string& text) {
   return *quality;
 }
 
-int FoundQuality(const TTargetQuality& found, int lowest, int64_t budget,
-                 const std::string& prefix) {
-  if (found.quality) return *found.quality;
-  throw std::runtime_error(prefix + "no quality " + std::to_string(lowest) +
-                           "..100 gives a file of at most " + std::to_string(budget) +
-                           " bytes (quality " + std::to_string(lowest) + " gives " +
-                           std::to_string(found.size) + ")");
-}
-
-namespace {
-
-// A figure, or "-" where none can be given (as the size label shows "-").
-std::string Figure(const std::optional<double>& value, int decimals) {
+std::string FigureText(const std::optional<double>& value, int decimals) {
   if (!value) return "-";
   if (std::isinf(*value)) return "inf";
   char text[64];
@@ -54,12 +42,12 @@ std::string Figure(const std::optional<double>& value, int decimals) {
   return text;
 }
 
-}  // namespace
-
 void PrintMetrics(const TRenditionMetrics& metrics, bool with_butteraugli) {
-  std::printf("psnr: %s\nssim: %s\n", Figure(metrics.psnr, 4).c_str(),
-              Figure(metrics.ssim, 6).c_str());
-  if (with_butteraugli) std::printf("butteraugli: %s\n", Figure(metrics.butteraugli, 4).c_str());
+  std::printf("psnr: %s\nssim: %s\n", FigureText(metrics.psnr, 4).c_str(),
+              FigureText(metrics.ssim, 6).c_str());
+  if (with_butteraugli) {
+    std::printf("butteraugli: %s\n", FigureText(metrics.butteraugli, 4).c_str());
+  }
 }
 
 }  // namespace pelora::cli
@@ -96,6 +84,11 @@ constexpr Command kCommands[] = {
      "compare FILE [--quality Q | --size BYTES | --same-as-jpeg Q]\n"
      "       [--codecs jpeg,webp,avif,jxl] [--metrics [--butteraugli]] [-o DIR]",
      pelora::cli::RunCompare},
+    {"batch",
+     "batch IN... -o OUT_DIR [--quality Q | --target-size BYTES | --target-ssim S |\n"
+     "       --target-butteraugli D] [--codec jpeg] [--jobs N] [--shard K/M]\n"
+     "       [--report FILE.csv] [--force] [--] [IN...]",
+     pelora::cli::RunBatch},
 };
 
 QtMessageHandler g_qt_messages = nullptr;

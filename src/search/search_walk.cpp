@@ -300,9 +300,7 @@ class Walker {
     }
     if (subfolders_ && !out.names_folder) {
       for (size_t i = 0; i < scan.Size(); ++i) {
-        if (!BeginsWithDot(scan.Name(i)) && scan.IsRealFolder(i)) {
-          out.subfolders.push_back(scan.Name(i));
-        }
+        if (scan.IsWalkedInto(i)) out.subfolders.push_back(scan.Name(i));
       }
       SortInEnumerationOrder(out.subfolders);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,49 @@ TEST(TJPEGImage, LoadingGarbageRaisesAndKeepsNothing) {
   TMemoryStream in(std::vector<uint8_t>{1, 2, 3});
   EXPECT_THROW(j.LoadFromStream(in), EJPEGError);
   EXPECT_TRUE(j.Empty());
+}
+
+// The halving finds the boundary of a rule at either end in at most seven questions, and asks
+// about the quality it gives and its neighbour across the boundary.
+TEST(HalveQualityRange, FindsTheBoundaryFromEitherEnd) {
+  const struct {
+    int lowest;
+    int highest;
+    TQualityEnd end;
+    int boundary;  // the last quality that holds, counted from the rule's end
+    std::optional<int> found;
+  } cases[] = {
+      {1, 100, TQualityEnd::kLow, 0, std::nullopt},
+      {1, 100, TQualityEnd::kLow, 1, 1},
+      {1, 100, TQualityEnd::kLow, 37, 37},
+      {1, 100, TQualityEnd::kLow, 100, 100},
+      {1, 100, TQualityEnd::kHigh, 101, std::nullopt},
+      {1, 100, TQualityEnd::kHigh, 100, 100},
+      {1, 100, TQualityEnd::kHigh, 64, 64},
+      {1, 100, TQualityEnd::kHigh, 1, 1},
+      {0, 63, TQualityEnd::kLow, 0, 0},
+      {0, 63, TQualityEnd::kHigh, 20, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.boundary);
+    std::set<int> asked;
+    const TQualityBoundary found = HalveQualityRange(c.lowest, c.highest, c.end, [&](int q) {
+      EXPECT_GE(q, c.lowest);
+      EXPECT_LE(q, c.highest);
+      asked.insert(q);
+      return c.end == TQualityEnd::kLow ? q <= c.boundary : q >= c.boundary;
+    });
+    EXPECT_EQ(found.quality, c.found);
+    EXPECT_LE(found.trials, 7);
+    EXPECT_EQ(found.trials, static_cast<int>(asked.size()));
+    const int across = c.end == TQualityEnd::kLow ? c.boundary + 1 : c.boundary - 1;
+    if (c.found) {
+      EXPECT_TRUE(asked.count(*c.found));
+    }
+    if (across >= c.lowest && across <= c.highest) {
+      EXPECT_TRUE(asked.count(across));
+    }
+  }
 }
 
 // Halving the range 1..100 takes at most seven compressions, whatever the budget.

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "../support/temp_dir.h"
 #include "../support/temp_tree.h"
@@ -36,6 +40,36 @@ TEST(StreamTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_THROW(WriteFileAtomically((dir / "missing" / "x").string(), "a", 1), EStreamError);
   EXPECT_THROW(ReadWholeFile((dir / "missing").string()), EStreamError);
   EXPECT_THROW(ReadWholeFile(dir.string()), EStreamError);
+}
+
+// A process killed in the middle of a save leaves neither the target nor a part of it, whether the
+// save makes a new file or replaces one; the replaced file keeps its old bytes.
+TEST(StreamTest, AtomicWriteKilledHalfWayLeavesNothing) {
+  const testing::TempDir temp;
+  const std::filesystem::path dir = temp.Path();
+  const std::string old_file = (dir / "old.jpg").string();
+  WriteFileAtomically(old_file, "old", 3);
+  for (const std::string& target : {(dir / "new.jpg").string(), old_file}) {
+    SCOPED_TRACE(target);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      WriteFileAtomically(target, [](TStream& out) {
+        out.WriteBuffer("half", 4);
+        ::kill(::getpid(), SIGKILL);
+      });
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"old.jpg"});
+    EXPECT_EQ(ReadWholeFile(old_file), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  }
 }
 
 // A link stays a link and the file it names gets the bytes, still through a temporary beside

@@ -43,6 +43,9 @@ class TFolderScan {
   bool Examine(size_t i, TFileInfo& info) const;
   // Whether an entry is a folder itself, not a symbolic link to one. Needs the folder open.
   bool IsRealFolder(size_t i) const;
+  // Whether a walk through every sub-folder goes into the entry: a folder itself (a link to one
+  // is listed, never entered, so every walk ends) whose name does not begin with ".".
+  bool IsWalkedInto(size_t i) const { return Name(i).front() != '.' && IsRealFolder(i); }
   // The open folder's descriptor, to open its sub-folders from; -1 when closed.
   int Fd() const { return dir_fd_; }
   // Hands the open folder's descriptor over to the caller (-1 when closed); the names stay.

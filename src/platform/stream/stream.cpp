@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <string>
 
 #include "platform/stream/file_target.h"
 
@@ -199,6 +201,96 @@ bool IsReadOnlyFile(const std::string& path) {
          (errno == EACCES || errno == EROFS || errno == EPERM);
 }
 
+namespace {
+
+// The folder part of a path, for opening a file in it ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The process's file mode mask, read without setting it: umask() can only read it by changing it
+// for a moment, which would give another thread's new file the wrong mode meanwhile.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0)
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
+// A file being written for a target: unnamed in the target's folder where the system allows
+// (O_TMPFILE), so that a process killed while writing leaves nothing; else a named temporary
+// beside the target (mkstemp), removed on every failure this process sees.
+class TPendingFile {
+ public:
+  explicit TPendingFile(const std::string& target) : target_(target) {
+    // Naming an unnamed file needs its /proc link (linkat with AT_EMPTY_PATH needs privilege).
+    if (::access("/proc/self/fd", X_OK) == 0) {
+      fd_ = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    if (fd_ < 0) {
+      name_ = target + ".XXXXXX";
+      fd_ = ::mkstemp(name_.data());
+      if (fd_ < 0) name_.clear();
+    }
+  }
+  ~TPendingFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  TPendingFile(const TPendingFile&) = delete;
+  TPendingFile& operator=(const TPendingFile&) = delete;
+
+  int Fd() const { return fd_; }
+
+  // Syncs the file and puts it in the target's place; false with errno set on failure. An
+  // unnamed file that makes a new target is linked straight to its name; one that replaces a
+  // file gets a name beside it first, since only a rename replaces in one step.
+  bool Install(bool replaces) {
+    if (::fsync(fd_) != 0) return false;
+    if (name_.empty()) {
+      const std::string link = "/proc/self/fd/" + std::to_string(fd_);
+      if (!replaces) {
+        if (LinkAs(link, target_)) return Close();
+        if (errno != EEXIST) return false;
+      }
+      for (unsigned attempt = 0; name_.empty(); ++attempt) {
+        const std::string name =
+            target_ + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (LinkAs(link, name)) {
+          name_ = name;
+        } else if (errno != EEXIST || attempt == 1000) {
+          return false;
+        }
+      }
+    }
+    if (!Close() || ::rename(name_.c_str(), target_.c_str()) != 0) return false;
+    name_.clear();
+    return true;
+  }
+
+ private:
+  static bool LinkAs(const std::string& link, const std::string& name) {
+    return ::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+  std::string target_;
+  std::string name_;  // the temporary's name while it has one
+  int fd_ = -1;
+};
+
+}  // namespace
+
 void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
   // A link stays a link: the file it names is replaced.
   const std::string target = FollowLinks(path);
@@ -208,32 +300,15 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
   }
   struct stat existing {};
   const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  std::string tmp = target + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) throw EStreamError(ErrnoText("Cannot create file", path));
+  TPendingFile pending(target);
+  if (pending.Fd() < 0) throw EStreamError(ErrnoText("Cannot create file", path));
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  ::fchmod(
-      fd, replaces ? existing.st_mode & 07777 : 0644 & ~[] {
-        const mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-      }());
-  try {
-    TDescriptorStream out(fd);
-    write(out);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  const bool ok = ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    errno = ok ? errno : (saved ? saved : EIO);
-    const std::string text = ErrnoText("Cannot write file", path);
-    ::unlink(tmp.c_str());
-    throw EStreamError(text);
+  ::fchmod(pending.Fd(), replaces ? existing.st_mode & 07777 : 0644 & ~CurrentUmask());
+  TDescriptorStream out(pending.Fd());
+  write(out);
+  if (!pending.Install(replaces)) {
+    if (errno == 0) errno = EIO;
+    throw EStreamError(ErrnoText("Cannot write file", path));
   }
 }
 

@@ -80,8 +80,9 @@ size_t WriteAll(int fd, const void* buffer, size_t count);
 // Reads a whole file into memory; raises EStreamError with the path and reason on failure.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
-// Writes bytes to a temporary file beside the target and renames it into place, so a failed
-// write never leaves a half-written target.
+// Writes bytes to a new file in the target's folder and puts it in the target's place in one
+// step, so a failed write never leaves a half-written target. The new file has no name while it
+// is written where the file system allows, so that not even a killed process leaves a part of it.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 // The same for bytes that `write` puts into the stream it is given, so that a large file never
 // has to be held in memory whole.
