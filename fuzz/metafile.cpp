@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to the metafile reader: record framing of EMF and WMF, and the DIBs
-// that bitmap records carry.
+// Feeds arbitrary bytes to the metafile reader: the record framing of EMF and WMF, and the DIB
+// decoder that bitmap records go through. Where a DIB lies inside a record is the players'
+// knowledge; the render target reaches it through them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -12,57 +14,21 @@ namespace {
 
 using namespace pelora;
 
-// Where the bitmap header offset sits in each EMF bitmap record ([MS-EMF] 2.3.1); the bits
-// offset and both sizes follow it.
-size_t DibFieldOffset(uint32_t type) {
-  switch (type) {
-    case EMR_BITBLT:
-    case EMR_STRETCHBLT:
-    case EMR_MASKBLT:
-    case EMR_ALPHABLEND:
-    case EMR_TRANSPARENTBLT:
-      return 84;
-    case EMR_PLGBLT:
-      return 96;
-    case EMR_STRETCHDIBITS:
-    case EMR_SETDIBITSTODEVICE:
-      return 48;
-    case EMR_CREATEMONOBRUSH:
-    case EMR_CREATEDIBPATTERNBRUSHPT:
-      return 16;
-    default:
-      return 0;
-  }
-}
-
-void DecodeEmfDibs(const TEmfFile& file) {
-  for (const TMetaRecord& rec : file.records) {
-    size_t at = DibFieldOffset(rec.type);
-    if (at == 0) continue;
+// The bytes as a packed DIB in both colour modes, and split in two (at the place the first
+// byte gives) as a header with its colour table and separate bits.
+void DecodeDibs(std::span<const uint8_t> bytes) {
+  const uint32_t palette[] = {0x000000, 0xFFFFFF, 0x0000FF};
+  for (const TDibColors colors : {TDibColors::kRgb, TDibColors::kPaletteIndices}) {
     try {
-      TMetaReader r(rec.bytes);
-      r.Seek(at);
-      uint32_t off_bmi = r.U32(), cb_bmi = r.U32(), off_bits = r.U32(), cb_bits = r.U32();
-      DecodeDib(r.Range(off_bmi, cb_bmi), r.Range(off_bits, cb_bits));
+      DecodePackedDib(bytes, colors, palette);
     } catch (const EInvalidGraphic&) {
     }
   }
-}
-
-void DecodeWmfDibs(const TWmfFile& file) {
-  for (const TMetaRecord& rec : file.records) {
-    size_t at = 0;
-    if (rec.type == META_DIBCREATEPATTERNBRUSH) at = 10;
-    if (rec.type == META_DIBBITBLT) at = 22;
-    if (rec.type == META_DIBSTRETCHBLT) at = 26;
-    if (rec.type == META_STRETCHDIB) at = 28;
-    if (rec.type == META_SETDIBTODEV) at = 24;
-    if (at == 0 || at >= rec.bytes.size()) continue;
-    try {
-      DecodePackedDib(rec.bytes.subspan(at), TDibColors::kPaletteIndices);
-      DecodePackedDib(rec.bytes.subspan(at));
-    } catch (const EInvalidGraphic&) {
-    }
+  if (bytes.empty()) return;
+  const size_t split = std::min<size_t>(bytes.size() - 1, size_t{bytes[0]} * 4);
+  try {
+    DecodeDib(bytes.subspan(1, split), bytes.subspan(1 + split));
+  } catch (const EInvalidGraphic&) {
   }
 }
 
@@ -71,9 +37,10 @@ void DecodeWmfDibs(const TWmfFile& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   try {
-    if (LooksLikeEmf(bytes)) DecodeEmfDibs(ParseEmf(bytes));
-    if (LooksLikeWmf(bytes)) DecodeWmfDibs(ParseWmf(bytes));
+    if (LooksLikeEmf(bytes)) ParseEmf(bytes);
+    if (LooksLikeWmf(bytes)) ParseWmf(bytes);
   } catch (const EInvalidGraphic&) {
   }
+  DecodeDibs(bytes);
   return 0;
 }

@@ -19,6 +19,11 @@ namespace pelora {
 
 namespace {
 
+// Of an icon file's entries only the first 256 are weighed for the one to show: the header
+// counts entries in 16 bits, and Qt's reader walks the directory anew for each one, so a 1 KB
+// file claiming 37522 entries held the reader for seconds; real icons have a handful.
+constexpr int kMaxIconEntries = 256;
+
 // Reads one image through Qt's plug-ins, refusing sizes the pixel guard refuses before any
 // pixel is allocated.
 QImage ReadWithPlugins(QImageReader& reader) {
@@ -75,7 +80,8 @@ void TIcon::LoadFromStream(TStream& stream) {
   // Windows shows the 32 × 32 entry of an icon at its standard size; without one, the largest.
   int best = 0;
   int best_area = -1;
-  for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+  const int entries = std::clamp(reader.imageCount(), 1, kMaxIconEntries);
+  for (int i = 0; i < entries; ++i) {
     if (!reader.jumpToImage(i)) break;
     const QSize size = reader.size();
     const int area =

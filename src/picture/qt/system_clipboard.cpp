@@ -22,11 +22,7 @@ bool TSystemClipboard::Open() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
-  if (format != CF_DIB) return {};
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (data == nullptr || !data->hasImage()) return {};
-  const QImage image = qvariant_cast<QImage>(data->imageData());
+TGlobalMemory PictureAsDib(const QImage& image) {
   QByteArray file;
   QBuffer buffer(&file);
   if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
@@ -37,6 +33,13 @@ TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
   std::memcpy(block.Lock(), file.constData() + kFileHeaderBytes, block.Size());
   block.Unlock();
   return block;
+}
+
+TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
+  if (format != CF_DIB) return {};
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr || !data->hasImage()) return {};
+  return PictureAsDib(qvariant_cast<QImage>(data->imageData()));
 }
 
 }  // namespace pelora

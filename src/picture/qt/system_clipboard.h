@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QImage>
+
 #include "picture/clipboard_source.h"
 
 namespace pelora {
+
+// A picture as a CF_DIB block (a packed device-independent bitmap, as Qt writes a bitmap file of
+// it); a block that holds no memory for a null picture or one Qt cannot write.
+TGlobalMemory PictureAsDib(const QImage& image);
 
 // The desktop clipboard as a source of CF_DIB blocks: a picture on it is handed out as a packed
 // device-independent bitmap (info header, colours, pixels), as a Windows clipboard does.
