@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.eight_bit = (pick & 16) != 0;
   settings.fast = (pick & 32) != 0;
   settings.progressive_display = (pick & 64) != 0;
+  settings.follow_orientation = (pick & 128) != 0;
   try {
     pelora::DecodeJPEG(data + 1, size - 1, settings);
   } catch (const std::exception&) {

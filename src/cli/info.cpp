@@ -12,6 +12,7 @@
 #include "picture/dib.h"
 #include "picture/extension.h"
 #include "picture/hover_text.h"
+#include "picture/metadata_text.h"
 #include "picture/qt/picture_route.h"
 
 namespace pelora::cli {
@@ -31,6 +32,13 @@ int PrintBitmapInfo(const std::string& path, uint64_t bytes) {
               static_cast<unsigned long long>(bytes));
   std::printf("rle: %s\nhover: %s\n", rle ? "yes" : "no", FileListHoverText(path, bytes).c_str());
   return kExitOk;
+}
+
+// How the picture is shown (turned upright, profile converted) and what else the file holds.
+void PrintMetadataInfo(const std::string& path) {
+  const TPictureMetadata m = DescribeFileMetadata(path);
+  std::printf("orientation: %d\nicc: %s\nmetadata: %s\n", m.orientation, IccLineText(m).c_str(),
+              MetadataBytesText(m.bytes).c_str());
 }
 
 // Every other kind is loaded by the main window's routes and described as it holds it.
@@ -55,8 +63,10 @@ int RunInfo(const Args& args) {
   }
   if (files != 1) throw UsageError{"info takes exactly one FILE"};
   const uint64_t bytes = std::filesystem::file_size(path);
-  if (PictureExtensionKind(path) == "bmp") return PrintBitmapInfo(path, bytes);
-  return PrintPictureInfo(path, bytes);
+  const int status = PictureExtensionKind(path) == "bmp" ? PrintBitmapInfo(path, bytes)
+                                                         : PrintPictureInfo(path, bytes);
+  PrintMetadataInfo(path);
+  return status;
 }
 
 }  // namespace pelora::cli

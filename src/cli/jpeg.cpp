@@ -7,6 +7,7 @@
 #include "batch/qt/recompress.h"
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "picture/metadata_text.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -22,6 +23,7 @@ struct JpegOptions {
   bool butteraugli = false;
   std::optional<int64_t> target_size;
   bool quality_given = false;
+  bool keep_metadata = false;
 };
 
 TJPEGScale ParseScale(const std::string& text) {
@@ -70,6 +72,8 @@ JpegOptions ParseOptions(const Args& args) {
       o.butteraugli = true;
     } else if (a == "--target-size") {
       o.target_size = ParseByteCount(a, r.Value());
+    } else if (a == "--keep-metadata") {
+      o.keep_metadata = true;
     } else if (a == "--decoded") {
       o.decoded = r.Value();
     } else {
@@ -98,12 +102,19 @@ int RunJpeg(const Args& args) {
   const TRecompressed done = RecompressJpeg(j, rule, o.metrics, o.butteraugli);
   const TPreviewFigures& figures = done.figures;
   const TRenditionMetrics& m = done.metrics;
-  WriteFileAtomically(o.output, done.file.data(), done.file.size());
+  std::vector<uint8_t> written = done.file;
+  // The size is the bare rendition's, as the window shows it; kept metadata comes on top.
+  if (o.keep_metadata) written = WithSourceMetadata(written, o.input, TOrientationUse::kFollow);
+  WriteFileAtomically(o.output, written.data(), written.size());
   if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
               figures.width, figures.height);
   if (o.target_size) std::printf("quality: %d\n", j.CompressionQuality());
+  if (o.keep_metadata) {
+    const TEmbeddedMetadata kept = ReadJPEGMetadata(written.data(), written.size());
+    std::printf("metadata: %s\n", MetadataBytesText(kept.bytes).c_str());
+  }
   if (o.metrics) PrintMetrics(m, o.butteraugli);
   return kExitOk;
 }

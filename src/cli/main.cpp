@@ -69,7 +69,7 @@ constexpr Command kCommands[] = {
      "jpeg FILE -o OUT.jpg [--quality Q] [--mono] [--progressive] [--pixel-format 24|8]\n"
      "       [--scale 1|2|4|8] [--fast] [--no-smoothing] [--progressive-display]\n"
      "       [--background RRGGBB] [--decoded OUT.bmp] [--optimize]\n"
-     "       [--metrics [--butteraugli]] [--target-size BYTES]",
+     "       [--metrics [--butteraugli]] [--target-size BYTES] [--keep-metadata]",
      pelora::cli::RunJpeg},
     {"edit", "edit FILE -o OUT.bmp [--background RRGGBB] [OP [ARGS]] ...", pelora::cli::RunEdit,
      pelora::cli::EditOperationsHelp},
@@ -91,16 +91,10 @@ constexpr Command kCommands[] = {
      pelora::cli::RunBatch},
 };
 
-QtMessageHandler g_qt_messages = nullptr;
-
-// Qt notes "XDG_RUNTIME_DIR not set" on every run outside a desktop session (services,
-// containers, cron); the command never uses a runtime folder, so that notice alone is dropped
-// and a successful run writes nothing to stderr.
-void DropRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context,
-                          const QString& message) {
-  if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
-  g_qt_messages(type, context, message);
-}
+// Qt's log ("XDG_RUNTIME_DIR not set" outside a desktop session, image plug-ins' and libpng's
+// warnings about pictures that load anyway) is not the command's output: a run's result is its
+// lines on stdout and, on failure, its one error line on stderr.
+void DropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Laid out as help2man reads it, so that the manual page made from it shows the second usage
 // in its synopsis and each command as a paragraph of its own: a command's continuation lines
@@ -122,7 +116,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_qt_messages = qInstallMessageHandler(DropRuntimeDirNotice);
+  qInstallMessageHandler(DropQtMessages);
   if (argc < 2) {
     PrintUsage(stderr);
     return pelora::cli::kExitUsage;

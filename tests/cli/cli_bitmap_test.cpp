@@ -35,7 +35,8 @@ TEST_F(CliBitmapTest, InfoPrintsHeaderFactsAndTheHoverText) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "kind: bmp\nwidth: 127\nheight: 64\nbits: 8\ncolors: 252\nbytes: 8788\nrle: yes\n"
-            "hover:  .BMP   8KB 8bpp-bitmap 127×64 RLE\n");
+            "hover:  .BMP   8KB 8bpp-bitmap 127×64 RLE\n"
+            "orientation: 1\nicc: none\nmetadata: 0 (exif 0, icc 0, xmp 0, comment 0)\n");
   const testing::CommandRun plain = Run("info " + Quoted(Suite("g/rgb24.bmp")));
   EXPECT_NE(plain.out.find("rle: no\nhover:  .BMP  24KB 24bpp-bitmap 127×64  \n"),
             std::string::npos);

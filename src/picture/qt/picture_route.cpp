@@ -2,16 +2,24 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 
 #include "picture/bitmap_ex.h"
 #include "picture/picture_error.h"
+#include "platform/bitmap/orientation.h"
 #include "platform/codec/codec.h"
+#include "platform/colour/icc.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/jpeg/jpeg_metadata.h"
+#include "platform/metadata/exif.h"
+#include "platform/metadata/png_chunks.h"
 #include "platform/metafile/metafile.h"
 #include "platform/stream/stream.h"
 
@@ -27,6 +35,7 @@ constexpr int kMaxIconEntries = 256;
 // Reads one image through Qt's plug-ins, refusing sizes the pixel guard refuses before any
 // pixel is allocated.
 QImage ReadWithPlugins(QImageReader& reader) {
+  AllowImageReaderPixelLimit();
   const QSize size = reader.size();
   if (size.isValid()) CheckPixelAllocation(size.width(), size.height(), 32);
   QImage image = reader.read();
@@ -34,12 +43,63 @@ QImage ReadWithPlugins(QImageReader& reader) {
   return image;
 }
 
+// EXIF's number for the turn a plug-in reports (Qt's transformation flags: mirror 1, flip 2,
+// quarter turn clockwise 4).
+int ExifOrientationOf(QImageIOHandler::Transformations t) {
+  static constexpr std::array<int, 8> kExif = {1, 2, 4, 3, 6, 7, 5, 8};
+  return kExif[static_cast<size_t>(t.toInt() & 7)];
+}
+
+// A PNG file's metadata chunks, read from the mapped file (only the chunk headers are touched).
+TEmbeddedMetadata MappedPNGMetadata(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) return {};
+  const uchar* bytes = file.map(0, file.size());
+  if (bytes == nullptr) return {};
+  return ReadPNGMetadata(bytes, static_cast<size_t>(file.size()));
+}
+
+// The metadata of a file the plug-ins read, from a reader that has not read the image yet.
+TFileMetadata PluginMetadata(QImageReader& reader, const QString& path) {
+  TFileMetadata m;
+  if (reader.format() == "png") m.blocks = MappedPNGMetadata(path);
+  const int reported = ExifOrientationOf(reader.transformation());
+  m.orientation =
+      reported != 1 ? reported : ExifOrientation(m.blocks.exif.data(), m.blocks.exif.size());
+  return m;
+}
+
 // The route for every file the table does not know: the image plug-ins decide by content.
-std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
+// None when no plug-in knows the file.
+std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientationUse use) {
+  const QString name = QString::fromStdString(path);
+  QImageReader reader(name);
   reader.setDecideFormatFromContent(true);
-  TBitmap picture = FromQImage(ReadWithPlugins(reader), 0xFFFFFF);
+  if (!reader.canRead()) return nullptr;
+  // The turn is ours to make, the same for every format, and only when asked for.
+  reader.setAutoTransform(false);
+  const TFileMetadata metadata = PluginMetadata(reader, name);
+  const QImage image = ToEightBits(ReadWithPlugins(reader));
+  TBitmap picture = FromQImage(image, 0xFFFFFF);
   if (picture.Empty()) return nullptr;
+  // A PNG profile that Qt could not take in is still one Little CMS can read.
+  QByteArray qt_profile;
+  const std::vector<uint8_t>* profile = &metadata.blocks.icc;
+  if (profile->empty()) qt_profile = image.colorSpace().iccProfile();
+  const auto* qt_bytes = reinterpret_cast<const uint8_t*>(qt_profile.constData());
+  const std::unique_ptr<const TSRGBConversion> conversion =
+      profile->empty() ? TSRGBConversion::Make(qt_bytes, static_cast<size_t>(qt_profile.size()),
+                                               TColourData::kBGR)
+                       : TSRGBConversion::Make(profile->data(), profile->size(), TColourData::kBGR);
+  if (conversion) {
+    for (int y = 0; y < picture.Height(); ++y) {
+      conversion->Convert(picture.ScanLine(y), picture.ScanLine(y),
+                          static_cast<size_t>(picture.Width()));
+    }
+  }
+  if (use == TOrientationUse::kFollow) {
+    picture = OrientBitmap(std::move(picture), metadata.orientation);
+  }
   return std::make_unique<TBitmap>(std::move(picture));
 }
 
@@ -119,15 +179,54 @@ TBitmap TIcon::Draw24() const {
   return out;
 }
 
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg) {
+QImage ToEightBits(QImage image) {
+  const QImage::Format format = image.format();
+  if (format == QImage::Format_RGBA64_Premultiplied) {
+    image = image.convertToFormat(QImage::Format_RGBA64);
+  }
+  QImage::Format target;
+  int words = 4;
+  switch (image.format()) {
+    case QImage::Format_Grayscale16:
+      target = QImage::Format_Grayscale8;
+      words = 1;
+      break;
+    case QImage::Format_RGBX64:
+      target = QImage::Format_RGBX8888;
+      break;
+    case QImage::Format_RGBA64:
+      target = QImage::Format_RGBA8888;
+      break;
+    default:
+      return image;
+  }
+  QImage out(image.size(), target);
+  if (out.isNull()) throw EDIBUtilsError(picture_text::kIOError);
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* in = reinterpret_cast<const uint16_t*>(image.constScanLine(y));
+    uchar* row = out.scanLine(y);
+    for (int i = 0; i < image.width() * words; ++i) {
+      row[i] = static_cast<uchar>((uint32_t{in[i]} * 255 + 32767) / 65535);
+    }
+  }
+  out.setColorSpace(image.colorSpace());
+  return out;
+}
+
+void AllowImageReaderPixelLimit() {
+  // In megabytes, at the deepest pixels a plug-in makes: four 32-bit float channels.
+  const int64_t megabytes = kPicturePixelLimit * 16 / (int64_t{1} << 20);
+  QImageReader::setAllocationLimit(static_cast<int>(std::clamp<int64_t>(megabytes, 1, INT_MAX)));
+}
+
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
+                                      TOrientationUse orientation) {
   const int index = PictureExtensionIndex(path);
   std::unique_ptr<TGraphic> graphic;
   if (index < 0) {
-    try {
-      graphic = LoadThroughPlugins(path);
-    } catch (const std::exception&) {
-      // Like the object route it stands for, a refusal here only means the next loader runs.
-    }
+    // A format the plug-ins know fails with their reason (a picture too large names its size);
+    // one they do not know gets the extension message below.
+    graphic = LoadThroughPlugins(path, orientation);
   } else if (index <= 1) {
     graphic = LoadBitmapFile(path);
   }
@@ -140,6 +239,7 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg)
       case 2:
       case 3: {
         auto jpeg = std::make_unique<TJPEGImage>();
+        jpeg->SetFollowOrientation(orientation == TOrientationUse::kFollow);
         jpeg->LoadFromFile(path);
         // The picture is shown at once, so data that cannot decode fails the open here.
         if (decode_jpeg) jpeg->DIBNeeded();
@@ -168,6 +268,46 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg)
   }
   if (!graphic || graphic->Empty()) throw EDIBUtilsError(picture_text::kIOError);
   return graphic;
+}
+
+TFileMetadata ReadFileMetadata(const std::string& path) {
+  TFileMetadata m;
+  const int index = PictureExtensionIndex(path);
+  if (index == 2 || index == 3) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    try {
+      m.blocks = ReadJPEGMetadata(bytes.data(), bytes.size());
+    } catch (const EJPEGError&) {
+      // A file whose header does not parse has no metadata to tell of; opening it says why.
+      return m;
+    }
+    m.orientation = ExifOrientation(m.blocks.exif.data(), m.blocks.exif.size());
+  } else if (index < 0) {
+    const QString name = QString::fromStdString(path);
+    QImageReader reader(name);
+    reader.setDecideFormatFromContent(true);
+    if (reader.canRead()) m = PluginMetadata(reader, name);
+  }
+  return m;
+}
+
+TPictureMetadata DescribeFileMetadata(const std::string& path) {
+  const TFileMetadata m = ReadFileMetadata(path);
+  TPictureMetadata d;
+  d.orientation = m.orientation;
+  d.has_icc = !m.blocks.icc.empty();
+  d.icc_description = IccDescription(m.blocks.icc.data(), m.blocks.icc.size());
+  d.bytes = m.blocks.bytes;
+  return d;
+}
+
+std::vector<uint8_t> WithSourceMetadata(const std::vector<uint8_t>& jpeg,
+                                        const std::string& source_path, TOrientationUse use) {
+  const TFileMetadata source = ReadFileMetadata(source_path);
+  const std::vector<uint8_t>& exif = source.blocks.exif;
+  return InsertJPEGMetadata(jpeg,
+                            ExifForCopy(exif.data(), exif.size(), use == TOrientationUse::kFollow),
+                            source.blocks.xmp);
 }
 
 std::string PictureKind(const TGraphic& graphic, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "picture/extension.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/metadata/metadata.h"
 
 namespace pelora {
 
@@ -33,14 +35,44 @@ class TIcon : public TGraphic {
 // A colour as 0xRRGGBB; no value stands for the platform's clNone.
 using TOptionalColor = std::optional<uint32_t>;
 
+// Whether a picture is shown upright as its EXIF Orientation says, or with its pixels as stored.
+enum class TOrientationUse { kFollow, kIgnore };
+
 // Loads a picture file by its extension the way the Open command does: bitmaps by the own
 // reader (then the plain loader), JPEG, metafiles and icons by their classes, WebP, AVIF and
 // JPEG XL by their libraries into a 24-bit bitmap, anything else
 // through the image plug-ins into a 24-bit bitmap. Raises EDIBUtilsError("IO Error") or the
-// loader's own exception when no route gives a picture.
+// loader's own exception when no route gives a picture; a picture the plug-ins know but refuse
+// (too large: the message gives its size; damaged) fails with their reason.
 // A JPEG file is decoded here unless `decode_jpeg` is off; a caller that shows the decode as it
-// goes does it itself then.
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg = true);
+// goes does it itself then. JPEG and plug-in pictures come in sRGB (an embedded profile is
+// converted) and, unless told otherwise, upright.
+std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg = true,
+                                      TOrientationUse orientation = TOrientationUse::kFollow);
+
+// The metadata blocks of a picture file (JPEG segments, PNG chunks; for other plug-in formats
+// the profile and orientation the plug-in reports, as an EXIF-less orientation in `orientation`).
+struct TFileMetadata {
+  TEmbeddedMetadata blocks;
+  int orientation = 1;
+};
+TFileMetadata ReadFileMetadata(const std::string& path);
+// What the file says about its showing, for `pelora-cli info` and the window's texts.
+TPictureMetadata DescribeFileMetadata(const std::string& path);
+
+// A JPEG file written from a picture loaded from `source_path`, with the source's EXIF (see
+// ExifForCopy: no thumbnail; Orientation 1 when the picture was loaded upright) and XMP put in.
+std::vector<uint8_t> WithSourceMetadata(const std::vector<uint8_t>& jpeg,
+                                        const std::string& source_path, TOrientationUse use);
+
+// A picture of 16 bits a channel (grey, RGB, RGBA) in 8, each channel at its nearest level,
+// v × 255 / 65535 rounded (Qt's own reduction adds a bias that takes some values to the level
+// above); any other picture as it is.
+QImage ToEightBits(QImage image);
+
+// Qt's image readers refuse any picture over their own allocation limit (128 MB); this gives
+// them the pixel guard's limit instead. Called before every read through them.
+void AllowImageReaderPixelLimit();
 
 // "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
 std::string PictureKind(const TGraphic& graphic, const std::string& path);

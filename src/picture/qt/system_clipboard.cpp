@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "picture/big_bitmap.h"
+#include "picture/qt/picture_route.h"
 
 namespace pelora {
 
@@ -22,7 +23,8 @@ bool TSystemClipboard::Open() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-TGlobalMemory PictureAsDib(const QImage& image) {
+TGlobalMemory PictureAsDib(const QImage& picture) {
+  const QImage image = ToEightBits(picture);
   QByteArray file;
   QBuffer buffer(&file);
   if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP") ||
@@ -39,6 +41,8 @@ TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
   if (format != CF_DIB) return {};
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasImage()) return {};
+  // The clipboard's picture is decoded by Qt's image readers, which need our limit, not theirs.
+  AllowImageReaderPixelLimit();
   return PictureAsDib(qvariant_cast<QImage>(data->imageData()));
 }
 

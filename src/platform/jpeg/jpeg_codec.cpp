@@ -2,13 +2,18 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 // After jpeglib.h, which it builds on.
 #include <jerror.h>
 
+#include "platform/bitmap/orientation.h"
+#include "platform/colour/icc.h"
 #include "platform/input_limits.h"
+#include "platform/jpeg/jpeg_markers.h"
 
 namespace pelora {
 namespace {
@@ -197,6 +202,7 @@ void OpenDecompress(DecompressSession& s, const uint8_t* data, size_t size,
   s.progress.last_percent = -1;
   cinfo->progress = &s.progress.pub;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  SaveMetadataMarkers(cinfo);
   jpeg_read_header(cinfo, TRUE);
 }
 
@@ -209,18 +215,22 @@ void InitSession(DecompressSession& s) {
 bool ConfigureDecode(DecompressSession& s, const TJPEGDecodeSettings& settings) {
   j_decompress_ptr cinfo = &s.cinfo;
   if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
-  if (cinfo->num_components != 1 && cinfo->num_components != 3) {
+  if (cinfo->num_components != 1 && cinfo->num_components != 3 && cinfo->num_components != 4) {
     ERREXIT(cinfo, JERR_CONVERSION_NOTIMPL);
   }
   cinfo->scale_num = 1;
   cinfo->scale_denom = static_cast<unsigned int>(settings.scale_denom);
   cinfo->do_block_smoothing = settings.smoothing ? TRUE : FALSE;
-  if (settings.grayscale) cinfo->out_color_space = JCS_GRAYSCALE;
-  const bool quantize = settings.eight_bit || cinfo->out_color_space == JCS_GRAYSCALE;
+  // libjpeg turns YCCK into CMYK but makes no RGB of either: the rows come out as inks and
+  // are converted as they come (see DecodeJPEG); 8 bits and grey are made afterwards.
+  const bool cmyk = cinfo->num_components == 4;
+  if (cmyk) cinfo->out_color_space = JCS_CMYK;
+  if (settings.grayscale && !cmyk) cinfo->out_color_space = JCS_GRAYSCALE;
+  const bool quantize = !cmyk && (settings.eight_bit || cinfo->out_color_space == JCS_GRAYSCALE);
   if (quantize) {
     cinfo->quantize_colors = TRUE;
     cinfo->desired_number_of_colors = 236;
-  } else {
+  } else if (!cmyk) {
     cinfo->out_color_space = JCS_EXT_BGR;
   }
   if (settings.fast) {
@@ -243,14 +253,32 @@ void StartDecompress(DecompressSession& s) {
   jpeg_start_decompress(&s.cinfo);
 }
 
-void ReadRows(DecompressSession& s, JSAMPROW* rows, const std::function<void(int)>& done = {}) {
+// Reads the rows of one output pass into `rows`: the picture's own rows, or with `band` rows a
+// band that is filled anew each time. `taken` gets the first row and the count of each call.
+void ReadRows(DecompressSession& s, JSAMPROW* rows, JDIMENSION band,
+              const std::function<void(int, int)>& taken) {
   j_decompress_ptr cinfo = &s.cinfo;
   if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
   while (cinfo->output_scanline < cinfo->output_height) {
-    jpeg_read_scanlines(cinfo, rows + cinfo->output_scanline,
-                        cinfo->output_height - cinfo->output_scanline);
-    if (done) done(static_cast<int>(cinfo->output_scanline));
+    const JDIMENSION first = cinfo->output_scanline;
+    jpeg_read_scanlines(cinfo, band != 0 ? rows : rows + first,
+                        band != 0 ? band : cinfo->output_height - first);
+    if (taken) taken(static_cast<int>(first), static_cast<int>(cinfo->output_scanline - first));
   }
+}
+
+// The embedded profile put together by libjpeg-turbo from its APP2 chunks (none when there is
+// none or its chunks do not add up).
+std::vector<uint8_t> ReadProfile(DecompressSession& s) {
+  j_decompress_ptr cinfo = &s.cinfo;
+  std::vector<uint8_t> profile;
+  JOCTET* icc = nullptr;
+  unsigned int length = 0;
+  if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
+  if (!jpeg_read_icc_profile(cinfo, &icc, &length)) return profile;
+  std::unique_ptr<JOCTET, decltype(&std::free)> owned(icc, &std::free);
+  profile.assign(icc, icc + length);
+  return profile;
 }
 
 void FinishDecompress(DecompressSession& s) {
@@ -299,6 +327,54 @@ std::vector<TRGBQuad> ColourMap(const jpeg_decompress_struct& cinfo) {
   return palette;
 }
 
+// libjpeg's colour map in sRGB when the file has a profile for its colours: a grey map through
+// a grey profile, a colour map through an RGB one.
+std::vector<TRGBQuad> ConvertedColourMap(std::vector<TRGBQuad> palette,
+                                         const std::vector<uint8_t>& profile,
+                                         const jpeg_decompress_struct& cinfo) {
+  if (profile.empty() || palette.empty()) return palette;
+  const bool grey = cinfo.out_color_components == 1;
+  const std::unique_ptr<const TSRGBConversion> conversion = TSRGBConversion::Make(
+      profile.data(), profile.size(), grey ? TColourData::kGrey : TColourData::kBGRQuad);
+  if (!conversion) return palette;
+  if (!grey) {
+    conversion->Convert(reinterpret_cast<const uint8_t*>(palette.data()),
+                        reinterpret_cast<uint8_t*>(palette.data()), palette.size());
+    return palette;
+  }
+  for (TRGBQuad& entry : palette) {
+    uint8_t level = entry.rgbRed;
+    conversion->Convert(&level, &level, 1);
+    entry = RGBQuad(level, level, level);
+  }
+  return palette;
+}
+
+// A CMYK file asked for in 8 bits or in grey: libjpeg cannot quantise inks, so the converted
+// picture is reduced here, to the grey ramp or to the default palette.
+void ReduceToEightBits(TBitmap& picture, bool grey) {
+  if (grey) {
+    std::vector<TRGBQuad> ramp;
+    for (int v = 0; v < 256; ++v) {
+      ramp.push_back(
+          RGBQuad(static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(v)));
+    }
+    TBitmap reduced(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
+    reduced.SetPalette(std::move(ramp));
+    for (int y = 0; y < picture.Height(); ++y) {
+      const uint8_t* in = picture.ScanLine(y);
+      uint8_t* out = reduced.ScanLine(y);
+      for (int x = 0; x < picture.Width(); ++x, in += 3) {
+        // libjpeg's own weights for luma.
+        out[x] = static_cast<uint8_t>((114 * in[0] + 587 * in[1] + 299 * in[2] + 500) / 1000);
+      }
+    }
+    picture = std::move(reduced);
+    return;
+  }
+  picture.SetPixelFormat(TPixelFormat::pf8bit);
+}
+
 }  // namespace
 
 std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings) {
@@ -327,7 +403,17 @@ TJPEGHeader ReadJPEGHeader(const uint8_t* data, size_t size) {
   header.height = static_cast<int>(session.cinfo.image_height);
   header.components = session.cinfo.num_components;
   header.progressive = session.cinfo.progressive_mode != 0;
+  header.orientation = MarkerOrientation(session.cinfo);
   return header;
+}
+
+TEmbeddedMetadata ReadJPEGMetadata(const uint8_t* data, size_t size) {
+  DecompressSession session;
+  InitSession(session);
+  OpenDecompress(session, data, size, nullptr);
+  TEmbeddedMetadata metadata = MarkerMetadata(session.cinfo);
+  metadata.icc = ReadProfile(session);
+  return metadata;
 }
 
 TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
@@ -340,36 +426,84 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   // The whole-picture buffers libjpeg keeps for progressive files scale with the frame size,
   // so the frame passes the pixel guard before libjpeg allocates anything for it.
   CheckPixelAllocation(cinfo.image_width, cinfo.image_height, 24);
+  const int orientation = settings.follow_orientation ? MarkerOrientation(cinfo) : 1;
+  const std::vector<uint8_t> profile = ReadProfile(session);
   const bool quantize = ConfigureDecode(session, settings);
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   const bool two_pass_final = quantize && cinfo.two_pass_quantize;
   TJPEGDecodeResult result;
   result.picture =
       TBitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
               quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  std::vector<JSAMPROW> rows(cinfo.output_height);
-  for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
-    rows[y] = result.picture.ScanLine(static_cast<int>(y));
-  }
+  const int width = result.picture.Width();
   StartDecompress(session);
+  // Adobe's CMYK files store inverted inks; the APP14 segment says the file is one of them.
+  const bool inverted = cmyk && cinfo.saw_Adobe_marker;
+  // Full-colour rows are converted as they come out, so the rows shown while decoding have
+  // their colours; palette pictures convert their colour map instead.
+  const std::unique_ptr<const TSRGBConversion> conversion =
+      quantize ? nullptr
+               : TSRGBConversion::Make(profile.data(), profile.size(),
+                                       !cmyk      ? TColourData::kBGR
+                                       : inverted ? TColourData::kCMYKInverted
+                                                  : TColourData::kCMYK);
+  std::vector<JSAMPROW> rows;
+  std::vector<uint8_t> inks;
+  JDIMENSION band = 0;
+  if (cmyk) {
+    band = 16;
+    inks.resize(static_cast<size_t>(band) * static_cast<size_t>(width) * 4);
+    for (JDIMENSION y = 0; y < band; ++y) rows.push_back(inks.data() + y * size_t{4} * width);
+  } else {
+    for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
+      rows.push_back(result.picture.ScanLine(static_cast<int>(y)));
+    }
+  }
+  const auto convert = [&](int first, int count) {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* out = result.picture.ScanLine(first + i);
+      const uint8_t* in = cmyk ? rows[static_cast<size_t>(i)] : out;
+      if (conversion) {
+        conversion->Convert(in, out, static_cast<size_t>(width));
+      } else if (cmyk) {
+        PlainCMYKToBGR(in, out, static_cast<size_t>(width), inverted);
+      }
+    }
+  };
+  const bool converts = cmyk || conversion != nullptr;
+  const auto set_colour_map = [&]() {
+    result.picture.SetPalette(ConvertedColourMap(ColourMap(cinfo), profile, cinfo));
+  };
   if (cinfo.buffered_image) {
     for (;;) {
       const bool final_pass = StartOutputPass(session, settings, two_pass_final);
-      ReadRows(session, rows.data());
-      if (quantize) result.picture.SetPalette(ColourMap(cinfo));
+      ReadRows(session, rows.data(), band, converts ? convert : std::function<void(int, int)>());
+      if (quantize) set_colour_map();
       FinishOutputPass(session);
       if (final_pass) break;
-      if (pass) pass(result.picture);
+      if (pass && orientation == 1) pass(result.picture);
+      if (pass && orientation != 1) pass(OrientBitmap(result.picture, orientation));
     }
   } else {
     // The colour map is known once the decompression has started, so rows shown while they
     // come out have their colours.
-    if (quantize) result.picture.SetPalette(ColourMap(cinfo));
-    std::function<void(int)> done;
-    if (rows_done) done = [&](int n) { rows_done(result.picture, n); };
-    ReadRows(session, rows.data(), done);
-    if (quantize) result.picture.SetPalette(ColourMap(cinfo));
+    if (quantize) set_colour_map();
+    const bool show_rows = rows_done && orientation == 1;
+    std::function<void(int, int)> taken;
+    if (converts || show_rows) {
+      taken = [&](int first, int count) {
+        if (converts) convert(first, count);
+        if (show_rows) rows_done(result.picture, first + count);
+      };
+    }
+    ReadRows(session, rows.data(), band, taken);
+    if (quantize) set_colour_map();
   }
   FinishDecompress(session);
+  if (cmyk && (settings.eight_bit || settings.grayscale)) {
+    ReduceToEightBits(result.picture, settings.grayscale);
+  }
+  result.picture = OrientBitmap(std::move(result.picture), orientation);
   result.warnings = session.err.warnings;
   result.first_warning = session.err.first_warning;
   return result;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/metadata/metadata.h"
 
 namespace pelora {
 
@@ -30,6 +31,8 @@ struct TJPEGDecodeSettings {
   bool eight_bit = false;
   bool fast = false;
   bool progressive_display = false;
+  // Turn the picture upright as its EXIF Orientation says.
+  bool follow_orientation = true;
 };
 
 struct TJPEGHeader {
@@ -37,6 +40,7 @@ struct TJPEGHeader {
   int height = 0;
   int components = 0;
   bool progressive = false;
+  int orientation = 1;  // EXIF Orientation, 1..8 (1 when there is none)
 };
 
 // Decoding progress in percent (0..100), called from inside libjpeg; it must not throw.
@@ -53,6 +57,10 @@ std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSet
 // Reads the frame header only.
 TJPEGHeader ReadJPEGHeader(const uint8_t* data, size_t size);
 
+// The file's EXIF, ICC profile and XMP and the bytes of its metadata segments (EXIF, ICC, XMP,
+// comments), from the segments before the first scan.
+TEmbeddedMetadata ReadJPEGMetadata(const uint8_t* data, size_t size);
+
 struct TJPEGDecodeResult {
   TBitmap picture;
   int warnings = 0;
@@ -60,7 +68,12 @@ struct TJPEGDecodeResult {
 };
 
 // Decodes to a 24-bit bitmap, or to an 8-bit bitmap with libjpeg's colour map when the
-// settings ask for 8 bits or the output is grayscale.
+// settings ask for 8 bits or the output is grayscale. Colours come out in sRGB: an embedded
+// profile that fits the data is converted with the perceptual intent; CMYK and YCCK files
+// (Adobe's inverted form recognised by its APP14 segment) are converted through their profile,
+// or by the plain formula without one. With `follow_orientation` the picture comes out upright;
+// the rows callback is then not called (rows from the top of the stored picture are not rows of
+// the upright one), and a pass shows the upright picture so far.
 TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
                              const TJPEGProgressFn& progress = {}, const TJPEGPassFn& pass = {},
                              const TJPEGRowsFn& rows = {});

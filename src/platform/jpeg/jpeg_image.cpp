@@ -1,5 +1,7 @@
 #include "platform/jpeg/jpeg_image.h"
 
+#include "platform/bitmap/orientation.h"
+
 namespace pelora {
 
 int ScaleDenominator(TJPEGScale scale) {
@@ -27,12 +29,20 @@ int ScaledDimension(int size, int denominator) {
 
 int TJPEGImage::Width() const {
   if (bitmap_) return bitmap_->Width();
-  return data_ ? ScaledDimension(header_.width, ScaleDenominator(scale_)) : 0;
+  return data_ ? ScaledDimension(UprightSwaps() ? header_.height : header_.width,
+                                 ScaleDenominator(scale_))
+               : 0;
 }
 
 int TJPEGImage::Height() const {
   if (bitmap_) return bitmap_->Height();
-  return data_ ? ScaledDimension(header_.height, ScaleDenominator(scale_)) : 0;
+  return data_ ? ScaledDimension(UprightSwaps() ? header_.width : header_.height,
+                                 ScaleDenominator(scale_))
+               : 0;
+}
+
+bool TJPEGImage::UprightSwaps() const {
+  return follow_orientation_ && OrientationSwapsAxes(header_.orientation);
 }
 
 bool TJPEGImage::Empty() const {
@@ -77,6 +87,7 @@ void TJPEGImage::Assign(const TJPEGImage& other) {
   header_ = other.header_;
   bitmap_ = other.bitmap_;
   warnings_ = other.warnings_;
+  follow_orientation_ = other.follow_orientation_;
 }
 
 void TJPEGImage::Compress() {
@@ -123,6 +134,12 @@ void TJPEGImage::SetPixelFormat(TJPEGPixelFormat format) {
   DropPixelsOfData();
 }
 
+void TJPEGImage::SetFollowOrientation(bool on) {
+  if (on == follow_orientation_) return;
+  follow_orientation_ = on;
+  DropPixelsOfData();
+}
+
 void TJPEGImage::SetScale(TJPEGScale scale) {
   if (scale == scale_) return;
   scale_ = scale;
@@ -137,6 +154,7 @@ TJPEGDecodeSettings TJPEGImage::DecodeSettings() const {
   s.eight_bit = pixel_format_ == TJPEGPixelFormat::jf8Bit;
   s.fast = performance_ == TJPEGPerformance::jpBestSpeed;
   s.progressive_display = progressive_display_;
+  s.follow_orientation = follow_orientation_;
   return s;
 }
 

@@ -22,7 +22,8 @@ class TJPEGImage : public TGraphic {
   TJPEGImage& operator=(const TJPEGImage&) = default;
   ~TJPEGImage() override = default;
 
-  // Size of the picture as it shows: the decoded pixels, or the frame scaled as it will decode.
+  // Size of the picture as it shows: the decoded pixels, or the frame scaled (and turned
+  // upright) as it will decode.
   int Width() const override;
   int Height() const override;
   bool Empty() const override;
@@ -35,7 +36,8 @@ class TJPEGImage : public TGraphic {
   void Assign(const TBitmap& bitmap);
   // The same, taking over the pixels of a bitmap that is not needed any more.
   void Assign(TBitmap&& bitmap);
-  // Shares the other picture's compressed data and copies its decoded pixels when it has them.
+  // Shares the other picture's compressed data and copies its decoded pixels when it has them;
+  // the data is read with the other picture's orientation setting, which its pixels follow.
   void Assign(const TJPEGImage& other);
 
   // Compresses the pixels (decoding the data first when there are none) into new data.
@@ -73,6 +75,12 @@ class TJPEGImage : public TGraphic {
   void SetPixelFormat(TJPEGPixelFormat format);
   TJPEGScale Scale() const { return scale_; }
   void SetScale(TJPEGScale scale);
+  // Whether the data decodes upright as its EXIF Orientation says (on by default); changing it
+  // discards decoded pixels like the options above.
+  bool FollowOrientation() const { return follow_orientation_; }
+  void SetFollowOrientation(bool on);
+  // The EXIF Orientation of the data (1 without data or without one).
+  int Orientation() const { return data_ ? header_.orientation : 1; }
 
   TJPEGDecodeSettings DecodeSettings() const;
   TJPEGCompressSettings CompressSettings() const;
@@ -85,6 +93,7 @@ class TJPEGImage : public TGraphic {
 
  private:
   void DropPixelsOfData();
+  bool UprightSwaps() const;
 
   uint8_t quality_ = 90;
   bool grayscale_ = false;
@@ -95,6 +104,7 @@ class TJPEGImage : public TGraphic {
   bool optimize_coding_ = false;
   TJPEGPixelFormat pixel_format_ = TJPEGPixelFormat::jf24Bit;
   TJPEGScale scale_ = TJPEGScale::jsFullSize;
+  bool follow_orientation_ = true;
 
   std::shared_ptr<const std::vector<uint8_t>> data_;
   TJPEGHeader header_;
