@@ -8,6 +8,7 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "picture/metadata_text.h"
+#include "picture/qt/picture_route.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
