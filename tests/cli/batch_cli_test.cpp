@@ -69,14 +69,7 @@ class BatchCommand : public ::testing::Test {
     return last_.code;
   }
   // The summary's "key: value" lines (the last value of each key).
-  std::map<std::string, std::string> Facts() const {
-    std::map<std::string, std::string> facts;
-    for (const std::string& line : last_.OutLines()) {
-      const size_t colon = line.find(": ");
-      if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return facts;
-  }
+  std::map<std::string, std::string> Facts() const { return last_.Facts(); }
   size_t Count(const std::string& key) const {
     size_t n = 0;
     for (const std::string& line : last_.OutLines()) n += line.rfind(key + ": ", 0) == 0 ? 1 : 0;

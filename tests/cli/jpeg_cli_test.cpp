@@ -27,14 +27,7 @@ class JpegCommand : public ::testing::Test {
     return last_.code;
   }
   // The "name: value" lines of the last run's output.
-  std::map<std::string, std::string> Facts() const {
-    std::map<std::string, std::string> facts;
-    for (const std::string& line : last_.OutLines()) {
-      const size_t colon = line.find(": ");
-      if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return facts;
-  }
+  std::map<std::string, std::string> Facts() const { return last_.Facts(); }
   // No temporary JPEG file of the command is left (Qt may keep its own runtime folder there).
   bool TemporaryFolderEmpty() const {
     for (const auto& entry : std::filesystem::directory_iterator(tmp_.Path())) {

@@ -33,12 +33,7 @@ class PictureCli : public ::testing::Test {
     return testing::RunProgram(PELORA_CLI, args, dir_.Path());
   }
   static std::map<std::string, std::string> Facts(const testing::CommandRun& run) {
-    std::map<std::string, std::string> facts;
-    for (const std::string& line : run.OutLines()) {
-      const size_t colon = line.find(": ");
-      if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    return facts;
+    return run.Facts();
   }
   std::string F(const std::string& name) const { return dir_.File(name); }
   // Runs a reference tool; the test cannot go on without its output.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +55,16 @@ struct CommandRun {
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+
+  // The output's "key: value" facts (the last value of each key).
+  std::map<std::string, std::string> Facts() const {
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : OutLines()) {
+      const size_t colon = line.find(": ");
+      if (colon != std::string::npos) facts[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return facts;
   }
 };
 
