@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/jpeg/jpeg_metadata.h"
 #include "platform/metadata/exif.h"
 
 namespace pelora {
@@ -10,8 +11,6 @@ namespace {
 
 constexpr int kApp1 = JPEG_APP0 + 1;
 constexpr int kApp2 = JPEG_APP0 + 2;
-constexpr std::string_view kExifMark("Exif\0\0", 6);
-constexpr std::string_view kXmpMark("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr std::string_view kExtendedXmpMark("http://ns.adobe.com/xmp/extension/\0", 35);
 constexpr std::string_view kIccMark("ICC_PROFILE\0", 12);
 // Marker and length before each segment's data.

@@ -5,8 +5,6 @@
 namespace pelora {
 namespace {
 
-constexpr std::string_view kExifMark("Exif\0\0", 6);
-constexpr std::string_view kXmpMark("http://ns.adobe.com/xap/1.0/\0", 29);
 constexpr size_t kMaxSegmentData = 0xFFFF - 2;
 
 void AppendApp1(std::vector<uint8_t>& out, std::string_view mark,
