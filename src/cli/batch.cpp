@@ -110,10 +110,12 @@ BatchOptions ParseOptions(const Args& args) {
       rule(TQualityRule::Kind::kTargetButteraugli);
       o.settings.rule.figure = ParseFigure(a, r.Value(), 0.0, 1000.0);
     } else if (a == "--codec") {
-      const std::string& codec = r.Value();
-      if (codec != "jpeg") {
-        throw UsageError{"--codec takes jpeg; \"" + codec + "\" is not built into this version"};
-      }
+      const std::string& name = r.Value();
+      const std::optional<TCodec> codec = CodecByName(name);
+      if (!codec) throw UsageError{"--codec takes jpeg, webp, avif or jxl, not \"" + name + "\""};
+      o.settings.codec = *codec;
+    } else if (a == "--keep-metadata") {
+      throw UsageError{"--keep-metadata is not built into this version yet"};
     } else if (a == "--jobs") {
       o.settings.jobs = ParseWhole(a, r.Value(), 1, kMaxJobs);
     } else if (a == "--shard") {
@@ -267,7 +269,8 @@ void WriteReport(const std::string& path, const TBatchPlan& plan,
 int RunBatch(const Args& args) {
   BatchOptions o = ParseOptions(args);
   PrepareOutDir(o);
-  const TBatchPlan plan = PlanBatch(o.inputs, o.out_dir, ".jpg", o.shard, IsBatchPicture);
+  const TBatchPlan plan = PlanBatch(o.inputs, o.out_dir, CodecInfo(o.settings.codec).extension,
+                                    o.shard, IsBatchPicture);
   for (const TBatchItem& item : plan.items) {
     // Metafile text needs the GUI application, made here before any job starts.
     const int index = PictureExtensionIndex(item.source);

@@ -100,7 +100,7 @@ int RunJpeg(const Args& args) {
   TQualityRule rule;
   if (o.target_size) rule = {TQualityRule::Kind::kTargetSize, *o.target_size, 0.0};
   // The figures come before any output file, so that a failure leaves none.
-  const TRecompressed done = RecompressJpeg(j, rule, o.metrics, o.butteraugli);
+  const TRecompressed done = Recompress(j, TCodec::kJpeg, rule, o.metrics, o.butteraugli);
   const TPreviewFigures& figures = done.figures;
   const TRenditionMetrics& m = done.metrics;
   std::vector<uint8_t> written = done.file;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
-#include "platform/jpeg/jpeg_codec.h"
+#include "platform/bitmap/bitmap.h"
 
 namespace pelora {
 
@@ -19,18 +20,21 @@ struct TSeenQualityTarget {
 };
 
 struct TSeenQuality {
-  // The lowest quality 1..100 whose rendition reaches the target; nothing when even quality 100
-  // does not.
+  // The lowest quality whose rendition reaches the target; nothing when even the highest does
+  // not.
   std::optional<int> quality;
-  double figure = 0.0;  // the measure at that quality (at quality 100 when none reaches it)
-  int encodes = 0;      // compressions (each with its decoding and measuring) the search took
+  double figure = 0.0;  // the measure at that quality (at the highest when none reaches it)
+  int encodes = 0;      // renditions (each coded, decoded and measured) the search took
 };
 
-// Finds the quality for a seen-quality target by halving the range 1..100, as the byte budget
-// search does: each trial compresses the picture with `settings` at a quality, decodes the bytes
-// as `decode` says and measures the rendition against the picture. A picture smaller than the
-// similarity window has no SSIM and reaches no SSIM target.
-TSeenQuality FindSeenQuality(const TBitmap& picture, TJPEGCompressSettings settings,
-                             const TJPEGDecodeSettings& decode, const TSeenQualityTarget& target);
+// The rendition of the picture at a quality: coded and decoded again.
+using TRenditionAt = std::function<TBitmap(int quality)>;
+
+// Finds the quality of lowest..highest for a seen-quality target by halving the range, as the
+// byte budget search does: each trial makes the rendition at a quality and measures it against
+// the picture. A picture smaller than the similarity window has no SSIM and reaches no SSIM
+// target.
+TSeenQuality FindSeenQuality(const TBitmap& picture, const TSeenQualityTarget& target, int lowest,
+                             int highest, const TRenditionAt& rendition_at);
 
 }  // namespace pelora

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/codec_test_util.h"
 #include "../platform/jpeg_test_util.h"
 #include "imaging/metrics.h"
+#include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_codec.h"
 
 namespace pelora {
@@ -274,14 +276,63 @@ TEST_F(BatchCommand, DoubleDashEndsOptionsAndATerminalGetsAProgressLine) {
   EXPECT_NE(screen.find("done: 1"), std::string::npos);
 }
 
+// The other codecs: outputs take the codec's extension and are its files, which its reference
+// decoder (dwebp, avifdec, djxl) reads; a seen-quality target is met by what that decoder shows,
+// and the codec's quality one lower misses it; a byte budget holds.
+TEST_F(BatchCommand, OtherCodecsWriteTheirOwnFiles) {
+  Picture("a.ppm", 64, 48);
+  Picture("sub/b.bmp", 40, 40);
+  const TBitmap a_pixels = testing::ReadPNM(In("a.ppm").string());
+  const struct {
+    const char* codec;
+    const char* rule;
+    double ssim;    // the target, or 0
+    size_t budget;  // the byte budget, or 0
+  } cases[] = {{"webp", "--target-ssim 0.95", 0.95, 0},
+               {"avif", "--target-ssim 0.95", 0.95, 0},
+               {"avif", "--target-size 2000", 0, 2000},
+               {"jxl", "--target-ssim 0.95", 0.95, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " " + c.rule);
+    const std::string folder = Out(std::string(c.codec) + std::to_string(c.budget)).string();
+    ASSERT_EQ(Batch(Q(In()) + " -o " + ShellQuoted(folder) + " --codec " + c.codec + " " + c.rule),
+              0)
+        << last_.err;
+    const TCodec codec = *CodecByName(c.codec);
+    const std::string extension(CodecInfo(codec).extension);
+    const auto files = FilesBelow(folder);
+    ASSERT_EQ(Names(files), (std::set<std::string>{std::string("a") + extension,
+                                                   std::string("sub/b") + extension}));
+    const std::string a = folder + "/a" + extension;
+    const TBitmap shown = testing::ReferenceRendition(dir_, codec, a);
+    ASSERT_EQ(shown.Width(), 64);
+    ASSERT_EQ(shown.Height(), 48);
+    if (c.budget != 0) {
+      for (const auto& [name, bytes] : files) EXPECT_LE(bytes.size(), c.budget) << name;
+      continue;
+    }
+    EXPECT_GE(StructuralSimilarity(a_pixels, shown).value(), c.ssim);
+    int quality = -1;
+    std::string file;
+    for (const std::string& line : last_.OutLines()) {
+      if (line.rfind("file: ", 0) == 0) file = fs::path(line.substr(6)).filename().string();
+      if (line.rfind("quality: ", 0) == 0 && file == "a.ppm") quality = std::stoi(line.substr(9));
+    }
+    ASSERT_GT(quality, CodecInfo(codec).lowest_quality);
+    dir_.Write("lower" + extension, EncodePicture(codec, a_pixels, quality - 1));
+    const TBitmap lower = testing::ReferenceRendition(dir_, codec, dir_.File("lower" + extension));
+    EXPECT_LT(StructuralSimilarity(a_pixels, lower).value(), c.ssim);
+  }
+}
+
 TEST_F(BatchCommand, RefusesBadUse) {
   Picture("a.bmp", 8, 8);
   const std::string base = Q(In()) + " -o " + Q(Out());
   for (const std::string& args :
        {Q(In()), "-o " + Q(Out()), base + " --quality 50 --target-size 1000",
-        base + " --target-ssim 1.5", base + " --target-ssim x", base + " --codec webp",
-        base + " --jobs 0", base + " --shard 3/2", base + " --shard 1", base + " --bogus",
-        Q(In()) + " -o " + Q(In())}) {
+        base + " --target-ssim 1.5", base + " --target-ssim x", base + " --codec png",
+        base + " --keep-metadata", base + " --jobs 0", base + " --shard 3/2", base + " --shard 1",
+        base + " --bogus", Q(In()) + " -o " + Q(In())}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Batch(args), 2);
     EXPECT_NE(last_.err.find("usage error"), std::string::npos);

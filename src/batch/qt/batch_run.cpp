@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 
 // libjxl's butteraugli keeps some thirty planes of floats of the picture at once.
 constexpr uint64_t kButteraugliBytesPerPixel = 120;
+// What the coders of AVIF (libaom) and JPEG XL (libjxl) keep besides the pictures, a pixel.
+constexpr uint64_t kHeavyCoderBytesPerPixel = 40;
 // Reckoned for a picture whose header tells no size (a metafile): its file this many times.
 constexpr uint64_t kUnknownSizeFactor = 16;
 
@@ -125,7 +127,8 @@ class BatchRunner {
       }
     }
     const TMemoryAdmission admission(
-        gate_, EstimateJobMemory(item.source, source.st_size, settings_.rule.kind));
+        gate_,
+        EstimateJobMemory(item.source, source.st_size, settings_.codec, settings_.rule.kind));
     std::unique_ptr<TGraphic> picture = LoadPicture(item.source);
     outcome.kind = PictureKind(*picture, item.source);
     TJPEGImage j;
@@ -133,10 +136,10 @@ class BatchRunner {
     options.quality = settings_.quality;
     TakePreviewSource(j, *picture, options, TSourceHandover::kMove);
     picture.reset();
-    const TRecompressed done = RecompressJpeg(j, settings_.rule, true, false);
+    const TRecompressed done = Recompress(j, settings_.codec, settings_.rule, true, false);
     outcome.width = done.figures.width;
     outcome.height = done.figures.height;
-    outcome.quality = j.CompressionQuality();
+    outcome.quality = done.quality;
     outcome.metrics = done.metrics;
     MakeOutputFolders(plan_.out_dir, item.relative);
     WriteFileAtomically(item.output, done.file.data(), done.file.size());
@@ -171,7 +174,8 @@ bool IsBatchPicture(std::string_view name) {
   return plug_in_extensions.count(LowerExtension(name)) != 0;
 }
 
-uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TQualityRule::Kind rule) {
+uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TCodec codec,
+                           TQualityRule::Kind rule) {
   const QSize size = QImageReader(QString::fromStdString(path)).size();
   const uint64_t file = static_cast<uint64_t>(std::max<int64_t>(file_bytes, 0));
   if (!size.isValid()) return file * kUnknownSizeFactor;
@@ -179,6 +183,7 @@ uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TQuality
       static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
   uint64_t bytes = 3 * 3 * pixels + file;
   if (rule == TQualityRule::Kind::kTargetButteraugli) bytes += kButteraugliBytesPerPixel * pixels;
+  if (codec == TCodec::kAvif || codec == TCodec::kJxl) bytes += kHeavyCoderBytesPerPixel * pixels;
   return bytes;
 }
 

@@ -21,6 +21,7 @@ namespace pelora {
 bool IsBatchPicture(std::string_view name);
 
 struct TBatchSettings {
+  TCodec codec = TCodec::kJpeg;
   TQualityRule rule;
   uint8_t quality = 64;  // with a rule of kind kQuality
   int jobs = 1;
@@ -57,7 +58,8 @@ std::vector<TBatchOutcome> RunBatch(const TBatchPlan& plan, const TBatchSettings
 
 // The memory one picture's job is reckoned to take at most: three pictures of 24 bits (the
 // source, the picture compressed, the rendition) and the file, more for the butteraugli
-// distance. The picture's size is read from its header.
-uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TQualityRule::Kind rule);
+// distance and for the coders of AVIF and JPEG XL. The picture's size is read from its header.
+uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TCodec codec,
+                           TQualityRule::Kind rule);
 
 }  // namespace pelora

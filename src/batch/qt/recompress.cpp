@@ -1,5 +1,6 @@
 #include "batch/qt/recompress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,52 +12,87 @@
 namespace pelora {
 namespace {
 
-std::string Decimal(double value, int decimals) {
+std::string Decimal(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::snprintf(text, sizeof text, "%.6f", value);
   return text;
 }
 
-// The quality the rule chooses for the picture J compresses.
-int ChooseQuality(const TJPEGImage& j, const TBitmap& pixels, const TQualityRule& rule) {
+// The quality the rule chooses for the pixels J compresses.
+int ChooseQuality(const TJPEGImage& j, TCodec codec, const TBitmap& pixels,
+                  const TQualityRule& rule) {
+  const TCodecInfo& info = CodecInfo(codec);
+  const bool jpeg = codec == TCodec::kJpeg;
   if (rule.kind == TQualityRule::Kind::kTargetSize) {
-    return FoundQuality(FindTargetQuality(pixels, j.CompressSettings(), rule.bytes), 1, rule.bytes);
+    if (jpeg) {
+      return FoundQuality(FindTargetQuality(pixels, j.CompressSettings(), rule.bytes),
+                          info.lowest_quality, rule.bytes);
+    }
+    return FoundQuality(FindCodecQuality(codec, pixels, rule.bytes), info.lowest_quality,
+                        rule.bytes, std::string(info.name) + ": ");
   }
   const bool ssim = rule.kind == TQualityRule::Kind::kTargetSsim;
   const TSeenQualityTarget target{
       ssim ? TSeenQualityTarget::Measure::kSsim : TSeenQualityTarget::Measure::kButteraugli,
       rule.figure};
+  TJPEGCompressSettings settings = j.CompressSettings();
   TJPEGDecodeSettings decode = j.DecodeSettings();
   decode.scale_denom = 1;  // the round trip reads its file back at full scale
-  const TSeenQuality seen = FindSeenQuality(pixels, j.CompressSettings(), decode, target);
+  const TSeenQuality seen =
+      FindSeenQuality(pixels, target, info.lowest_quality, 100, [&](int quality) {
+        if (!jpeg) {
+          const std::vector<uint8_t> bytes = EncodePicture(codec, pixels, quality);
+          return DecodePicture(codec, bytes.data(), bytes.size());
+        }
+        settings.quality = static_cast<uint8_t>(quality);
+        const std::vector<uint8_t> bytes = CompressJPEG(pixels, settings);
+        return DecodeJPEG(bytes.data(), bytes.size(), decode).picture;
+      });
   if (!seen.quality) {
-    const std::string name = ssim ? "SSIM" : "butteraugli distance";
-    throw std::runtime_error("no quality 1..100 gives an " + name + " of " +
-                             (ssim ? "at least " : "at most ") + Decimal(rule.figure, 6) +
-                             " (quality 100 gives " + Decimal(seen.figure, 6) + ")");
+    throw std::runtime_error(
+        std::string(jpeg ? "" : std::string(info.name) + ": ") + "no quality " +
+        std::to_string(info.lowest_quality) + "..100 gives " +
+        (ssim ? "an SSIM of at least " : "a butteraugli distance of at most ") +
+        Decimal(rule.figure) + " (quality 100 gives " + Decimal(seen.figure) + ")");
   }
   return *seen.quality;
 }
 
-}  // namespace
-
-TRecompressed RecompressJpeg(TJPEGImage& j, const TQualityRule& rule, bool metrics,
-                             bool butteraugli) {
-  // The picture that goes into the compressor is kept for the figures: the round trip replaces
-  // J's pixels with the rendition.
-  j.DIBNeeded();
-  const std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+TRecompressed RecompressJpeg(TJPEGImage& j, const TBitmap& compressed, const TQualityRule& rule,
+                             bool metrics, bool butteraugli) {
   const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
   if (rule.kind != TQualityRule::Kind::kQuality) {
-    j.SetCompressionQuality(static_cast<uint8_t>(ChooseQuality(j, *compressed, rule)));
+    j.SetCompressionQuality(
+        static_cast<uint8_t>(ChooseQuality(j, TCodec::kJpeg, compressed, rule)));
   }
   TTemporaryJpeg temporary;
   TRecompressed out;
   out.figures = RunPreviewRoundTrip(j, temporary);
   const std::optional<std::string> file = temporary.Existing();
   if (out.figures.size < 0 || !file) throw EStreamError("The temporary JPEG file cannot be found");
-  if (metrics) out.metrics = MeasureRendition(*compressed, j.Bitmap(), full_scale, butteraugli);
+  if (metrics) out.metrics = MeasureRendition(compressed, j.Bitmap(), full_scale, butteraugli);
   out.file = ReadWholeFile(*file);
+  out.quality = j.CompressionQuality();
+  return out;
+}
+
+}  // namespace
+
+TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, bool metrics,
+                         bool butteraugli) {
+  // The picture that goes into the compressor is kept for the figures: the JPEG round trip
+  // replaces J's pixels with the rendition.
+  j.DIBNeeded();
+  const std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+  if (codec == TCodec::kJpeg) return RecompressJpeg(j, *compressed, rule, metrics, butteraugli);
+  TRecompressed out;
+  out.quality = rule.kind == TQualityRule::Kind::kQuality
+                    ? std::min<int>(j.CompressionQuality(), 100)
+                    : ChooseQuality(j, codec, *compressed, rule);
+  TCodecRoundTrip trip = CodecRoundTrip(codec, *compressed, out.quality);
+  out.figures = {trip.file_size, trip.rendition.Width(), trip.rendition.Height()};
+  if (metrics) out.metrics = MeasureRendition(*compressed, trip.rendition, true, butteraugli);
+  out.file = std::move(trip.file);
   return out;
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 
-// One picture through the program's JPEG round trip at a quality chosen by a rule: a number, a
-// byte budget or a seen-quality target. `pelora-cli jpeg` runs it for one file and the batch for
-// each of many, so both write the very file the program measures.
+// One picture through a codec's round trip at a quality chosen by a rule: a number, a byte
+// budget or a seen-quality target. `pelora-cli jpeg` runs it for one file and the batch for each
+// of many, so both write the very file the program measures.
 
 #include <cstdint>
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
 #include "picture/qt/preview.h"
+#include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_image.h"
 
 namespace pelora {
 
 struct TQualityRule {
   enum class Kind {
-    kQuality,            // J's own quality
+    kQuality,            // J's own quality (held to 100 for the other codecs)
     kTargetSize,         // the highest quality whose file is at most `bytes`
     kTargetSsim,         // the lowest quality whose rendition has at least SSIM `figure`
     kTargetButteraugli,  // the lowest quality whose rendition is at most `figure` away
@@ -26,17 +27,19 @@ struct TQualityRule {
 };
 
 struct TRecompressed {
-  std::vector<uint8_t> file;  // the bytes of the JPEG file the round trip wrote and read back
+  std::vector<uint8_t> file;  // the bytes of the file the round trip wrote and read back
   TPreviewFigures figures;
+  int quality = 0;            // the quality the file was coded at
   TRenditionMetrics metrics;  // empty unless asked for
 };
 
-// J has taken its source (TakePreviewSource). The rule sets J's quality, then the round trip
-// runs through the temporary file, whose bytes come back and which is gone afterwards. With
-// `metrics` the rendition is measured against the picture that went into the compressor (with
-// `butteraugli` also by that distance). Raises std::runtime_error when no quality 1..100 meets
-// the rule, and what the round trip raises.
-TRecompressed RecompressJpeg(TJPEGImage& j, const TQualityRule& rule, bool metrics,
-                             bool butteraugli);
+// J has taken its source (TakePreviewSource). The rule chooses the quality; then the picture J
+// compresses goes through the codec's round trip: for JPEG the preview's own (J's settings, J
+// then holds the rendition), for the others the comparison's (CodecRoundTrip). The temporary
+// file is gone afterwards. With `metrics` the rendition is measured against the picture that was
+// coded (with `butteraugli` also by that distance). Raises std::runtime_error when no quality
+// meets the rule, and what the round trip raises.
+TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, bool metrics,
+                         bool butteraugli);
 
 }  // namespace pelora
