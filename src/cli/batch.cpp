@@ -115,7 +115,7 @@ BatchOptions ParseOptions(const Args& args) {
       if (!codec) throw UsageError{"--codec takes jpeg, webp, avif or jxl, not \"" + name + "\""};
       o.settings.codec = *codec;
     } else if (a == "--keep-metadata") {
-      throw UsageError{"--keep-metadata is not built into this version yet"};
+      o.settings.keep_metadata = true;
     } else if (a == "--jobs") {
       o.settings.jobs = ParseWhole(a, r.Value(), 1, kMaxJobs);
     } else if (a == "--shard") {
@@ -130,6 +130,10 @@ BatchOptions ParseOptions(const Args& args) {
   }
   if (o.inputs.empty()) throw UsageError{"IN is missing"};
   if (o.out_dir.empty()) throw UsageError{"-o OUT_DIR is missing"};
+  // Only the JPEG writer puts metadata into a file yet; the others would silently drop it.
+  if (o.settings.keep_metadata && o.settings.codec != TCodec::kJpeg) {
+    throw UsageError{"--keep-metadata goes with --codec jpeg only"};
+  }
   return o;
 }
 

@@ -86,8 +86,8 @@ constexpr Command kCommands[] = {
      pelora::cli::RunCompare},
     {"batch",
      "batch IN... -o OUT_DIR [--quality Q | --target-size BYTES | --target-ssim S |\n"
-     "       --target-butteraugli D] [--codec jpeg|webp|avif|jxl] [--jobs N]\n"
-     "       [--shard K/M] [--report FILE.csv] [--force] [--] [IN...]",
+     "       --target-butteraugli D] [--codec jpeg|webp|avif|jxl] [--keep-metadata]\n"
+     "       [--jobs N] [--shard K/M] [--report FILE.csv] [--force] [--] [IN...]",
      pelora::cli::RunBatch},
 };
 

@@ -325,14 +325,54 @@ TEST_F(BatchCommand, OtherCodecsWriteTheirOwnFiles) {
   }
 }
 
+// A phone's portrait photo (stored sideways, EXIF Orientation 6): the output is upright, and
+// with --keep-metadata holds the camera's tags with Orientation 1 and no thumbnail; without it,
+// no metadata at all.
+TEST_F(BatchCommand, PortraitPhotoComesUprightAndKeepsItsTagsOnlyWhenAsked) {
+  testing::WritePPM(testing::TestPicture(40, 30), dir_.File("p.ppm"));
+  const std::string plain = ShellQuoted(dir_.File("plain.jpg"));
+  testing::RunTool("cjpeg -outfile " + plain + " " + ShellQuoted(dir_.File("p.ppm")));
+  fs::create_directories(In("phone"));
+  testing::RunTool(
+      "exiftool -q -n -Make=Pelora -Model=TestCam '-DateTimeOriginal=2024:05:06 07:08:09' "
+      "-Orientation=6 '-ThumbnailImage<=" +
+      dir_.File("plain.jpg") + "' -o " + Q(In("phone/portrait.jpg")) + " " + plain);
+  const std::string tags =
+      "exiftool -S -n -Make -Model -DateTimeOriginal -Orientation -ThumbnailLength ";
+  ASSERT_NE(testing::CommandOutput(tags + Q(In("phone/portrait.jpg"))).find("Thumbnail"),
+            std::string::npos);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    const fs::path out = Out(keep ? "kept" : "bare");
+    ASSERT_EQ(Batch(Q(In()) + " -o " + Q(out) + (keep ? " --keep-metadata" : "")), 0) << last_.err;
+    const std::string written = (out / "phone/portrait.jpg").string();
+    const TBitmap shown = testing::DjpegPixels(dir_, written, "");
+    EXPECT_EQ(shown.Width(), 30);
+    EXPECT_EQ(shown.Height(), 40);
+    const std::string found = testing::CommandOutput(tags + ShellQuoted(written));
+    if (!keep) {
+      EXPECT_EQ(testing::CommandOutput("exiftool -s -EXIF:all -XMP:all " + ShellQuoted(written)),
+                "");
+      continue;
+    }
+    EXPECT_NE(found.find("Make: Pelora"), std::string::npos) << found;
+    EXPECT_NE(found.find("Model: TestCam"), std::string::npos) << found;
+    EXPECT_NE(found.find("DateTimeOriginal: 2024:05:06 07:08:09"), std::string::npos) << found;
+    EXPECT_NE(found.find("Orientation: 1"), std::string::npos) << found;
+    EXPECT_EQ(found.find("Thumbnail"), std::string::npos) << found;
+    // The report counts the bytes written, metadata included.
+    EXPECT_EQ(Facts()["after"], std::to_string(fs::file_size(written)));
+  }
+}
+
 TEST_F(BatchCommand, RefusesBadUse) {
   Picture("a.bmp", 8, 8);
   const std::string base = Q(In()) + " -o " + Q(Out());
   for (const std::string& args :
        {Q(In()), "-o " + Q(Out()), base + " --quality 50 --target-size 1000",
         base + " --target-ssim 1.5", base + " --target-ssim x", base + " --codec png",
-        base + " --keep-metadata", base + " --jobs 0", base + " --shard 3/2", base + " --shard 1",
-        base + " --bogus", Q(In()) + " -o " + Q(In())}) {
+        base + " --codec webp --keep-metadata", base + " --jobs 0", base + " --shard 3/2",
+        base + " --shard 1", base + " --bogus", Q(In()) + " -o " + Q(In())}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Batch(args), 2);
     EXPECT_NE(last_.err.find("usage error"), std::string::npos);

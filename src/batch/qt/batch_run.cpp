@@ -141,9 +141,14 @@ class BatchRunner {
     outcome.height = done.figures.height;
     outcome.quality = done.quality;
     outcome.metrics = done.metrics;
+    // The pictures were loaded upright, so a kept Orientation says 1.
+    const std::vector<uint8_t> file =
+        settings_.keep_metadata
+            ? WithSourceMetadata(done.file, item.source, TOrientationUse::kFollow)
+            : done.file;
     MakeOutputFolders(plan_.out_dir, item.relative);
-    WriteFileAtomically(item.output, done.file.data(), done.file.size());
-    outcome.after = static_cast<int64_t>(done.file.size());
+    WriteFileAtomically(item.output, file.data(), file.size());
+    outcome.after = static_cast<int64_t>(file.size());
     outcome.status = TBatchOutcome::Status::kDone;
     outcome.error.clear();
   }

@@ -26,6 +26,8 @@ struct TBatchSettings {
   uint8_t quality = 64;  // with a rule of kind kQuality
   int jobs = 1;
   bool force = false;  // also redo pictures whose output is newer than their source
+  // Copy the source's EXIF (Orientation 1, no thumbnail) and XMP into each output (JPEG only).
+  bool keep_metadata = false;
 };
 
 struct TBatchOutcome {
@@ -36,7 +38,8 @@ struct TBatchOutcome {
   int height = 0;
   std::optional<int> quality;
   int64_t before = 0;  // bytes of the source
-  int64_t after = 0;   // bytes of the output (also of one kept from before)
+  int64_t after = 0;   // bytes of the output file, kept metadata included (also of one kept
+                       // from before)
   TRenditionMetrics metrics;
   double seconds = 0.0;
   std::string error;
