@@ -63,8 +63,12 @@ std::optional<TBitmap> RotateBitmapByAngle(const TBitmap& bitmap, double degrees
   const double t = std::fabs(radians);
   const int w = bitmap.Width();
   const int h = bitmap.Height();
-  const double new_w = std::sin(t) * h + std::cos(t) * w + 0.5;
-  const double new_h = std::sin(t) * w + std::cos(t) * h + 0.5;
+  // The rotated rectangle's extent: past a quarter turn the cosine, past a half turn the sine is
+  // negative, and only their sizes count.
+  const double s = std::fabs(std::sin(t));
+  const double c = std::fabs(std::cos(t));
+  const double new_w = s * h + c * w + 0.5;
+  const double new_h = s * w + c * h + 0.5;
   // A turn of any angle never needs more than the diagonal; beyond int the size is nonsense.
   if (!(new_w < 2147483647.0 && new_h < 2147483647.0)) return std::nullopt;
   const int w2 = static_cast<int>(new_w);

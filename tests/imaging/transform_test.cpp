@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
 #include "imaging/affine.h"
 #include "imaging/fisheye.h"
 #include "imaging/mirror.h"
@@ -130,6 +134,47 @@ TEST(RotateByAngleTest, PositiveTurnsClockwise) {
   };
   EXPECT_GE(column_of(*cw), 4);
   EXPECT_LE(column_of(*ccw), -4);
+}
+
+// Any typed angle turns the whole picture: the new size is the turned rectangle's extent, and
+// each corner of the source lands where the turn (clockwise for positive angles) carries it.
+TEST(RotateByAngleTest, EveryAngleHoldsTheWholeTurnedPicture) {
+  const TBitmap src = Gradient(40, 26);
+  struct Case {
+    double degrees;
+    int w, h;
+  };
+  for (const Case c : {Case{0, 40, 26}, Case{2, 41, 27}, Case{45, 47, 47}, Case{90, 26, 40},
+                       Case{120, 43, 48}, Case{180, 40, 26}, Case{200, 46, 38}, Case{270, 26, 40},
+                       Case{-100, 33, 44}, Case{450, 26, 40}}) {
+    const auto out = RotateBitmapByAngle(src, c.degrees);
+    ASSERT_TRUE(out) << c.degrees;
+    EXPECT_EQ(out->Width(), c.w) << c.degrees;
+    EXPECT_EQ(out->Height(), c.h) << c.degrees;
+    const double a = c.degrees * std::numbers::pi / 180.0;
+    for (const auto& [x, y] : {std::pair{2, 2}, {37, 2}, {2, 23}, {37, 23}}) {
+      const double u = x - src.Width() / 2;
+      const double v = y - src.Height() / 2;
+      const int tx = static_cast<int>(std::lround(std::cos(a) * u - std::sin(a) * v)) + c.w / 2;
+      const int ty = static_cast<int>(std::lround(std::sin(a) * u + std::cos(a) * v)) + c.h / 2;
+      ASSERT_TRUE(tx >= 0 && tx < c.w && ty >= 0 && ty < c.h) << c.degrees << " " << x << "," << y;
+      // Blue and green tell the source pixel; nearest sampling may take a neighbour.
+      const TRGBQuad got = out->PixelColor(tx, ty);
+      EXPECT_LE(std::abs(got.rgbBlue - x), 1) << c.degrees << " " << x << "," << y;
+      EXPECT_LE(std::abs(got.rgbGreen - y), 1) << c.degrees << " " << x << "," << y;
+    }
+  }
+}
+
+TEST(RotateByAngleTest, HalfTurnIsThePointMirror) {
+  const TBitmap src = Gradient(40, 26);
+  const auto out = RotateBitmapByAngle(src, 180);
+  ASSERT_TRUE(out);
+  // The centres are whole pixels (width / 2), so the turned picture sits one pixel down and
+  // right, as at a quarter turn; the first row and column are the black background.
+  for (int y = 1; y < 26; ++y)
+    for (int x = 1; x < 40; ++x) ASSERT_EQ(out->PixelColor(x, y), src.PixelColor(40 - x, 26 - y));
+  EXPECT_EQ(out->PixelColor(0, 5), TRGBQuad{});
 }
 
 TEST(AngleTextTest, LeadingNumberOrZero) {
