@@ -47,7 +47,9 @@ QSize TMenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
                                       const QSize& size, const QWidget* widget) const {
   if (type == CT_MenuBarItem) {
     if (const QAction* action = OwnerDrawnItem(option, widget, false)) {
-      return drawer_.MeasureItem(action->text());
+      // Like the desktop's menu bar, give the item room beyond what it measures: the caption
+      // box's insets, so the caption is never cut.
+      return drawer_.MeasureItem(action->text()) + QSize(drawer_.BarItemRoom(), 0);
     }
   }
   return QProxyStyle::sizeFromContents(type, option, size, widget);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QFontInfo>
+#include <QImage>
 #include <QMenuBar>
+#include <QPainter>
 
 #include "app/hint.h"
 #include "mainwin_test_util.h"
@@ -106,6 +110,73 @@ TEST(MainWinMenus, TopLevelOrderAndSeparators) {
   EXPECT_EQ(file, expected);
   EXPECT_FALSE(w->FileReopen1->isEnabled());
   EXPECT_EQ(w->FileReopen1->parent(), w->FileReopen->menu());
+}
+
+// The columns of `area` in `image` that hold ink of a caption (darker than mid-grey), first to
+// last; 0 when there is none.
+int InkWidth(const QImage& image, const QRect& area) {
+  int first = -1;
+  int last = -1;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      if (qGray(image.pixel(x, y)) < 128) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// The white face inside an owner-drawn item's frame: where the window colour is.
+QRect Face(const QImage& image, const QRect& item) {
+  QRect face;
+  for (int y = item.top(); y <= item.bottom(); ++y) {
+    for (int x = item.left(); x <= item.right(); ++x) {
+      if (image.pixel(x, y) == qRgb(255, 255, 255)) face |= QRect(x, y, 1, 1);
+    }
+  }
+  return face;
+}
+
+// Every caption on the menu bar is drawn whole: the ink it leaves in its item is as wide as the
+// caption drawn freely in the same font. The owner-drawn file-name item once lost a letter at
+// each end.
+TEST(MainWinMenus, EveryBarCaptionIsDrawnWhole) {
+  auto w = ShownMainWin();
+  // Away from the bar: an item under the pointer is drawn raised.
+  QCursor::setPos(w->mapToGlobal(QPoint(w->width() - 5, w->height() - 5)));
+  QFont font = w->menuBar()->font();
+  font.setPixelSize(QFontInfo(font).pixelSize());
+  for (const char* name : {"picture.jpg", "a much longer picture name.jpeg", "W"}) {
+    SCOPED_TRACE(name);
+    w->PictureMenu->setText(name);
+    w->OwnerDrawMenuBarItems();
+    // The first draw takes the menu font and has the items measured again.
+    for (int i = 0; i < 3; ++i) {
+      w->menuBar()->grab();
+      QApplication::processEvents();
+    }
+    ASSERT_TRUE(w->MenuDrawer.FontCaptured());
+    const QImage bar = w->menuBar()->grab().toImage();
+    ASSERT_EQ(bar.devicePixelRatio(), 1.0);
+    for (QAction* item : w->menuBar()->actions()) {
+      SCOPED_TRACE(item->text().toStdString());
+      QRect area = w->menuBar()->actionGeometry(item);
+      ASSERT_FALSE(area.isEmpty());
+      if (item == w->DriveMenu || item == w->PictureMenu) area = Face(bar, area);
+      QImage alone(800, 60, QImage::Format_RGB32);
+      alone.fill(Qt::white);
+      QPainter painter(&alone);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      painter.drawText(alone.rect(), Qt::AlignCenter | Qt::TextShowMnemonic, item->text());
+      painter.end();
+      // Placed at another fraction of a pixel, the outer columns may shade differently.
+      EXPECT_NEAR(InkWidth(bar, area), InkWidth(alone, alone.rect()), 1);
+    }
+  }
 }
 
 TEST(MainWinMenus, ViewTogglesStartStatesAndOrder) {

@@ -76,6 +76,25 @@ QSize KWDrawMenuItem::MeasureItem(const QString& caption, int tag) const {
   return {width, cy + frame};
 }
 
+int KWDrawMenuItem::CaptionFontSize() const {
+  const int menu_size = FontCaptured() ? std::abs(menu_font_height_) : MeasureFont().pixelSize();
+  if (!caption_font_) return menu_size;
+  return std::min(QFontInfo(*caption_font_).pixelSize(), menu_size);
+}
+
+int KWDrawMenuItem::LeftInset() const {
+  return static_cast<int>(MenuCheckMarkDimensions().width() *
+                          ((style_flags_ & kCheckBoxes) ? 1.0 : 0.25));
+}
+
+int KWDrawMenuItem::RightInset(int font_size) {
+  return static_cast<int>(font_size * 0.25);
+}
+
+int KWDrawMenuItem::BarItemRoom() const {
+  return LeftInset() + RightInset(CaptionFontSize());
+}
+
 bool KWDrawMenuItem::DrawItem(QPainter& painter, const QRect& item, const QString& caption,
                               TMenuItemDrawState state) {
   // The menu font is known only once the menu bar draws: the first draw takes it and has the
@@ -87,9 +106,7 @@ bool KWDrawMenuItem::DrawItem(QPainter& painter, const QRect& item, const QStrin
     if (OnRemeasure) OnRemeasure();
     return false;
   }
-  int font_size =
-      caption_font_ ? QFontInfo(*caption_font_).pixelSize() : std::abs(menu_font_height_);
-  const QSize check = MenuCheckMarkDimensions();
+  const int font_size = CaptionFontSize();
   TDeviceContext dc(painter, OBJ_DC);
   MyDCPen pen(&dc);
   const COLORREF old_text = dc.GetTextColor();
@@ -110,15 +127,12 @@ bool KWDrawMenuItem::DrawItem(QPainter& painter, const QRect& item, const QStrin
   QFont font = painter.font();
   if (caption_font_) {
     font = *caption_font_;
-    if (font_size > std::abs(menu_font_height_)) {
-      font.setPixelSize(std::abs(menu_font_height_));
-      font_size = std::abs(menu_font_height_);
-    }
+    if (QFontInfo(font).pixelSize() > font_size) font.setPixelSize(font_size);
   }
 
   TRect box = whole;
-  box.Left += static_cast<int>(check.width() * ((style_flags_ & kCheckBoxes) ? 1.0 : 0.25));
-  box.Right -= static_cast<int>(font_size * 0.25);
+  box.Left += LeftInset();
+  box.Right -= RightInset(font_size);
   const uint32_t frame = style_flags_ & kFrameBits;
   if (frame != 0) {
     COLORREF text = dc.GetTextColor();

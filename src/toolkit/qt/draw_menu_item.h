@@ -34,6 +34,10 @@ class KWDrawMenuItem {
   // character), in the caption font, else the menu font (8 pixels high until it is captured).
   QSize MeasureItem(const QString& caption, int tag = 0) const;
 
+  // The room a menu bar gives a bar item beyond its measured size: the caption box's insets
+  // from the item's edges, so that the caption is never cut.
+  int BarItemRoom() const;
+
   // Draws the item into `item` of the painter's device. The very first draw only takes the
   // menu font from the painter, asks for a new measurement through OnRemeasure and draws
   // nothing (false); every later draw draws (true).
@@ -48,6 +52,12 @@ class KWDrawMenuItem {
 
  private:
   QFont MeasureFont() const;
+  // The font size the caption box's right inset follows: the caption font's, no larger than
+  // the menu font's, else the menu font's.
+  int CaptionFontSize() const;
+  // The caption box's insets from the item's left and right edges.
+  int LeftInset() const;
+  static int RightInset(int font_size);
 
   uint32_t style_flags_;
   std::optional<QFont> caption_font_;
