@@ -232,13 +232,27 @@ void TScrollBox::SetBorder(bool border) {
 void TScrollBox::UpdateRange() {
   int right = 0;
   int bottom = 0;
+  bool floating = false;
   for (QObject* child : content_->children()) {
     auto* w = qobject_cast<QWidget*>(child);
     if (w == nullptr || !w->isVisibleTo(content_)) continue;
+    if (w == floating_) {
+      floating = true;
+      continue;
+    }
     right = std::max(right, w->x() + w->width());
     bottom = std::max(bottom, w->y() + w->height());
   }
-  if (content_->size() != QSize(right, bottom)) content_->resize(right, bottom);
+  // Never larger than the box where the children are smaller, so the range stays theirs.
+  QSize size(right, bottom);
+  if (floating) size = size.expandedTo(viewport()->size());
+  if (content_->size() != size) content_->resize(size);
+}
+
+bool TScrollBox::viewportEvent(QEvent* event) {
+  const bool handled = QScrollArea::viewportEvent(event);
+  if (event->type() == QEvent::Resize && floating_ != nullptr) UpdateRange();
+  return handled;
 }
 
 bool TScrollBox::eventFilter(QObject* watched, QEvent* event) {

@@ -117,12 +117,18 @@ class TScrollBox : public QScrollArea {
   void SetBorder(bool border);
   // Sizes the content to cover its visible children.
   void UpdateRange();
+  // A child that floats over the content when it lives there (the magnifying glass): it
+  // scrolls with the content but neither widens the range nor is cut off where a picture
+  // smaller than the box ends.
+  void SetFloatingChild(QWidget* child) { floating_ = child; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   QWidget* content_;
+  QWidget* floating_ = nullptr;
 };
 
 // The scroll box whose content holds `widget`, or none.

@@ -195,6 +195,7 @@ void TMainWin::CreateViewPane() {
   MagGlassPB->setCursor(Qt::CrossCursor);
   MagGlassPB->Tag = 2;
   MagGlassPB->setAttribute(Qt::WA_TransparentForMouseEvents, true);  // the glass starts off
+  for (TScrollBox* box : {ScrollBox1, ScrollBox2}) box->SetFloatingChild(MagGlassPB);
 
   WorkOleContainer = new QWidget(PanelViewBase);
   WorkOleContainer->setObjectName("WorkOleContainer");

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTimer>
@@ -283,6 +284,10 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Enter:
     case QEvent::Leave:
       if (auto* widget = qobject_cast<QWidget*>(watched)) HintEventFor(widget);
+      break;
+    case QEvent::FocusIn:
+      // As the desktop's combo box does: the whole text is selected, so typing replaces it.
+      if (watched == RotateCombo) RotateCombo->lineEdit()->selectAll();
       break;
     case QEvent::FocusOut:
       if (watched == RotateCombo &&

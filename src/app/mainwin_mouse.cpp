@@ -160,7 +160,7 @@ void TMainWin::EndDrag() {
 bool TMainWin::DragOverEvent(QObject* sender, QObject* source, QPoint) {
   if (sender != source) return false;
   const auto* control = qobject_cast<const QWidget*>(sender);
-  TScrollBox* box = control == MagGlassPB ? GlassBox() : ScrollBoxOf(control);
+  TScrollBox* box = ScrollBoxOf(control);
   if (box == nullptr) return false;
   if (box == ScrollBox1) ViewCentaxScrollM->setChecked(false);
   const QPoint cur = QCursor::pos();
@@ -200,14 +200,12 @@ void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoi
 }
 
 TScrollBox* TMainWin::GlassBox() const {
-  const QWidget* parent = MagGlassPB->parentWidget();
-  for (TScrollBox* box : {ScrollBox1, ScrollBox2}) {
-    if (parent == box->viewport()) return box;
-  }
-  return nullptr;
+  return ScrollBoxOf(MagGlassPB);
 }
 
 // The glass is centred on the pointer over the view's box; its paint shows the picture there.
+// It lives in the box's scrolled content, so a drag that pans the picture carries it along
+// under the pointer.
 void TMainWin::FollowWithGlass(TImage* view, QPointF pos) {
   if (!MagGlassSB->isChecked() || !view->rect().contains(PixelAt(pos)) ||
       view->PixelImage().isNull()) {
@@ -216,10 +214,10 @@ void TMainWin::FollowWithGlass(TImage* view, QPointF pos) {
   }
   TScrollBox* box = ScrollBoxOf(view);
   SetHint(MagGlassPB, HintOf(view), false);
-  if (MagGlassPB->parentWidget() != box->viewport()) MagGlassPB->setParent(box->viewport());
+  if (MagGlassPB->parentWidget() != box->Content()) MagGlassPB->setParent(box->Content());
   MagGlassPB->raise();
   MagGlassPB->show();
-  const QPoint p = ToQPoint(CursorPosIn(box->viewport()));
+  const QPoint p = ToQPoint(CursorPosIn(box->Content()));
   MagGlassPB->move(p.x() - MagGlassPB->width() / 2, p.y() - MagGlassPB->height() / 2);
   MagGlassPB->update();
 }

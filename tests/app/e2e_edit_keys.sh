@@ -52,9 +52,9 @@ for step in "ctrl+7 rotate-left" "ctrl+9 rotate-right" "ctrl+8 rotate-180" "ctrl
   expect_copy "$work/expected.bmp" "$key ($operation)"
 done
 
+# The box shows "+2 度" with its whole text selected: typing replaces it.
 xdotool key ctrl+0
 sleep 0.3
-xdotool key ctrl+a
 xdotool type -- "-15"
 xdotool key Return
 "$cli" edit "$work/source.bmp" -o "$work/expected.bmp" "${operations[@]}" rotate -15 >/dev/null

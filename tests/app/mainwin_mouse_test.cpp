@@ -104,11 +104,11 @@ TEST(MagnifyingGlass, ShowsTheAreaUnderThePointerEnlarged) {
     w->MagGlassPB->Tag = c.tag;
     GlassOver(*w, {100, 80});
     ASSERT_TRUE(w->MagGlassPB->isVisible());
-    EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->viewport());
+    EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->Content());
     EXPECT_EQ(HintOf(w->MagGlassPB), HintOf(w->Image0));
     // Centred on the pointer.
     EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
-              w->ScrollBox1->viewport()->mapFromGlobal(QCursor::pos()));
+              w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
     const std::vector<QRgb> row = GlassMiddleRow(*w);
     const std::set<QRgb> columns(row.begin(), row.end());
     EXPECT_EQ(static_cast<int>(columns.size()), c.columns);
@@ -148,7 +148,7 @@ TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
   PointAt(w->Image0, {80, 70});
   w->MouseMoveEvent(w->MagGlassPB, {}, {});
   EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
-            w->ScrollBox1->viewport()->mapFromGlobal(QCursor::pos()));
+            w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
   w->MenuEvent(w->EditTrimM);
   QTest::mouseClick(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
   EXPECT_EQ(w->TrimPoint1, QPoint(80, 70));
@@ -305,6 +305,49 @@ TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
   EXPECT_EQ(w->TrimPoint1, QPoint(-1, -1));  // the release after a drag sets no corner
 }
 
+// The glass scrolls with the picture, so a drag started on it stays on it and pans the view
+// by the whole length of the drag; it neither widens the scrolled range nor is cut off where a
+// small picture ends.
+TEST(PressAndHold, WithTheGlassOnADragPansByItsLength) {
+  auto w = ShownMainWin();
+  ShowPicture(*w, Gradient(600, 600));
+  // Far enough into the box that the pointer stays inside it all the drag.
+  const QSize box = w->ScrollBox1->viewport()->size();
+  ASSERT_GE(box.width(), 120);
+  ASSERT_GE(box.height(), 100);
+  GlassOver(*w, {box.width() * 3 / 4, box.height() * 3 / 4});
+  ASSERT_TRUE(w->MagGlassPB->isVisible());
+  const QScrollBar* horizontal = w->ScrollBox1->horizontalScrollBar();
+  const QScrollBar* vertical = w->ScrollBox1->verticalScrollBar();
+  const int range_x = horizontal->maximum();
+  const QPoint start = QCursor::pos();
+  QTest::mousePress(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
+  QTest::qWait(500);
+  ASSERT_TRUE(w->Dragging());
+  // Four steps of 20 × 15 pixels: more than the glass's half, so the pointer would leave a
+  // glass that stayed where it was.
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint at = start - step * QPoint(20, 15);
+    QCursor::setPos(at);
+    QTest::mouseMove(w->MagGlassPB, w->MagGlassPB->mapFromGlobal(at));
+  }
+  QTest::mouseRelease(w->MagGlassPB, Qt::LeftButton, {},
+                      w->MagGlassPB->mapFromGlobal(QCursor::pos()));
+  EXPECT_FALSE(w->Dragging());
+  EXPECT_EQ(horizontal->value(), 80);
+  EXPECT_EQ(vertical->value(), 60);
+  EXPECT_EQ(horizontal->maximum(), range_x);
+  EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->Content());
+
+  ShowPicture(*w, Gradient(30, 30));
+  GlassOver(*w, {25, 25});
+  EXPECT_EQ(horizontal->maximum(), 0);
+  EXPECT_EQ(vertical->maximum(), 0);
+  const QRect glass = w->MagGlassPB->geometry();
+  EXPECT_GE(w->ScrollBox1->Content()->width(), glass.x() + glass.width());
+  EXPECT_GE(w->ScrollBox1->Content()->height(), glass.y() + glass.height());
+}
+
 TEST(PressAndHold, DragOverAnotherControlIsRefused) {
   auto w = ShownMainWin();
   EXPECT_FALSE(w->DragOverEvent(w->Image2, w->Image0, {}));
@@ -365,6 +408,26 @@ TEST(AngleBox, EnterRotatesByTheLeadingNumberEscClosesTheTextStays) {
     PressKey(*w, Qt::Key_Escape);
     EXPECT_FALSE(w->RotateCombo->isVisible());
     EXPECT_EQ(w->RotateCombo->currentText(), c.text);
+  }
+}
+
+// The box selects its whole text when it takes the focus, so what the user types replaces the
+// old angle instead of going after it.
+TEST(AngleBox, TypingReplacesTheTextItShows) {
+  auto w = ShownMainWin();
+  TBitmap expected = Gradient(60, 40);
+  ShowPicture(*w, expected);
+  QApplication::setActiveWindow(w.get());
+  for (const char* typed : {"-15", "+30"}) {
+    SCOPED_TRACE(typed);
+    w->MenuEvent(w->EditRotateVM);
+    ASSERT_EQ(QApplication::focusWidget(), w->RotateCombo);
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    // The box may complete the typed number to an item of its list ("-15 度").
+    EXPECT_TRUE(w->RotateCombo->currentText().startsWith(typed));
+    PressKey(*w, Qt::Key_Return);
+    expected = *RotateBitmapByAngle(expected, AngleFromText(typed));
+    EXPECT_TRUE(SamePixels(Source(*w), expected));
   }
 }
 
