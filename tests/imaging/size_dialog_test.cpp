@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "imaging/qt/size_dialog.h"
 #include "imaging/qt/slide_knob.h"
 #include "imaging/qt/window_region.h"
+#include "platform/input_limits.h"
 #include "toolkit/qt/speed_button.h"
 
 namespace pelora {
@@ -48,10 +50,11 @@ bool EventuallyTrue(const std::function<bool()>& done) {
   return true;
 }
 
-void TypeAndEnter(QComboBox* box, const QString& text) {
+// Types into a size box and commits it, as leaving the box does (Enter would also confirm).
+void TypeAndCommit(TSizeF& dialog, QComboBox* box, const QString& text) {
   box->lineEdit()->selectAll();
   box->lineEdit()->setText(text);
-  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  dialog.CommitSizeBox(box);
 }
 
 QStringList Items(const QComboBox* box) {
@@ -124,9 +127,9 @@ TEST(TSizeF, KeepAspectCarriesAWidthToTheHeight) {
       dialog,
       [&] {
         dialog.WidthCombo->setFocus();
-        TypeAndEnter(dialog.WidthCombo, "100");
+        TypeAndCommit(dialog, dialog.WidthCombo, "100");
         EXPECT_EQ(dialog.HeightCombo->currentText(), "75");
-        TypeAndEnter(dialog.HeightCombo, "300");
+        TypeAndCommit(dialog, dialog.HeightCombo, "300");
         EXPECT_EQ(dialog.WidthCombo->currentText(), "400");
       },
       dialog.OkSB);
@@ -142,7 +145,7 @@ TEST(TSizeF, TickingKeepAspectCommitsTheWidth) {
       dialog,
       [&] {
         dialog.KeepAspectCB->setChecked(false);
-        TypeAndEnter(dialog.WidthCombo, "320");
+        TypeAndCommit(dialog, dialog.WidthCombo, "320");
         EXPECT_EQ(dialog.HeightCombo->currentText(), "480");
         dialog.KeepAspectCB->setChecked(true);
         EXPECT_EQ(dialog.HeightCombo->currentText(), "240");
@@ -159,7 +162,7 @@ TEST(TSizeF, UnusableSizesRestoreThePreviousValue) {
     WhileModal(
         dialog,
         [&] {
-          TypeAndEnter(dialog.WidthCombo, typed);
+          TypeAndCommit(dialog, dialog.WidthCombo, typed);
           EXPECT_EQ(dialog.WidthCombo->currentText(), "640") << typed;
           EXPECT_EQ(dialog.HeightCombo->currentText(), "480") << typed;
         },
@@ -189,6 +192,79 @@ TEST(TSizeF, OkCommitsTheFocusedBoxAndCancelReturnsFalse) {
       dialog, [] {}, nullptr);
   EXPECT_FALSE(dialog.ShowResizeDialog(w, h, colors));
   EXPECT_EQ(dialog.result(), kCloseCancel);
+}
+
+// Enter in any box of the resize page confirms it as OK does, after committing the box.
+TEST(TSizeF, EnterConfirmsTheResizePage) {
+  struct Case {
+    bool in_width_box;
+    const char* typed;
+    int w, h, colors;
+  };
+  for (const Case c : {Case{true, "100", 100, 75, -1}, Case{false, "16", 640, 480, 16}}) {
+    TSizeF dialog;
+    int w = 640, h = 480, colors = 0;
+    QTimer::singleShot(0, &dialog, [&] {
+      QComboBox* box = c.in_width_box ? dialog.WidthCombo : dialog.NumColorCombo;
+      box->setFocus();
+      box->lineEdit()->selectAll();
+      QTest::keyClicks(box->lineEdit(), c.typed);
+      QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+      // Not closed by Enter: the close box cancels.
+      if (dialog.isVisible()) dialog.close();
+    });
+    ASSERT_TRUE(dialog.ShowResizeDialog(w, h, colors)) << c.typed;
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(colors, c.colors);
+  }
+}
+
+// A size with more pixels than a picture may have is refused before anything is allocated: the
+// page stays open and says what the limit is.
+TEST(TSizeF, SizesBeyondThePixelLimitAreRefused) {
+  TSizeF dialog;
+  int w = 640, h = 480, colors = 0;
+  QString message;
+  bool stayed_open = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    TypeAndCommit(dialog, dialog.WidthCombo, "20000");  // 20000 × 15000
+    dialog.OkSB->click();
+    stayed_open = dialog.isVisible();
+    if (auto* box = dialog.findChild<QMessageBox*>("SizeLimitMessage")) {
+      message = box->text();
+      box->close();
+    }
+    TypeAndCommit(dialog, dialog.WidthCombo, "16384");  // 16384 × 12288 is within it
+    dialog.OkSB->click();
+    if (dialog.isVisible()) dialog.close();
+  });
+  ASSERT_TRUE(dialog.ShowResizeDialog(w, h, colors));
+  EXPECT_TRUE(stayed_open);
+  EXPECT_TRUE(message.contains(QString::number(kPicturePixelLimit))) << message.toStdString();
+  EXPECT_EQ(w, 16384);
+  EXPECT_EQ(h, 12288);
+}
+
+TEST(TSizeF, EmbossPageTakesArrowKeysAndEnter) {
+  TSizeF dialog;
+  int direction = -1, depth = -1;
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_EQ(dialog.EmbossLightPB->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(dialog.EmbossVolumePB->focusPolicy(), Qt::StrongFocus);
+    dialog.EmbossLightPB->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left, Qt::Key_Left})
+      QTest::keyClick(dialog.EmbossLightPB, key);
+    dialog.EmbossVolumePB->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Up, Qt::Key_Up,
+                              Qt::Key_Up, Qt::Key_Up, Qt::Key_Left})
+      QTest::keyClick(dialog.EmbossVolumePB, key);
+    QTest::keyClick(dialog.EmbossVolumePB, Qt::Key_Enter);
+    if (dialog.isVisible()) dialog.close();
+  });
+  ASSERT_TRUE(dialog.ShowEmbossDialog(direction, depth));
+  EXPECT_EQ(direction, 7);  // 0 → 1 → 2 → 1 → 0 → 7, round the ring
+  EXPECT_EQ(depth, 4);      // 1 → 1 → 2 → 3 → 4 → 5 → 5 → 5 → 4, within 1 .. 5
 }
 
 TEST(TSizeF, ColourCountIsTheLeadingNumber) {

@@ -1,5 +1,6 @@
 #include "imaging/qt/paint_box_control.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,6 +13,8 @@ void TPaintBoxControl::Attach(QWidget* box) {
   Detach();
   box_ = box;
   if (box != nullptr) {
+    box_focus_ = box->focusPolicy();
+    box->setFocusPolicy(Qt::StrongFocus);
     box->installEventFilter(this);
     box->update();
   }
@@ -19,6 +22,7 @@ void TPaintBoxControl::Attach(QWidget* box) {
 
 void TPaintBoxControl::Detach() {
   if (box_.isNull()) return;
+  box_->setFocusPolicy(box_focus_);
   box_->removeEventFilter(this);
   box_->update();
   box_ = nullptr;
@@ -30,8 +34,20 @@ bool TPaintBoxControl::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Paint: {
       QPainter painter(box_);
       Paint(painter);
+      if (box_->hasFocus()) {
+        const TRect r = LayoutRect();
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+      }
       break;
     }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      box_->update();
+      break;
+    case QEvent::KeyPress:
+      return ArrowKey(static_cast<QKeyEvent*>(event)->key());
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -22,8 +22,9 @@ inline constexpr unsigned kEdgeSunken = 0x2;
 inline constexpr unsigned kEdgeMask = 0x7;
 
 // The part of a control drawn in a paint box that both the ring and the knob need: it watches
-// the box's paint and mouse events (the box's own handling runs after it; detaching gives the
-// box back its own), and draws its colour, edge and text.
+// the box's paint, mouse and key events (the box's own handling runs after it; detaching gives
+// the box back its own), and draws its colour, edge and text. The box takes the focus by Tab
+// or a click, shows it with a dotted frame, and the arrow keys step the control's value.
 class TPaintBoxControl : public QObject {
   Q_OBJECT
  public:
@@ -48,6 +49,9 @@ class TPaintBoxControl : public QObject {
   // A mouse press or move with these buttons and modifiers at `pos` (box coordinates).
   virtual void Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
                      TPoint pos) = 0;
+  // An arrow key while the box has the focus: steps the value (calling the change handler
+  // when it changed); false for any other key.
+  virtual bool ArrowKey(int key) = 0;
   // The box's rectangle less the edge, and the edge drawn, colour filled, for painting.
   TRect LayoutRect() const;
   void PaintBackground(QPainter& painter) const;
@@ -55,6 +59,7 @@ class TPaintBoxControl : public QObject {
 
  private:
   QPointer<QWidget> box_;
+  Qt::FocusPolicy box_focus_ = Qt::NoFocus;
 };
 
 }  // namespace pelora

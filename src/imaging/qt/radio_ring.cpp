@@ -107,4 +107,17 @@ void KWRadioRing::Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::Keyboar
   Changed();
 }
 
+bool KWRadioRing::ArrowKey(int key) {
+  int step = 0;
+  if (key == Qt::Key_Down || key == Qt::Key_Right) step = 1;
+  if (key == Qt::Key_Up || key == Qt::Key_Left) step = -1;
+  if (step == 0) return false;
+  const int next = static_cast<int>(CyclicIX(position_ + step, static_cast<unsigned>(positions_)));
+  if (next != position_) {
+    position_ = next;
+    Changed();
+  }
+  return true;
+}
+
 }  // namespace pelora

@@ -41,6 +41,8 @@ class KWRadioRing : public TPaintBoxControl {
   void Paint(QPainter& painter) override;
   void Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
              TPoint pos) override;
+  // Down and Right select the next position, Up and Left the one before, round the ring.
+  bool ArrowKey(int key) override;
 
  private:
   double Angle(int i) const;

@@ -8,10 +8,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "imaging/qt/animate_bitmap.h"
@@ -19,6 +21,7 @@
 #include "imaging/qt/slide_knob.h"
 #include "imaging/qt/window_region.h"
 #include "picture/bitmap_ex.h"
+#include "platform/input_limits.h"
 #include "platform/stream/stream.h"
 #include "toolkit/qt/speed_button.h"
 #include "toolkit/qt/widget_helpers.h"
@@ -285,7 +288,31 @@ void TSizeF::Ok() {
     if (focused == WidthCombo || WidthCombo->isAncestorOf(focused)) CommitSizeBox(WidthCombo);
     if (focused == HeightCombo || HeightCombo->isAncestorOf(focused)) CommitSizeBox(HeightCombo);
   }
+  if (page_ == kPageResize && !SizeWithinLimit()) return;
   CloseDialog(kCloseOk);
+}
+
+bool TSizeF::SizeWithinLimit() {
+  const int64_t limit = kPicturePixelLimit;
+  if (int64_t{width_tag_} * height_tag_ <= limit) return true;
+  // Shown without a loop of its own: the page stays open for a smaller size.
+  auto* message = new QMessageBox(
+      QMessageBox::Warning, windowTitle(),
+      QString::fromUtf8("画像が大きすぎます。幅×高さは %1 画素以内にしてください").arg(limit),
+      QMessageBox::Ok, this);
+  message->setObjectName("SizeLimitMessage");
+  message->setAttribute(Qt::WA_DeleteOnClose);
+  message->open();
+  return false;
+}
+
+void TSizeF::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (page_ == kPageResize || page_ == kPageEmboss)) {
+    Ok();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TSizeF::done(int) {

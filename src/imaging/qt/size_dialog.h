@@ -37,8 +37,9 @@ class TSizeF : public QDialog {
 
   // The resize / reduce-colour page, placed centred on the pointer with its top 25 pixels
   // above it. True after OK: width and height are the chosen size (sizes of 0 or less are
-  // taken as 1 when the page opens) and colors the number typed or chosen in NumColorCombo,
-  // or -1 for "変更なし" or any text not starting with a digit.
+  // taken as 1 when the page opens; OK refuses a size beyond the picture-pixel limit) and
+  // colors the number typed or chosen in NumColorCombo, or -1 for "変更なし" or any text not
+  // starting with a digit.
   bool ShowResizeDialog(int& width, int& height, int& colors);
   // The emboss page, placed as the resize page. True after OK: direction is the light ring's
   // position 0 .. 7 (0 upper right, counter-clockwise) and depth the knob's value 1 .. 5.
@@ -81,7 +82,7 @@ class TSizeF : public QDialog {
   // What a size box holds as its committed value (the Tag of the box).
   int CommittedWidth() const { return width_tag_; }
   int CommittedHeight() const { return height_tag_; }
-  // Commits the size box as Enter would.
+  // Commits the size box as leaving it, choosing an item or Enter (which also confirms) do.
   void CommitSizeBox(QComboBox* box);
 
  public slots:
@@ -90,6 +91,8 @@ class TSizeF : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Enter confirms the resize and emboss pages as their OK button does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();
@@ -101,6 +104,9 @@ class TSizeF : public QDialog {
   int ShowModalAtPointer();
   void SetSizeBox(QComboBox* box, int value);
   void Ok();
+  // False, with a message that gives the limit, when the chosen size has more pixels than a
+  // picture may have.
+  bool SizeWithinLimit();
 
   TPage page_ = kPageNone;
   int close_result_ = 2;

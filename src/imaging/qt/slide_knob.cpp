@@ -146,4 +146,17 @@ void KWSlideKnob::Mouse(QEvent::Type, Qt::MouseButtons buttons, Qt::KeyboardModi
   Changed();
 }
 
+bool KWSlideKnob::ArrowKey(int key) {
+  int step = 0;
+  if (key == Qt::Key_Up || key == Qt::Key_Right) step = 1;
+  if (key == Qt::Key_Down || key == Qt::Key_Left) step = -1;
+  if (step == 0) return false;
+  const int value = std::clamp(value_ + step, minimum_, maximum_);
+  if (value != value_) {
+    value_ = value;
+    Changed();
+  }
+  return true;
+}
+
 }  // namespace pelora

@@ -50,6 +50,8 @@ class KWSlideKnob : public TPaintBoxControl {
   void Paint(QPainter& painter) override;
   void Mouse(QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
              TPoint pos) override;
+  // Up and Right raise the value by one, Down and Left lower it, within the range.
+  bool ArrowKey(int key) override;
 
  private:
   // A rectangle given along / across the slider turned into box coordinates.
