@@ -9,7 +9,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/temp_tree.h"
+#include "platform/bitmap/bitmap.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/qt/folder_browser.h"
@@ -177,6 +181,83 @@ TEST_F(DlgFindTest, SearchListsTheEngineRowsAndKeysMoveTheSelection) {
 
   dialog.SelectFileM->trigger();
   EXPECT_EQ(dialog.SelectedPath, tree.Win("photos"));
+}
+
+TEST_F(DlgFindTest, CaptionShowsThePathBoxHintAndABlankForNone) {
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(dialog.FindPathCombo->lineEdit(), &enter);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), "検索パスを指定する");
+  // A cleared caption is one blank: an empty title would show the application's name.
+  emit dialog.EditMenu->menu()->aboutToShow();
+  EXPECT_EQ(dialog.windowTitle().toStdString(), " ");
+  QWidget no_hint(dialog.Client);
+  dialog.ShowHintOf(&no_hint);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), " ");
+}
+
+// Page Up/Down move by the rows the table shows, Home and End to its ends; the selected row is
+// always scrolled into view.
+TEST_F(DlgFindTest, PageAndEndKeysMoveThroughTheTable) {
+  testing::TempTree tree;
+  for (int i = 0; i < 40; ++i) tree.File(std::to_string(100 + i) + ".txt");
+  dialog.ListFolder(tree.Win(), kKindBits);
+  ASSERT_EQ(dialog.ResultList.ItemCount(), 40);
+  const int page = dialog.ResultList.VisibleRows();
+  ASSERT_GT(page, 1);
+  ASSERT_LT(page, 20);
+  struct Step {
+    int key;
+    int selected;
+  };
+  for (const Step step :
+       {Step{Qt::Key_PageDown, page}, Step{Qt::Key_PageDown, 2 * page}, Step{Qt::Key_End, 39},
+        Step{Qt::Key_PageDown, 39}, Step{Qt::Key_PageUp, 39 - page}, Step{Qt::Key_Home, 0},
+        Step{Qt::Key_PageUp, 0}}) {
+    Key(dialog.FindPathCombo, step.key);
+    const int selected = dialog.ResultList.SelectedIndex();
+    EXPECT_EQ(selected, step.selected) << step.key;
+    EXPECT_LE(dialog.ResultList.TopIndex(), selected) << step.key;
+    EXPECT_GE(dialog.ResultList.LastVisibleIndex(), selected) << step.key;
+    EXPECT_EQ(Text(dialog.PathL), *dialog.RowPath(selected)) << step.key;
+  }
+}
+
+TEST_F(DlgFindTest, DoubleClickOnARowChoosesIt) {
+  testing::TempTree tree;
+  tree.File("a.txt");
+  tree.File("b.txt");
+  dialog.ListFolder(tree.Win(), kKindBits);
+  ASSERT_EQ(dialog.ResultList.ItemCount(), 2);
+  TRect row;
+  ASSERT_TRUE(dialog.ResultList.ItemRect(1, row));
+  // The first click selects the row; the second comes as a double click.
+  QWidget* surface = dialog.ResultList.Surface();
+  const QPoint at(row.Left + 5, row.Top + 2);
+  QTest::mouseClick(surface, Qt::LeftButton, {}, at);
+  ASSERT_EQ(dialog.ResultList.SelectedIndex(), 1);
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, surface->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface, &twice);
+  EXPECT_EQ(dialog.SelectedPath, tree.Win("b.txt"));
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.CloseResult, QDialog::Accepted);
+}
+
+// After the table is rebuilt the preview shows the selected row's picture, or nothing; never
+// the picture of a row that is no longer selected.
+TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
+  testing::TempTree tree;
+  TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
+  TBitmap(4, 4, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
+  dialog.ListFolder(tree.Win(), kKindFile);
+  ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
+  dialog.ShowPreview(0, false);
+  ASSERT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
+  dialog.ViewAloneDirM->trigger();  // the same rows again: the preview stays
+  EXPECT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
+  dialog.ViewOrderSizeM->trigger();  // b.bmp, the smaller file, is now the selected first row
+  ASSERT_EQ(*dialog.RowPath(dialog.ResultList.SelectedIndex()), tree.Win("b.bmp"));
+  EXPECT_TRUE(dialog.PreviewImage().isNull() || dialog.PreviewImage().size() == QSize(4, 4));
 }
 
 TEST_F(DlgFindTest, SearchThatFindsNothingKeepsTheHistory) {

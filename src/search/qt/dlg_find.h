@@ -138,6 +138,8 @@ class TDlgFind : public QDialog {
                     QPoint pos);
   // The caption shows the hint of what the pointer is over.
   void ShowHintOf(QObject* sender);
+  // The caption, the dialog's status line; an empty text shows as a single blank.
+  void SetCaption(const QString& text);
 
   // ---- search (the run waits for a worker thread while the window stays painted) ----
   void StartSearch();
@@ -159,6 +161,7 @@ class TDlgFind : public QDialog {
   void PaintRow(TCanvas& canvas, int row, uint8_t state, const TRect& rect);
   void UpdatePathLabel(const std::optional<std::string>& path);
   void ShowPreview(int row, bool press);
+  void ClearPreview();
   // What the preview box shows: the picture fitted into it (empty when there is none).
   const QImage& PreviewImage() const { return preview_image_; }
   QRect PreviewRectangle() const { return preview_rect_; }
@@ -192,7 +195,9 @@ class TDlgFind : public QDialog {
   // Keys and wheel of the path box (dlg_find_events.cpp).
   bool ComboKey(const QKeyEvent* event);
   void Wheel(int delta, QPoint global);
+  // Moves the selection by `step` rows, within the table, and scrolls it into view.
   void MoveSelection(int step);
+  bool DoubleClickChoosesRow(const QMouseEvent& mouse);
   void ListMovedTo(int x, int y);
   void ListButton(Qt::MouseButton button, bool pressed, int x, int y);
   void PopupTableMenu();
@@ -215,6 +220,7 @@ class TDlgFind : public QDialog {
   TBusyIndicator* busy_ = nullptr;
   QImage preview_image_;
   QRect preview_rect_;
+  std::string preview_path_;  // whose picture the preview shows
   int wheel_accumulator_ = 0;
   bool searching_ = false;
   std::atomic<bool> stop_requested_{false};

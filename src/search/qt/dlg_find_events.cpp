@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
@@ -52,7 +53,7 @@ void TDlgFind::BindEvents() {
   }
   for (QMenu* menu : findChildren<QMenu*>()) {
     // Entering a menu clears the caption; the hovered item's hint then shows there.
-    connect(menu, &QMenu::aboutToShow, this, [this] { setWindowTitle(QString()); });
+    connect(menu, &QMenu::aboutToShow, this, [this] { SetCaption(QString()); });
   }
   connect(TablePopupMenu, &QMenu::aboutToShow, this, [this] {
     const std::optional<std::string> s = RowPath(ResultList.SelectedIndex());
@@ -134,11 +135,18 @@ void TDlgFind::ShowHintOf(QObject* sender) {
   if (auto* item = qobject_cast<QAction*>(sender)) {
     hint = item->statusTip();
   } else if (auto* widget = qobject_cast<QWidget*>(sender)) {
+    // The path box's text field is part of the box and shows the box's hint.
+    if (widget == FindPathCombo->lineEdit()) widget = FindPathCombo;
     hint = widget->statusTip();
   }
   // The long part of a hint follows a "|" when it has two parts.
   const qsizetype bar = hint.indexOf('|');
-  setWindowTitle(bar >= 0 ? hint.mid(bar + 1) : hint);
+  SetCaption(bar >= 0 ? hint.mid(bar + 1) : hint);
+}
+
+void TDlgFind::SetCaption(const QString& text) {
+  // An empty title would show the application's name in its place.
+  setWindowTitle(text.isEmpty() ? QStringLiteral(" ") : text);
 }
 
 void TDlgFind::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
@@ -207,6 +215,13 @@ bool TDlgFind::eventFilter(QObject* watched, QEvent* event) {
         MouseUpEvent(watched, mouse->button(), mouse->modifiers(), mouse->position().toPoint());
       }
       break;
+    case QEvent::MouseButtonDblClick:
+      // A double click on a row chooses it, as the select command does.
+      if (watched == ResultList.Surface() &&
+          DoubleClickChoosesRow(*static_cast<QMouseEvent*>(event))) {
+        return true;
+      }
+      break;
     case QEvent::MouseMove:
       if (watched == Client) {
         ShowHintOf(this);
@@ -243,8 +258,30 @@ bool TDlgFind::ComboKey(const QKeyEvent* event) {
     if (!FindPathCombo->currentText().isEmpty()) MenuEvent(EditExecSearchM);
     return true;
   }
-  if (event->key() == Qt::Key_Up) MoveSelection(-1);
-  if (event->key() == Qt::Key_Down) MoveSelection(1);
+  const int page = std::max(1, ResultList.VisibleRows());
+  const int all = std::max(1, ResultList.ItemCount());
+  switch (event->key()) {
+    case Qt::Key_Up:
+      MoveSelection(-1);
+      break;
+    case Qt::Key_Down:
+      MoveSelection(1);
+      break;
+    case Qt::Key_PageUp:
+      MoveSelection(-page);
+      break;
+    case Qt::Key_PageDown:
+      MoveSelection(page);
+      break;
+    case Qt::Key_Home:
+      MoveSelection(-all);
+      break;
+    case Qt::Key_End:
+      MoveSelection(all);
+      break;
+    default:
+      break;
+  }
   // The key then goes on to the path box as well.
   return false;
 }
@@ -253,12 +290,15 @@ void TDlgFind::MoveSelection(int step) {
   if (!ResultList.IsShowing()) return;
   const int d = ResultList.SelectedIndex();
   const int top = ResultList.TopIndex();
-  if (step < 0 && d >= 1) {
-    ResultList.SetSelectedIndex(d - 1);
-    if (d - 1 < ResultList.TopIndex()) ResultList.SetTopIndex(d - 1);
-  } else if (step > 0 && d < ResultList.ItemCount() - 1) {
-    ResultList.SetSelectedIndex(d + 1);
-    if (ResultList.LastVisibleIndex() < d + 1) ResultList.SetTopIndex(ResultList.TopIndex() + 1);
+  const int target = std::clamp(d + step, 0, ResultList.ItemCount() - 1);
+  if (target != d) {
+    ResultList.SetSelectedIndex(target);
+    // The list scrolls just far enough to show the new row.
+    if (target < ResultList.TopIndex()) {
+      ResultList.SetTopIndex(target);
+    } else if (ResultList.LastVisibleIndex() < target) {
+      ResultList.SetTopIndex(ResultList.TopIndex() + target - ResultList.LastVisibleIndex());
+    }
   }
   const bool moved = ResultList.SelectedIndex() != d;
   if (moved || ResultList.TopIndex() != top) ResultList.RepaintList();
@@ -286,6 +326,17 @@ void TDlgFind::Wheel(int delta, QPoint global) {
       ClickControl(label, n > 0 ? unsigned{ssShift} : 0u, local.x(), local.y());
     }
   }
+}
+
+bool TDlgFind::DoubleClickChoosesRow(const QMouseEvent& mouse) {
+  if (mouse.button() != Qt::LeftButton || !ResultList.IsShowing()) return false;
+  const QPoint p = mouse.position().toPoint();
+  // The position strip scrolls; it holds no row to choose.
+  if (ResultList.IsStripShown() && p.x() >= ResultList.StripRect().Left) return false;
+  const int row = ResultList.HitTest(p.x(), p.y());
+  if (row < 0 || row != ResultList.SelectedIndex()) return false;
+  MenuEvent(SelectFileM);
+  return true;
 }
 
 void TDlgFind::ListMovedTo(int x, int y) {

@@ -197,8 +197,7 @@ void TDlgFind::ListFolder(const std::string& folder, uint32_t kinds) {
 void TDlgFind::ClearResults() {
   if (ResultList.IsShowing()) ResultList.Close();
   ResultsMap.Clear();
-  preview_image_ = QImage();
-  PicturePB->update();
+  ClearPreview();
   PathL->setStatusTip(QStringLiteral("検索結果"));
   UpdatePathLabel(std::nullopt);
   SelectFileM->setEnabled(false);

@@ -68,6 +68,10 @@ int TDlgFind::RebuildTable() {
   PathL->setStatusTip(Q(count));
   UpdatePathLabel(count);
   SelectFileM->setEnabled(ResultList.IsShowing() && ResultList.SelectedIndex() >= 0);
+  // The preview may show no other row's picture than the selected one.
+  if (RowPath(ResultList.SelectedIndex()).value_or(std::string()) != preview_path_) {
+    ClearPreview();
+  }
   return ResultList.IsShowing() ? static_cast<int>(n) : 0;
 }
 
@@ -114,8 +118,14 @@ void TDlgFind::UpdatePathLabel(const std::optional<std::string>& path) {
   }
 }
 
-void TDlgFind::ShowPreview(int row, bool press) {
+void TDlgFind::ClearPreview() {
   preview_image_ = QImage();
+  preview_path_.clear();
+  PicturePB->update();
+}
+
+void TDlgFind::ShowPreview(int row, bool press) {
+  ClearPreview();
   PicturePB->repaint();
   const std::optional<std::string> path = RowPath(row);
   if (press || !path || path->empty() || !ViewPreviewPictureM->isChecked()) return;
@@ -133,12 +143,13 @@ void TDlgFind::ShowPreview(int row, bool press) {
                                      code == kGifCode ? 0.49999 : 0.499);
     preview_rect_ = QRect(fit.Left, fit.Top, fit.Width(), fit.Height());
     preview_image_ = ToQImage(*bitmap);
+    preview_path_ = *path;
     if (code != kGifCode) {
       setWindowTitle(QStringLiteral("画像 X=%1 Y=%2").arg(w).arg(h));
     }
   } catch (...) {
     // A picture that cannot be read shows no preview; the box keeps only its edge.
-    preview_image_ = QImage();
+    ClearPreview();
   }
   PicturePB->repaint();
 }
