@@ -26,6 +26,7 @@
 #include "app/controls.h"
 #include "app/filepane.h"
 #include "imaging/edit_table.h"
+#include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/shell/file_dialog.h"
@@ -119,6 +120,9 @@ class TMainWin : public QMainWindow {
   QAction* FileReopen = nullptr;
   QAction* FileReopen1 = nullptr;
   QAction* FileSaveAs = nullptr;
+  // Saving as JPEG copies the source's EXIF and XMP: off at start, a saved file is the bare
+  // picture unless the user asks.
+  QAction* FileKeepMetadata = nullptr;
   QAction* FileClose = nullptr;
   QAction* FileBar1 = nullptr;
   QAction* FilePrint = nullptr;
@@ -162,6 +166,8 @@ class TMainWin : public QMainWindow {
   QAction* ViewSmoothingJPEG = nullptr;
   QAction* ViewProgressiveEncodingJPEG = nullptr;
   QAction* ViewProgressiveJPEG = nullptr;
+  // Pictures upright as their EXIF Orientation says: on at start.
+  QAction* ViewFollowOrientation = nullptr;
   // Quality figures, difference view, target size and optimised coding: all start unchecked,
   // so the window is as designed until the user asks for them.
   QAction* ViewBar2 = nullptr;
@@ -184,7 +190,7 @@ class TMainWin : public QMainWindow {
   TTemporaryJpeg TempJpegName;          // full Windows name of the temporary JPEG file
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
-  std::array<QAction*, 8> ViewToggleItems{};
+  std::array<QAction*, 9> ViewToggleItems{};
   // The checkable quality items, which wear the same check marks.
   std::array<QAction*, 4> ViewQualityToggles{};
   // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
@@ -211,6 +217,8 @@ class TMainWin : public QMainWindow {
   void PaintEvent(QObject* sender, QPainter& canvas);
   // Recompresses the source picture into the rendition; `sender` may be none.
   void SetJPEGOptions(QObject* sender);
+  // How pictures are opened by the View menu's "EXIF の向きに従う".
+  TOrientationUse OrientationUse() const;
   void FileMenuEvent(QObject* sender);
   void MenuEvent(QObject* sender);
 

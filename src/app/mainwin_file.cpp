@@ -252,7 +252,11 @@ void TMainWin::SaveAs(const std::string& chosen) {
     return;
   }
   try {
-    const std::vector<uint8_t> bytes = ReadWholeFile(*temporary);
+    std::vector<uint8_t> bytes = ReadWholeFile(*temporary);
+    const std::optional<std::string> source = ResolveWindowsPath(HintOf(PictureMenu).toStdString());
+    if (FileKeepMetadata->isChecked() && source) {
+      bytes = WithSourceMetadata(bytes, *source, OrientationUse());
+    }
     WriteFileAtomically(chosen, bytes.data(), bytes.size());
   } catch (const std::exception&) {
     ShowMessage(this, "保存エラー : " + shown);

@@ -120,6 +120,9 @@ void TMainWin::CreateDriveAndFileMenus() {
   FileReopen1->setEnabled(false);
   FileSaveAs = AddItem(top, "FileSaveAs", "名前を付けて保存(&A)...",
                        "現在の画像に名前を付けて保存する", QKeySequence("Ctrl+A"));
+  FileKeepMetadata = AddItem(top, "FileKeepMetadata", "メタデータを保持",
+                             "JPEGで保存するとき元画像のEXIFとXMPを残すか否か");
+  FileKeepMetadata->setCheckable(true);
   FileClose = AddItem(top, "FileClose", "閉じる(&C)", "現在の画像を閉じる");
   FileBar1 = AddSeparator(top, "FileBar1");
   FilePrint =
@@ -233,11 +236,13 @@ void TMainWin::CreateViewAndHelpMenus() {
                                         "JPEG Progressive encoding", "Progressive encoding JPEG");
   ViewProgressiveJPEG =
       AddItem(top, "ViewProgressiveJPEG", "JPEG Progressive display", "Progressive display JPEG");
+  ViewFollowOrientation = AddItem(top, "ViewFollowOrientation", "EXIF の向きに従う",
+                                  "EXIFの向きに従って画像を正立させるか否か");
   CreateQualityItems(top);
 
-  ViewToggleItems = {ViewFitImage,      ViewIncrementalDisplay,     ViewSyncScroll,
-                     ViewCentaxScrollM, ViewBestSpeedJPEG,          ViewProgressiveJPEG,
-                     ViewSmoothingJPEG, ViewProgressiveEncodingJPEG};
+  ViewToggleItems = {ViewFitImage,      ViewIncrementalDisplay,      ViewSyncScroll,
+                     ViewCentaxScrollM, ViewBestSpeedJPEG,           ViewProgressiveJPEG,
+                     ViewSmoothingJPEG, ViewProgressiveEncodingJPEG, ViewFollowOrientation};
   for (QAction* item : ViewToggleItems) {
     item->setCheckable(true);
     // The menu toggles a checkable item on its own; undo that, the command inverts the check.
@@ -249,6 +254,7 @@ void TMainWin::CreateViewAndHelpMenus() {
   ViewIncrementalDisplay->setChecked(true);
   ViewSyncScroll->setChecked(true);
   ViewSmoothingJPEG->setChecked(true);
+  ViewFollowOrientation->setChecked(true);
   // A hidden item takes no part in the menu, but its shortcut still works; the window keeps
   // the item so that its key reaches it.
   ViewCentaxScrollM->setVisible(false);
@@ -283,6 +289,7 @@ void TMainWin::SetCheckMarks(const QPixmap& unchecked, const QPixmap& checked) {
     (*it)->setIcon(marks);
   }
   for (QAction* item : ViewQualityToggles) item->setIcon(marks);
+  FileKeepMetadata->setIcon(marks);
 }
 
 }  // namespace pelora

@@ -17,6 +17,7 @@
 #include "app/mainwin.h"
 #include "imaging/qt/busy_work.h"
 #include "picture/hover_text.h"
+#include "picture/metadata_text.h"
 #include "picture/picture_error.h"
 #include "picture/qt/picture_route.h"
 #include "platform/fs/path_ops.h"
@@ -97,7 +98,18 @@ bool PaintIcon(QPainter& painter, const TGraphic& graphic, const QRectF& target)
   return true;
 }
 
+// The picture information's line for what the file says about its showing ("EXIF 6 ·
+// Adobe RGB (1998)"), or nothing.
+QString MetadataHintLine(const TPictureMetadata& metadata) {
+  const std::string summary = MetadataSummary(metadata);
+  return summary.empty() ? QString() : " \n " + QString::fromStdString(summary);
+}
+
 }  // namespace
+
+TOrientationUse TMainWin::OrientationUse() const {
+  return ViewFollowOrientation->isChecked() ? TOrientationUse::kFollow : TOrientationUse::kIgnore;
+}
 
 void TMainWin::RegisterPicturePainters() {
   static const bool registered = [] {
@@ -123,7 +135,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
     Image0->Progress(TProgressStage::psStarting, 0);
     std::unique_ptr<TGraphic> graphic;
     try {
-      graphic = LoadPicture(*path, false);
+      graphic = LoadPicture(*path, false, OrientationUse());
     } catch (...) {
       Image0->Progress(TProgressStage::psEnding, 100);
       throw;
@@ -143,10 +155,11 @@ void TMainWin::OpenPicture(const QString& file_name) {
     if (IsPictureEmpty(Image0)) throw EDIBUtilsError(picture_text::kIOError);
     uint64_t size = 0;
     if (LookUpFile(file_name, size)) {
-      SetHint(Image0,
-              FileNameOnly(file_name) + " \n " + QString::number(Image0->Graphic()->Width()) + "×" +
-                  QString::number(Image0->Graphic()->Height()) + " \n " +
-                  QString::fromStdString(GroupedNumberText(static_cast<int64_t>(size))) + " bytes");
+      SetHint(Image0, FileNameOnly(file_name) + " \n " +
+                          QString::number(Image0->Graphic()->Width()) + "×" +
+                          QString::number(Image0->Graphic()->Height()) + " \n " +
+                          QString::fromStdString(GroupedNumberText(static_cast<int64_t>(size))) +
+                          " bytes" + MetadataHintLine(DescribeFileMetadata(*path)));
     }
     PictureMenu->setText(FileNameOnly(file_name));
     SetHint(PictureMenu, file_name, false);
@@ -311,7 +324,9 @@ void TMainWin::ShowFileListHover(QPoint pos) {
     if (!LookUpFile(QString::fromStdString(path), size)) return;
     const std::optional<std::string> file = ResolveWindowsPath(path);
     if (!file) return;
-    setWindowTitle(QString::fromStdString(FileListHoverText(*file, size)));
+    const std::string metadata = MetadataSummary(DescribeFileMetadata(*file));
+    setWindowTitle(QString::fromStdString(FileListHoverText(*file, size) +
+                                          (metadata.empty() ? "" : "  " + metadata)));
   } catch (const std::exception&) {
     // The hover text is a courtesy; a file that cannot be read simply shows none.
   }

@@ -72,6 +72,8 @@ const MenuRow kMenu[] = {
     {"ViewSmoothingJPEG", "JPEG Smoothing", "Smoothing JPEG", ""},
     {"ViewProgressiveEncodingJPEG", "JPEG Progressive encoding", "Progressive encoding JPEG", ""},
     {"ViewProgressiveJPEG", "JPEG Progressive display", "Progressive display JPEG", ""},
+    {"ViewFollowOrientation", "EXIF の向きに従う", "EXIFの向きに従って画像を正立させるか否か", ""},
+    {"FileKeepMetadata", "メタデータを保持", "JPEGで保存するとき元画像のEXIFとXMPを残すか否か", ""},
     {"HelpMenu", "&Help", "ヘルプ", ""},
     {"HelpVersionInfo", "バージョン情報 ..", "バージョン情報を表示する", ""},
     {"PictureMenu", " ", "原画", ""},
@@ -104,10 +106,13 @@ TEST(MainWinMenus, TopLevelOrderAndSeparators) {
     EXPECT_TRUE(bar->isSeparator()) << bar->objectName().toStdString();
   }
   const QList<QAction*> file = w->FileMenu->menu()->actions();
-  const QList<QAction*> expected = {w->FileSearch, w->FileOpen, w->FileReopen, w->FileSaveAs,
-                                    w->FileClose,  w->FileBar1, w->FilePrint,  w->FilePrinterSetup,
-                                    w->FileBar2,   w->FileExit};
+  const QList<QAction*> expected = {w->FileSearch,       w->FileOpen,  w->FileReopen, w->FileSaveAs,
+                                    w->FileKeepMetadata, w->FileClose, w->FileBar1,   w->FilePrint,
+                                    w->FilePrinterSetup, w->FileBar2,  w->FileExit};
   EXPECT_EQ(file, expected);
+  EXPECT_TRUE(w->FileKeepMetadata->isCheckable());
+  EXPECT_FALSE(w->FileKeepMetadata->isChecked());
+  EXPECT_FALSE(w->FileKeepMetadata->icon().isNull());
   EXPECT_FALSE(w->FileReopen1->isEnabled());
   EXPECT_EQ(w->FileReopen1->parent(), w->FileReopen->menu());
 }
@@ -181,12 +186,12 @@ TEST(MainWinMenus, EveryBarCaptionIsDrawnWhole) {
 
 TEST(MainWinMenus, ViewTogglesStartStatesAndOrder) {
   auto w = ShownMainWin();
-  const std::array<QAction*, 8> order = {w->ViewFitImage,      w->ViewIncrementalDisplay,
-                                         w->ViewSyncScroll,    w->ViewCentaxScrollM,
-                                         w->ViewBestSpeedJPEG, w->ViewProgressiveJPEG,
-                                         w->ViewSmoothingJPEG, w->ViewProgressiveEncodingJPEG};
+  const std::array<QAction*, 9> order = {
+      w->ViewFitImage,      w->ViewIncrementalDisplay,      w->ViewSyncScroll,
+      w->ViewCentaxScrollM, w->ViewBestSpeedJPEG,           w->ViewProgressiveJPEG,
+      w->ViewSmoothingJPEG, w->ViewProgressiveEncodingJPEG, w->ViewFollowOrientation};
   EXPECT_EQ(w->ViewToggleItems, order);
-  const std::array<bool, 8> checked = {false, true, true, false, false, false, true, false};
+  const std::array<bool, 9> checked = {false, true, true, false, false, false, true, false, true};
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(order[i]->isChecked(), checked[i]) << order[i]->objectName().toStdString();
     EXPECT_FALSE(order[i]->icon().isNull());
@@ -208,7 +213,7 @@ TEST(MainWinMenus, EveryViewToggleWearsTheCheckMarks) {
     EXPECT_EQ(item->icon().pixmap(off.size(), QIcon::Normal, QIcon::Off).toImage(), off);
     EXPECT_EQ(item->icon().pixmap(on.size(), QIcon::Normal, QIcon::On).toImage(), on);
   }
-  EXPECT_EQ(toggles, 12);
+  EXPECT_EQ(toggles, 13);
 }
 
 TEST(MainWinMenus, ToggleInvertsOnceWhetherTriggeredOrCalled) {

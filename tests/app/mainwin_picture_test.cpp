@@ -14,6 +14,8 @@
 #include "mainwin_test_util.h"
 #include "platform/fs/paths.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/jpeg/jpeg_metadata.h"
+#include "platform/metadata/exif.h"
 
 namespace pelora {
 namespace {
@@ -103,6 +105,44 @@ TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   window_->SaveAs(dir_.File("source.BMP"));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("source.BMP")));
   EXPECT_NE(dynamic_cast<TBitmap*>(window_->Image0->Graphic()), nullptr);
+}
+
+TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExif) {
+  // A picture tagged "turned a quarter clockwise", as every portrait photograph of a phone.
+  const std::vector<uint8_t> plain = testing::FileBytes(testing::TestData("jpeg/testorig.jpg"));
+  const TJPEGHeader stored = ReadJPEGHeader(plain.data(), plain.size());
+  const std::vector<uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                     0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
+  const std::string phone = dir_.Write("phone.jpg", InsertJPEGMetadata(plain, exif, {}));
+  ASSERT_TRUE(window_->ViewFollowOrientation->isChecked());
+  window_->OpenPicture(WindowsName(phone));
+  EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.height);
+  EXPECT_EQ(window_->Image0->Graphic()->Height(), stored.width);
+  EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.height);
+  EXPECT_TRUE(HintOf(window_->Image0).endsWith(" \n EXIF 6"))
+      << HintOf(window_->Image0).toStdString();
+  window_->FileKeepMetadata->setChecked(true);
+  window_->SaveAs(dir_.File("upright.jpg"));
+  const std::vector<uint8_t> upright = testing::FileBytes(dir_.File("upright.jpg"));
+  const TEmbeddedMetadata kept = ReadJPEGMetadata(upright.data(), upright.size());
+  EXPECT_EQ(ExifOrientation(kept.exif.data(), kept.exif.size()), 1);
+  EXPECT_EQ(ReadJPEGHeader(upright.data(), upright.size()).width, stored.height);
+
+  // Off: the stored pixels, in the view and the rendition, and the tag saved as it was.
+  window_->MenuEvent(window_->ViewFollowOrientation);
+  ASSERT_FALSE(window_->ViewFollowOrientation->isChecked());
+  QApplication::processEvents();
+  EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.width);
+  EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.width);
+  window_->SaveAs(dir_.File("stored.jpg"));
+  const std::vector<uint8_t> raw = testing::FileBytes(dir_.File("stored.jpg"));
+  const TEmbeddedMetadata tagged = ReadJPEGMetadata(raw.data(), raw.size());
+  EXPECT_EQ(ExifOrientation(tagged.exif.data(), tagged.exif.size()), 6);
+  // Without the File item the saved file is the bare rendition.
+  window_->FileKeepMetadata->setChecked(false);
+  window_->SaveAs(dir_.File("bare.jpg"));
+  const std::vector<uint8_t> bare = testing::FileBytes(dir_.File("bare.jpg"));
+  EXPECT_EQ(ReadJPEGMetadata(bare.data(), bare.size()).bytes.Total(), 0u);
 }
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
