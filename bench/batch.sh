@@ -3,8 +3,9 @@
 # --jobs 2 against --jobs 1 (the target is 0.6 or less on two cores) and the peak memory of each
 # against jobs x 3 x the largest picture (24 bits a pixel) + 50 MB.
 #
-# Both cores are used, so nothing is pinned; on a machine busy with other work the ratio moves:
-# run it when the machine is otherwise idle, or repeat and read the medians.
+# Both cores are used, so nothing is pinned; on a machine busy with other work the wall ratio
+# moves: run it when the machine is otherwise idle (the load average is printed), or read the
+# median of the pairs. BENCH_RUNS_BATCH sets the number of pairs (3).
 set -euo pipefail
 BENCH_NO_PHOTO=1 source "$(dirname "$0")/common.sh"
 
@@ -34,10 +35,15 @@ while IFS= read -r -d '' photo; do
 done < <(find -L /usr/share/backgrounds /usr/share/ukui-background -maxdepth 2 -type f \
   \( -iname '*.jpg' -o -iname '*.jpeg' -o -iname '*.png' \) -print0 2>/dev/null | sort -z)
 echo "tree: $i pictures, $(du -sb "$tree" | cut -f1) bytes"
-largest=$(find "$tree" -type f -exec identify -format '%[fx:w*h]\n' {} + | sort -n | tail -1)
+# identify's own arithmetic prints large products in exponent form, which sort -n misorders.
+largest=$(find "$tree" -type f -exec identify -format '%w %h\n' {} + 2>/dev/null |
+  awk '{print $1 * $2}' | sort -n | tail -1)
 echo "largest picture: $largest pixels"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(getconf _NPROCESSORS_ONLN)"
 
-bench_compare \
+# Unpinned (bench_compare would pin both to one core and hide the scaling), in pairs so that a
+# busy machine slows both sides alike.
+bench_pairs "${BENCH_RUNS_BATCH:-3}" \
   "batch --jobs 1" "$PELORA_CLI batch $tree -o $out --force --quality 75 --jobs 1" \
   "batch --jobs 2" "$PELORA_CLI batch $tree -o $out --force --quality 75 --jobs 2"
 for jobs in 1 2; do
@@ -53,3 +59,4 @@ echo "peak memory, --jobs 2 --target-ssim 0.95: $(bench_peak_mem "$PELORA_CLI" b
 start=$(date +%s.%N)
 "$PELORA_CLI" batch "$tree" -o "$out" --quality 75 --jobs 2 >/dev/null
 echo "second run, all skipped: $(python3 -c "print(f'{$(date +%s.%N) - $start:.3f}')") s"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
