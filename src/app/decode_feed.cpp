@@ -1,11 +1,11 @@
 #include "app/decode_feed.h"
 
 #include <QMetaObject>
-#include <QThread>
 #include <algorithm>
 #include <exception>
 
 #include "app/controls.h"
+#include "toolkit/qt/job.h"
 
 namespace pelora {
 
@@ -27,34 +27,30 @@ TJPEGProgressFn TDecodeFeed::Progress() const {
   };
 }
 
-TJPEGPassFn TDecodeFeed::Passes() const {
-  return [this](const TBitmap& picture) { Show(picture, picture.Height()); };
+TJPEGPassFn TDecodeFeed::Passes(std::stop_token stop) const {
+  return [this, stop](const TBitmap& picture) { Show(picture, picture.Height(), stop); };
 }
 
-TJPEGRowsFn TDecodeFeed::Rows() const {
-  return [this, shown = 0](const TBitmap& picture, int rows) mutable {
+TJPEGRowsFn TDecodeFeed::Rows(std::stop_token stop) const {
+  return [this, stop, shown = 0](const TBitmap& picture, int rows) mutable {
     const int batch = std::max(1, picture.Height() / kRowBatches);
     if (rows >= picture.Height() || rows - shown < batch) return;
     shown = rows;
-    Show(picture, rows);
+    Show(picture, rows, stop);
   };
 }
 
-void TDecodeFeed::Show(const TBitmap& picture, int rows) const {
-  const auto show = [this, &picture, rows] {
-    try {
-      view_->ShowPartial(picture, rows);
-    } catch (const std::exception&) {
-      // A picture the view cannot take now is simply not shown before it is done.
-    }
-  };
-  // A decode on the user-interface thread itself shows its pictures directly; waiting for that
-  // thread there would never end.
-  if (QThread::currentThread() == receiver_->thread()) {
-    show();
-  } else {
-    QMetaObject::invokeMethod(receiver_.get(), show, Qt::BlockingQueuedConnection);
-  }
+void TDecodeFeed::Show(const TBitmap& picture, int rows, const std::stop_token& stop) const {
+  RunOnOwnerThread(
+      receiver_.get(),
+      [this, &picture, rows] {
+        try {
+          view_->ShowPartial(picture, rows);
+        } catch (const std::exception&) {
+          // A picture the view cannot take now is simply not shown before it is done.
+        }
+      },
+      stop);
 }
 
 }  // namespace pelora

@@ -64,7 +64,8 @@ QFont MainWinFont() {
   return font;
 }
 
-TMainWin::TMainWin(QWidget* parent) : QMainWindow(parent) {
+TMainWin::TMainWin(QWidget* parent)
+    : QMainWindow(parent), job_(std::make_unique<TJob>()), preview_job_(std::make_unique<TJob>()) {
   setWindowTitle(" HAROU WORKS - Pelora -");
   setFont(MainWinFont());
   setWindowIcon(QIcon(":/pelora/pelora.png"));
@@ -299,8 +300,11 @@ void TMainWin::BindControls() {
     };
   }
 
+  // A control's change is a command: refused while a job holds the window.
   auto jpeg = [this](QObject* sender) {
-    return [this, sender] { Guarded([&] { SetJPEGOptions(sender); }); };
+    return [this, sender] {
+      if (!Busy()) Guarded([&] { SetJPEGOptions(sender); });
+    };
   };
   connect(CompressQuality, &QComboBox::activated, this, jpeg(CompressQuality));
   connect(PixelFmtCombo, &QComboBox::activated, this, jpeg(PixelFmtCombo));

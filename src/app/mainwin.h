@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/bitmap/bitmap.h"
 #include "platform/shell/file_dialog.h"
 #include "toolkit/qt/draw_menu_item.h"
+#include "toolkit/qt/job.h"
 
 class QCheckBox;
 class QComboBox;
@@ -223,7 +225,8 @@ class TMainWin : public QMainWindow {
   void MenuEvent(QObject* sender);
 
   // ---- routines shared by the commands ----
-  // Opens a picture file (a Windows path) into the upper view; an empty name clears it.
+  // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
+  // picture is decoded by a job; refused while a job holds the window.
   void OpenPicture(const QString& file_name);
   // Applies the View options to `Image0` or `Image2` and sizes it.
   void LayoutImage(TImage* view);
@@ -288,6 +291,18 @@ class TMainWin : public QMainWindow {
   // Whether a press-and-hold drag is under way.
   bool Dragging() const { return drag_source_ != nullptr; }
 
+  // ---- jobs ----
+  // Long work runs as a job on a worker thread while the window goes on handling events.
+  // A job that holds the window (an edit, the decoding of a picture being opened, the
+  // target-size search) makes it busy: until the job's end, commands, keys, clicks and drops
+  // are refused, except Esc and a click on the busy page, which cancel the job. The preview
+  // run is a job beside it that holds nothing: commands go on meanwhile, a second run asked
+  // for waits for the first, and commands that need the rendition wait for it.
+  bool Busy() const { return job_ && job_->Running(); }
+  bool PreviewRunning() const { return preview_job_ && preview_job_->Running(); }
+  // Asks the job that holds the window to stop; its end then leaves the picture as it was.
+  void CancelJob();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Files and folders dropped on the window open as they do when given at start.
@@ -317,6 +332,9 @@ class TMainWin : public QMainWindow {
   void DriveItemClick(QAction* item);
   void ViewToggleAndCommonEnd(QObject* sender);
   bool IsViewToggle(const QObject* sender) const;
+  // While a job holds the window: whether the event is input to the window or the busy page,
+  // which is refused; Esc and a click on the busy page cancel the job first.
+  bool RefusedWhileBusy(QObject* watched, const QEvent* event);
   // Whether the key was eaten.
   bool PreviewKeyPress(QObject* receiver, const QKeyEvent* event);
   void HintEventFor(QWidget* widget);
@@ -334,7 +352,8 @@ class TMainWin : public QMainWindow {
   void FileSearchCommand();
   // Trim keys and the end of the eccentric fisheye pick (before the quality box's Enter).
   void TrimAndPickKeys(QChar& key);
-  // Enter and Esc of the angle box, then Esc for the magnifier.
+  // Enter and Esc of the angle box, then Esc for the magnifier and for the figures of a preview
+  // run under way.
   void AngleAndGlassKeys(QObject* sender, QChar& key);
 
   // Picture loading and display (mainwin_picture.cpp).
@@ -343,19 +362,23 @@ class TMainWin : public QMainWindow {
   void PruneReopenHistory();
   bool IsReopenItem(const QObject* sender) const;
   void ShowFileListHover(QPoint pos);
-  // Decodes the view's JPEG picture anew on a worker thread while the view shows the passes of
-  // a progressive display or, with incremental display, the rows decoded so far; the window
-  // keeps painting but takes no input meanwhile.
-  void DecodeInView(TImage* view, TJPEGImage& jpeg);
+  // Decodes the view's JPEG picture anew as a job that holds the window, while the view shows
+  // the passes of a progressive display or, with incremental display, the rows decoded so far.
+  // `then` runs at the job's end with its error, if any.
+  void DecodeInView(TImage* view, TJPEGImage& jpeg,
+                    std::function<void(std::exception_ptr error)> then);
+  // The end of opening a picture, once it is decoded (or failed to).
+  void ShowOpenedPicture(const QString& file_name, bool decoded);
   void ChooseMetafileBkColor();
   // A COLORREF (0x00BBGGRR) as 0xRRGGBB.
   static std::optional<uint32_t> ColorRefToRgb(std::optional<uint32_t> color);
 
   // The JPEG comparison (mainwin_preview.cpp).
-  void RunPreview();
-  // Compresses, writes, reads back and decodes on a worker thread while the window goes on
-  // handling events; returns what the run reports.
-  TPreviewFigures RoundTripOnWorker(TJPEGImage& j);
+  struct TPreviewRun;
+  // Takes the source and options and starts the round trip as the preview job.
+  void StartPreview();
+  // At the preview job's end: shows the rendition, or the failure.
+  void EndPreview(TPreviewRun& run, TJobEnd how);
   void PreviewFailed();
 
   // Quality figures, difference view and target size (mainwin_quality.cpp).
@@ -368,13 +391,17 @@ class TMainWin : public QMainWindow {
     bool difference = false;
   };
   TQualityRequest QualityRequest() const;
-  // On the worker, after the round trip: the figures and the heat map asked for.
-  void MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
-                      const TJPEGImage& j, bool full_scale);
+  // On the worker, after the round trip: the figures and the heat map asked for. Raises
+  // ECancelled once `stop` is asked for.
+  static void MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
+                             const TJPEGImage& j, bool full_scale, const std::stop_token& stop,
+                             QString& quality_text, std::shared_ptr<const TBitmap>& difference_map);
   // On the user-interface thread, after a run: shows what MeasurePreview found.
   void ShowPreviewQuality();
   void ClearPreviewQuality();
   void TargetSizeCommand();
+  // After the preview run that kept its compressed pixels: the search as a job.
+  void StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget);
 
   // Open, save, clipboard and print (mainwin_file.cpp).
   void OpenCommand();
@@ -411,16 +438,37 @@ class TMainWin : public QMainWindow {
   void OpenAngleBox();
   void RotateByTypedAngle();
   void CloseAngleBox();
+  // Ends what waits for a click or key on the picture: the trim frame, the fisheye pick and the
+  // angle box. Every edit, open and paste does so first, so none of them acts on a picture it
+  // was not started on.
+  void EndPictureTools();
   // The edit commands (mainwin_edit.cpp).
-  // Runs one operation of the edit table on the source picture made a bitmap, on a worker
-  // thread (with the busy page when `busy`); its result, or none.
-  std::optional<TBitmap> RunEditOperation(const TEditOperation& op, const TEditValues& values,
-                                          bool busy);
+  // What an edit does to its copy of the source picture on the worker: a new picture, or none.
+  using TEditWork =
+      std::function<std::optional<TBitmap>(const TBitmap& picture, std::stop_token stop)>;
+  // What becomes of the edit's result at the job's end: none when nothing was made or the job
+  // was cancelled.
+  using TEditInstall = std::function<void(std::optional<TBitmap> result)>;
+  // Runs `work` as a job that holds the window, on `picture` (the window's own copy, so
+  // nothing the user does meanwhile can free what the worker reads), with the busy page when
+  // `busy`. Every edit ends through EndEdit.
+  void StartEdit(std::shared_ptr<const TBitmap> picture, TEditWork work, bool busy,
+                 TEditInstall install);
+  // The source picture made a 24-bit bitmap, copied; none when the view is empty.
+  std::shared_ptr<const TBitmap> EditSource();
+  // Runs one operation of the edit table on the source picture; the result becomes the
+  // source picture (laid out anew when `layout`).
+  void StartEditOperation(const TEditOperation& op, const TEditValues& values, bool busy,
+                          bool layout);
+  // The one end of every edit job: the busy page closes, then the result is installed, the
+  // error shown or, after a cancel, the picture left as it was.
+  void EndEdit(TJobEnd how, std::exception_ptr error, std::optional<TBitmap>&& result,
+               const TEditInstall& install);
   void ShowBusyPage();
-  void ShowStep(const QString& caption);
   bool EmbossCommand();
   bool ResizeCommand();
-  std::optional<TBitmap> ResizedSource(int width, int height);
+  // The end of a resize or colour reduction: the picture information and the rendition.
+  void InstallResized(std::optional<TBitmap> result, const QString& size_text);
   void InstallSource(TBitmap&& picture);
   // Installs an edit's result as the source picture and recomputes the rendition once the new
   // picture is painted; `layout` when the size may have changed.
@@ -438,11 +486,14 @@ class TMainWin : public QMainWindow {
   std::vector<std::function<void()>> after_preview_;
   QString quality_text_;                           // the figures of the last run
   std::shared_ptr<const TBitmap> difference_map_;  // its heat map
-  // The pixels the last run compressed, kept only while the target-size search needs them.
-  std::shared_ptr<const TBitmap> compressed_;
-  bool keep_compressed_ = false;
-  bool preview_running_ = false;
+  // The budget of a target-size search waiting for the run that keeps its pixels.
+  std::optional<int64_t> target_budget_;
   bool preview_again_ = false;
+  // The job that holds the window and the preview job; both stop before anything they read.
+  std::unique_ptr<TJob> job_;
+  std::unique_ptr<TJob> preview_job_;
+  // Whether Esc or a click on the busy page may stop the running job.
+  bool job_cancellable_ = false;
   std::unique_ptr<QPrinter> printer_;
   QActionGroup* drive_group_ = nullptr;
   QString application_hint_;

@@ -3,17 +3,17 @@
 // installs the result, after which the rendition is recomputed. Long operations run on a worker
 // thread while the busy page animates.
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <algorithm>
 
+#include "app/application.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "imaging/edit_table.h"
-#include "imaging/qt/busy_work.h"
 #include "imaging/qt/size_dialog.h"
+#include "platform/cancel.h"
 #include "platform/metafile/metafile.h"
 
 namespace pelora {
@@ -75,8 +75,7 @@ bool TMainWin::EditCommand(QObject* sender) {
   for (const TTableCommand& c : kTableCommands) {
     if (sender != this->*c.item) continue;
     const TEditOperation& op = Operation(c.operation);
-    std::optional<TBitmap> result = RunEditOperation(op, DefaultEditValues(op), c.busy);
-    if (result) InstallEditResult(std::move(*result), c.layout);
+    StartEditOperation(op, DefaultEditValues(op), c.busy, c.layout);
     return true;
   }
   if (sender == FilterEmbossM) {
@@ -84,14 +83,18 @@ bool TMainWin::EditCommand(QObject* sender) {
   } else if (sender == EditResizeM) {
     return ResizeCommand();
   } else if (sender == EditRotateVM) {
-    if (!IsPictureEmpty(Image0)) OpenAngleBox();
+    if (!IsPictureEmpty(Image0)) {
+      EndPictureTools();
+      OpenAngleBox();
+    }
   } else if (sender == EditFisheyeEM) {
     if (ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
-      TrimPB->hide();
+      EndPictureTools();
       Image0->setCursor(Qt::PointingHandCursor);
     }
   } else if (sender == EditTrimM) {
     if (ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
+      EndPictureTools();
       TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
       TrimPB->setGeometry(Image0->geometry());
       TrimPB->setCursor(Qt::CrossCursor);
@@ -106,18 +109,61 @@ bool TMainWin::EditCommand(QObject* sender) {
   return true;
 }
 
-std::optional<TBitmap> TMainWin::RunEditOperation(const TEditOperation& op,
-                                                  const TEditValues& values, bool busy) {
+std::shared_ptr<const TBitmap> TMainWin::EditSource() {
   const TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor);
-  if (bitmap == nullptr) return std::nullopt;
+  if (bitmap == nullptr) return nullptr;
+  return std::make_shared<const TBitmap>(*bitmap);
+}
+
+void TMainWin::StartEdit(std::shared_ptr<const TBitmap> picture, TEditWork work, bool busy,
+                         TEditInstall install) {
+  EndPictureTools();
   if (busy) ShowBusyPage();
-  // The worker edits a copy, so the view goes on painting the picture it shows.
-  std::optional<TBitmap> result;
-  RunWhileBusy([&] {
-    TBitmap picture = *bitmap;
-    if (ApplyEditOperation(op, picture, values)) result = std::move(picture);
-  });
-  return result;
+  auto result = std::make_shared<std::optional<TBitmap>>();
+  job_cancellable_ = true;
+  job_->Start([picture = std::move(picture), work = std::move(work),
+               result](std::stop_token stop) { *result = work(*picture, stop); },
+              [this, result, install = std::move(install)](TJobEnd how, std::exception_ptr error) {
+                Guarded([&] { EndEdit(how, error, std::move(*result), install); });
+              });
+}
+
+void TMainWin::EndEdit(TJobEnd how, std::exception_ptr error, std::optional<TBitmap>&& result,
+                       const TEditInstall& install) {
+  job_cancellable_ = false;
+  // The common end of the command, which its start skipped while the job ran.
+  ViewToggleAndCommonEnd(nullptr);
+  switch (how) {
+    case TJobEnd::kDone:
+      install(std::move(result));
+      break;
+    case TJobEnd::kFailed:
+      std::rethrow_exception(error);
+    case TJobEnd::kCancelled:
+      install(std::nullopt);
+      break;
+  }
+}
+
+void TMainWin::StartEditOperation(const TEditOperation& op, const TEditValues& values, bool busy,
+                                  bool layout) {
+  std::shared_ptr<const TBitmap> picture = EditSource();
+  if (picture == nullptr) return;
+  StartEdit(
+      std::move(picture),
+      [&op, values](const TBitmap& source, std::stop_token stop) -> std::optional<TBitmap> {
+        TBitmap edited = source;
+        if (!ApplyEditOperation(op, edited, values, stop)) return std::nullopt;
+        return edited;
+      },
+      busy,
+      [this, layout](std::optional<TBitmap> result) {
+        if (result) InstallEditResult(std::move(*result), layout);
+      });
+}
+
+void TMainWin::CancelJob() {
+  if (job_cancellable_) job_->Cancel();
 }
 
 void TMainWin::ShowBusyPage() {
@@ -134,17 +180,13 @@ bool TMainWin::EmbossCommand() {
   TEditValues values = DefaultEditValues(op);
   values[0].number = direction;
   values[1].number = depth;
-  std::optional<TBitmap> result = RunEditOperation(op, values, true);
-  if (result) InstallEditResult(std::move(*result), false);
+  StartEditOperation(op, values, true, false);
   return true;
 }
 
-// The status text of a long step is shown before the step starts.
-void TMainWin::ShowStep(const QString& caption) {
-  setWindowTitle(caption);
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
+// A metafile is rendered anew at the new size; any other picture is stretched as a bitmap,
+// smoothly when the dialog asks for it. Then the colours are reduced when asked for. The
+// status text of each long step shows before the step starts.
 bool TMainWin::ResizeCommand() {
   if (IsPictureEmpty(Image0)) return false;
   const int source_w = Image0->Graphic()->Width();
@@ -154,59 +196,84 @@ bool TMainWin::ResizeCommand() {
   int colors = -1;
   if (!SizeF->ShowResizeDialog(w, h, colors)) return false;
   ShowBusyPage();
-  QString size_text;
-  std::optional<TBitmap> result;
-  if ((w != source_w || h != source_h) && w > 0 && h > 0) {
-    ShowStep(" ◆サイズ変更処理中...");
-    result = ResizedSource(w, h);
-    if (result) InstallSource(std::move(*result));
-    size_text = QString("%1×%2").arg(w).arg(h);
-  }
-  bool produced = result.has_value();
-  if (colors > 0 && colors <= 256) {
-    ShowStep(" ◆◆減色処理中...");
-    const TEditOperation& op = Operation("reduce");
-    TEditValues values = DefaultEditValues(op);
-    values[0].number = colors;
-    values[1].word = SizeF->ReduceColorRB1->isChecked()   ? "octree"
-                     : SizeF->ReduceColorRB2->isChecked() ? "variance"
-                                                          : "range";
-    values[2].given = !SizeF->NoMachbandCB->isChecked();
-    std::optional<TBitmap> reduction = RunEditOperation(op, values, false);
-    if (reduction) {
-      InstallSource(std::move(*reduction));
-      produced = true;
-    }
-  }
-  if (!produced) {
+  const bool resize = (w != source_w || h != source_h) && w > 0 && h > 0;
+  const bool reduce = colors > 0 && colors <= 256;
+  if (!resize && !reduce) {
     setWindowTitle(" ? ? ? ? ?");
     return true;
   }
+  std::shared_ptr<const TBitmap> picture;
+  bool rendered = false;
+  if (resize) {
+    setWindowTitle(" ◆サイズ変更処理中...");
+    if (const auto* metafile = dynamic_cast<const TMetafile*>(Image0->Graphic())) {
+      if (std::unique_ptr<TBitmap> bitmap =
+              MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, QSize(w, h))) {
+        picture = std::move(bitmap);
+        rendered = true;
+      }
+    }
+  }
+  if (picture == nullptr) picture = EditSource();
+  if (picture == nullptr) {
+    setWindowTitle(" ? ? ? ? ?");
+    return true;
+  }
+  const TEditOperation& resize_op = Operation("resize");
+  TEditValues resize_values = DefaultEditValues(resize_op);
+  resize_values[0].number = w;
+  resize_values[1].number = h;
+  resize_values[2].given = SizeF->AnalogCB->isChecked();
+  const TEditOperation& reduce_op = Operation("reduce");
+  TEditValues reduce_values = DefaultEditValues(reduce_op);
+  reduce_values[0].number = colors;
+  reduce_values[1].word = SizeF->ReduceColorRB1->isChecked()   ? "octree"
+                          : SizeF->ReduceColorRB2->isChecked() ? "variance"
+                                                               : "range";
+  reduce_values[2].given = !SizeF->NoMachbandCB->isChecked();
+  if (!resize && reduce) setWindowTitle(" ◆◆減色処理中...");
+  TJob* job = job_.get();
+  auto work = [=, this](const TBitmap& source, std::stop_token stop) -> std::optional<TBitmap> {
+    std::optional<TBitmap> result;
+    if (rendered) {
+      result = source;
+    } else if (resize) {
+      TBitmap resized = source;
+      if (ApplyEditOperation(resize_op, resized, resize_values, stop)) {
+        result = std::move(resized);
+      }
+    }
+    if (reduce) {
+      ThrowIfStopped(stop);
+      if (resize) {
+        QMetaObject::invokeMethod(
+            job, [this] { setWindowTitle(" ◆◆減色処理中..."); }, Qt::QueuedConnection);
+      }
+      TBitmap reduced = result ? *result : source;
+      if (ApplyEditOperation(reduce_op, reduced, reduce_values, stop)) result = std::move(reduced);
+    }
+    return result;
+  };
+  const QString size_text = resize ? QString("%1×%2").arg(w).arg(h) : QString();
+  StartEdit(std::move(picture), work, true, [this, size_text](std::optional<TBitmap> result) {
+    InstallResized(std::move(result), size_text);
+  });
+  return true;
+}
+
+void TMainWin::InstallResized(std::optional<TBitmap> result, const QString& size_text) {
+  if (!result) {
+    setWindowTitle(" ? ? ? ? ?");
+    return;
+  }
+  InstallSource(std::move(*result));
   const auto& picture = static_cast<const TBitmap&>(*Image0->Graphic());
   SetHint(Image0,
           HintWithPictureInformation(HintOf(Image0), PictureInformationText(picture, size_text)));
   LayoutImage(Image0);
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  SetJPEGOptions(nullptr);
+  // Set before the run, which shows its progress in the caption and then gives it back.
   setWindowTitle("処理完了");
-  return true;
-}
-
-// A metafile is rendered anew at the new size; any other picture is stretched as a bitmap,
-// smoothly when the dialog asks for it.
-std::optional<TBitmap> TMainWin::ResizedSource(int w, int h) {
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(Image0->Graphic())) {
-    if (std::unique_ptr<TBitmap> rendered =
-            MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, QSize(w, h))) {
-      return std::move(*rendered);
-    }
-  }
-  const TEditOperation& op = Operation("resize");
-  TEditValues values = DefaultEditValues(op);
-  values[0].number = w;
-  values[1].number = h;
-  values[2].given = SizeF->AnalogCB->isChecked();
-  return RunEditOperation(op, values, false);
+  SetJPEGOptions(nullptr);
 }
 
 void TMainWin::InstallSource(TBitmap&& picture) {

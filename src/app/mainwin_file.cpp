@@ -124,7 +124,7 @@ int TMainWin::BestClipboardFormat() const {
 void TMainWin::FileCommand(QObject* sender) {
   if (sender == FileMenu) {
     // A run under way is about to make the file Save As copies.
-    FileSaveAs->setEnabled(preview_running_ || TempJpegName.Existing().has_value());
+    FileSaveAs->setEnabled(PreviewRunning() || TempJpegName.Existing().has_value());
     FileClose->setEnabled(!IsPictureEmpty(Image0));
     FilePrint->setEnabled(!IsPictureEmpty(Image0) || !IsPictureEmpty(Image2));
   } else if (sender == FileReopen) {
@@ -205,14 +205,15 @@ QString DroppedPath(const QMimeData* data) {
 
 }  // namespace
 
+// A drop is a command: refused while a job holds the window.
 void TMainWin::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedPath(event->mimeData()).isEmpty()) return;
+  if (Busy() || DroppedPath(event->mimeData()).isEmpty()) return;
   event->acceptProposedAction();
 }
 
 void TMainWin::dropEvent(QDropEvent* event) {
   const QString path = DroppedPath(event->mimeData());
-  if (path.isEmpty()) return;
+  if (Busy() || path.isEmpty()) return;
   event->acceptProposedAction();
   Guarded([&] { OpenFromDesktop(path); });
 }
@@ -369,6 +370,7 @@ void TMainWin::PastePicture() {
   if (bitmap.Empty()) throw EInvalidGraphic("Unsupported clipboard format");
   const int w = bitmap.Width();
   const int h = bitmap.Height();
+  EndPictureTools();
   Image0->SetGraphic(std::make_unique<TBitmap>(std::move(bitmap)));
   LayoutImage(Image0);
   SetJPEGOptions(nullptr);

@@ -56,6 +56,9 @@ void TMainWin::FormCreate() {
 }
 
 TMainWin::~TMainWin() {
+  // The jobs stop first: their workers read what the window is about to free.
+  job_.reset();
+  preview_job_.reset();
   EndDrag();
   TempJpegName.Delete();
   SetCheckMarks(QPixmap(), QPixmap());
@@ -66,7 +69,10 @@ TMainWin::~TMainWin() {
 void TMainWin::NotifyEvent(QObject* sender) {
   if (sender == this) {
     FormResized();
-  } else if (sender == MagGlassSB) {
+    return;
+  }
+  if (Busy()) return;
+  if (sender == MagGlassSB) {
     // Switched off, the glass goes back to the view pane and vanishes at the next mouse move.
     if (!MagGlassSB->isChecked() && MagGlassPB->parentWidget() != PanelViewBase) {
       const bool visible = MagGlassPB->isVisible();
@@ -158,6 +164,7 @@ void TMainWin::ProgressEvent(QObject* sender, TProgressStage stage, int percent)
 }
 
 void TMainWin::FileMenuEvent(QObject* sender) {
+  if (Busy()) return;
   auto* item = qobject_cast<QAction*>(sender);
   if (item != nullptr && item->parent() == SubMenu(DriveMenu)) {
     DriveItemClick(item);
@@ -171,8 +178,44 @@ void TMainWin::FileMenuEvent(QObject* sender) {
 }
 
 void TMainWin::MenuEvent(QObject* sender) {
-  if (!EditCommand(sender)) return;
-  ViewToggleAndCommonEnd(sender);
+  if (Busy()) return;
+  bool common_end = false;
+  try {
+    common_end = EditCommand(sender);
+  } catch (...) {
+    // A command that fails before its job starts ends through the common end all the same,
+    // so the busy page never outlives it.
+    if (!Busy()) ViewToggleAndCommonEnd(nullptr);
+    throw;
+  }
+  // A command that started a job comes to the common end when the job ends.
+  if (common_end && !Busy()) ViewToggleAndCommonEnd(sender);
+}
+
+bool TMainWin::RefusedWhileBusy(QObject* watched, const QEvent* event) {
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr) return false;
+  QWidget* window = widget->window();
+  const bool busy_page = SizeF != nullptr && window == SizeF.get() && SizeF->isVisible() &&
+                         SizeF->Page() == TSizeF::kPageBusy;
+  if (window != this && !busy_page) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape) CancelJob();
+      return true;
+    case QEvent::MouseButtonPress:
+      if (busy_page) CancelJob();
+      return true;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool TMainWin::IsViewToggle(const QObject* sender) const {
@@ -205,7 +248,9 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
                         item == ViewFollowOrientation ||
                         (item == ViewProgressiveJPEG && item->isChecked());
   if (redecode && source != nullptr && source->HasData()) {
-    DecodeInView(Image0, *source);
+    DecodeInView(Image0, *source, [](std::exception_ptr error) {
+      if (error) std::rethrow_exception(error);
+    });
   }
   if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();
 }
@@ -215,6 +260,7 @@ void TMainWin::OwnerDrawMenuBarItems() {
 }
 
 void TMainWin::KeyPressEvent(QObject* sender, QChar& key) {
+  if (Busy()) return;
   TrimAndPickKeys(key);
   if (key == QChar('\r') && sender == CompressQuality) {
     // Handled here alone, so the box does not also report the Enter as a choice.
@@ -279,6 +325,7 @@ void TMainWin::SyncAfterScrollAction() {
 }
 
 bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
+  if (Busy() && RefusedWhileBusy(watched, event)) return true;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* widget = qobject_cast<QWidget*>(watched);

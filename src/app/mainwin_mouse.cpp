@@ -106,6 +106,7 @@ QPoint TMainWin::ToViewPixels(const TImage* view, QPoint point, QSize picture) c
 
 void TMainWin::MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
                               QPointF) {
+  if (Busy()) return;
   if (button != Qt::LeftButton) return;
   if (sender != Image0 && sender != Image2 && sender != TrimPB && sender != MagGlassPB) return;
   if (hold_timer_ == nullptr) {
@@ -251,6 +252,7 @@ void TMainWin::PaintEvent(QObject* sender, QPainter& canvas) {
 
 void TMainWin::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
                             QPointF pos) {
+  if (Busy()) return;
   if (sender == MagGlassPB && button == Qt::RightButton) {
     const TScrollBox* box = GlassBox();
     const QWidget* parent = box != nullptr ? box : MagGlassPB->parentWidget();
@@ -337,8 +339,15 @@ void TMainWin::PickFisheyeCentre(QPointF pos) {
   const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
   if (bitmap == nullptr) return;
   const QPoint p = ToPicturePixels(Image0, pos, PictureSize(Image0));
-  std::optional<TBitmap> result = FisheyeBitmap(*bitmap, p.x(), p.y(), 0, 0);
-  if (result) InstallEditResult(std::move(*result), false);
+  StartEdit(
+      std::make_shared<const TBitmap>(*bitmap),
+      [p](const TBitmap& picture, std::stop_token stop) {
+        return FisheyeBitmap(picture, p.x(), p.y(), 0, 0, stop);
+      },
+      false,
+      [this](std::optional<TBitmap> result) {
+        if (result) InstallEditResult(std::move(*result), false);
+      });
 }
 
 void TMainWin::OpenAngleBox() {
@@ -356,18 +365,30 @@ void TMainWin::CloseAngleBox() {
 
 void TMainWin::RotateByTypedAngle() {
   CloseAngleBox();
-  const TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor);
-  if (bitmap == nullptr) return;
+  std::shared_ptr<const TBitmap> picture = EditSource();
+  if (picture == nullptr) return;
   const double degrees = AngleFromText(RotateCombo->currentText().trimmed().toStdString());
-  std::optional<TBitmap> result = RotateBitmapByAngle(*bitmap, degrees);
-  if (result) InstallEditResult(std::move(*result), true);
+  StartEdit(
+      std::move(picture),
+      [degrees](const TBitmap& source, std::stop_token stop) {
+        return RotateBitmapByAngle(source, degrees, stop);
+      },
+      false,
+      [this](std::optional<TBitmap> result) {
+        if (result) InstallEditResult(std::move(*result), true);
+      });
 }
 
+void TMainWin::EndPictureTools() {
+  TrimPB->hide();
+  if (FisheyePickOn()) Image0->unsetCursor();
+  if (RotateCombo->isVisible()) CloseAngleBox();
+}
+
+// The view paints the new source picture while the rendition is recomputed beside it.
 void TMainWin::InstallEditResult(TBitmap&& result, bool layout) {
   Image0->SetGraphic(std::make_unique<TBitmap>(std::move(result)));
   if (layout) LayoutImage(Image0);
-  // The new source picture is painted before the rendition is recomputed.
-  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   SetJPEGOptions(nullptr);
 }
 
@@ -412,6 +433,8 @@ void TMainWin::AngleAndGlassKeys(QObject* sender, QChar& key) {
       }
     }
   }
+  // Esc also leaves out the quality figures of a run under way; the rendition still comes.
+  if (key == kEscape && PreviewRunning()) preview_job_->Cancel();
 }
 
 }  // namespace pelora

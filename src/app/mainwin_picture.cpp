@@ -2,7 +2,6 @@
 // views' layout, the lower view following the upper one, the file list's hover text, the
 // conversions of the source picture and the metafile background colour.
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
@@ -15,7 +14,6 @@
 #include "app/decode_feed.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
-#include "imaging/qt/busy_work.h"
 #include "picture/hover_text.h"
 #include "picture/metadata_text.h"
 #include "picture/picture_error.h"
@@ -122,13 +120,14 @@ void TMainWin::RegisterPicturePainters() {
 }
 
 void TMainWin::OpenPicture(const QString& file_name) {
+  if (Busy()) return;
   RegisterPicturePainters();
-  RotateCombo->hide();
-  TrimPB->hide();
+  EndPictureTools();
   Image0->show();
   Image0->SetGraphic(nullptr);
   LayoutImage(Image0);
   setWindowTitle(file_name);
+  TJPEGImage* jpeg = nullptr;
   try {
     const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
     if (!path) throw EDIBUtilsError(picture_text::kIOError);
@@ -143,18 +142,32 @@ void TMainWin::OpenPicture(const QString& file_name) {
     Image0->Progress(TProgressStage::psEnding, 100);
     Image0->SetGraphic(std::move(graphic));
     LayoutImage(Image0);
-    if (auto* jpeg = dynamic_cast<TJPEGImage*>(Image0->Graphic())) {
-      // Decoded at once with the read options of the View menu, which the preview gives the
-      // source anyway; the view shows it coming.
-      jpeg->SetPerformance(ViewBestSpeedJPEG->isChecked() ? TJPEGPerformance::jpBestSpeed
-                                                          : TJPEGPerformance::jpBestQuality);
-      jpeg->SetSmoothing(ViewSmoothingJPEG->isChecked());
-      jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
-      DecodeInView(Image0, *jpeg);
-    }
-    if (IsPictureEmpty(Image0)) throw EDIBUtilsError(picture_text::kIOError);
+    jpeg = dynamic_cast<TJPEGImage*>(Image0->Graphic());
+  } catch (const std::exception&) {
+    ShowOpenedPicture(file_name, false);
+    return;
+  }
+  if (jpeg == nullptr) {
+    ShowOpenedPicture(file_name, true);
+    return;
+  }
+  // Decoded at once with the read options of the View menu, which the preview gives the
+  // source anyway; the view shows it coming.
+  jpeg->SetPerformance(ViewBestSpeedJPEG->isChecked() ? TJPEGPerformance::jpBestSpeed
+                                                      : TJPEGPerformance::jpBestQuality);
+  jpeg->SetSmoothing(ViewSmoothingJPEG->isChecked());
+  jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
+  DecodeInView(Image0, *jpeg, [this, file_name](std::exception_ptr error) {
+    ShowOpenedPicture(file_name, error == nullptr);
+  });
+}
+
+void TMainWin::ShowOpenedPicture(const QString& file_name, bool decoded) {
+  try {
+    if (!decoded || IsPictureEmpty(Image0)) throw EDIBUtilsError(picture_text::kIOError);
     uint64_t size = 0;
-    if (LookUpFile(file_name, size)) {
+    const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
+    if (path && LookUpFile(file_name, size)) {
       SetHint(Image0, FileNameOnly(file_name) + " \n " +
                           QString::number(Image0->Graphic()->Width()) + "×" +
                           QString::number(Image0->Graphic()->Height()) + " \n " +
@@ -172,37 +185,42 @@ void TMainWin::OpenPicture(const QString& file_name) {
     SetHint(PictureMenu, QString(), false);
   }
   OwnerDrawMenuBarItems();
-  QApplication::processEvents();
   SetJPEGOptions(this);
 }
 
-void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg) {
-  TJPEGImage work(jpeg);
-  work.FreeBitmap();
+void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg,
+                            std::function<void(std::exception_ptr error)> then) {
+  // The worker decodes its own copy; the view keeps the picture it shows until the end.
+  auto work = std::make_shared<TJPEGImage>(jpeg);
+  work->FreeBitmap();
   const uint64_t generation = view->GraphicGeneration();
-  std::exception_ptr error;
-  {
-    TDecodeFeed feed(view);
-    work.OnProgress = feed.Progress();
-    work.OnPass = feed.Passes();
-    if (view->IncrementalDisplay()) work.OnRows = feed.Rows();
-    view->Progress(TProgressStage::psStarting, 0);
-    try {
-      RunOnWorkerThread([&] { work.DIBNeeded(); }, QEventLoop::ExcludeUserInputEvents);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    work.OnProgress = nullptr;
-    work.OnPass = nullptr;
-    work.OnRows = nullptr;
-  }
-  view->Progress(TProgressStage::psEnding, 100);
-  view->EndPartial();
-  if (error) std::rethrow_exception(error);
-  // Whatever ran meanwhile may have put another picture in the view; that one stays.
-  if (view->GraphicGeneration() != generation) return;
-  jpeg.Assign(work);
-  view->GraphicChanged();
+  auto feed = std::make_shared<TDecodeFeed>(view);
+  work->OnProgress = feed->Progress();
+  view->Progress(TProgressStage::psStarting, 0);
+  const bool incremental = view->IncrementalDisplay();
+  job_cancellable_ = false;
+  job_->Start(
+      [work, feed, incremental](std::stop_token stop) {
+        work->OnPass = feed->Passes(stop);
+        if (incremental) work->OnRows = feed->Rows(stop);
+        work->DIBNeeded();
+      },
+      [this, view, work, feed, generation, then = std::move(then)](TJobEnd how,
+                                                                   std::exception_ptr error) {
+        work->OnProgress = nullptr;
+        work->OnPass = nullptr;
+        work->OnRows = nullptr;
+        view->Progress(TProgressStage::psEnding, 100);
+        view->EndPartial();
+        // Nothing else puts a picture in the view while the job holds the window; a view
+        // whose picture changed all the same keeps that one.
+        auto* shown = dynamic_cast<TJPEGImage*>(view->Graphic());
+        if (how == TJobEnd::kDone && shown != nullptr && view->GraphicGeneration() == generation) {
+          shown->Assign(*work);
+          view->GraphicChanged();
+        }
+        Guarded([&] { then(error); });
+      });
 }
 
 void TMainWin::UpdateReopenHistory(const QString& name) {

@@ -13,50 +13,75 @@
 #include "app/decode_feed.h"
 #include "app/hint.h"
 #include "app/mainwin.h"
-#include "imaging/qt/busy_work.h"
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
+#include "platform/cancel.h"
 #include "platform/jpeg/jpeg_preview.h"
 #include "search/text_helpers.h"
 
 namespace pelora {
 
+// What one preview run carries from its start to its end; the worker reads and writes only
+// this, never the window.
+struct TMainWin::TPreviewRun {
+  std::unique_ptr<TJPEGImage> j;      // the run's own copy of the rendition
+  std::unique_ptr<TDecodeFeed> feed;  // the rendition's rows on their way to the lower view
+  TTemporaryJpeg temporary;           // the temporary file, the window's for the run
+  TQualityRequest quality;
+  bool incremental = false;
+  bool keep_compressed = false;
+  TPreviewFigures figures;
+  // The round trip is through; a stop asked for after it only left out the figures.
+  bool complete = false;
+  QString quality_text;
+  std::shared_ptr<const TBitmap> difference_map;
+  std::shared_ptr<const TBitmap> compressed;
+};
+
 void TMainWin::SetJPEGOptions(QObject*) {
   // A run asked for while one is under way runs again once that one is done, with the
   // options as they are then.
-  if (preview_running_) {
+  if (PreviewRunning()) {
     preview_again_ = true;
     return;
   }
-  preview_running_ = true;
-  do {
-    preview_again_ = false;
-    RunPreview();
-  } while (preview_again_);
-  preview_running_ = false;
-  // Commands that need the rendition and came during the run go on now, from the event loop.
-  std::vector<std::function<void()>> waiting;
-  waiting.swap(after_preview_);
-  for (std::function<void()>& command : waiting) {
-    QMetaObject::invokeMethod(
-        this, [command] { Guarded(command); }, Qt::QueuedConnection);
-  }
+  preview_again_ = false;
+  StartPreview();
 }
 
 bool TMainWin::WaitForPreview(std::function<void()> command) {
-  if (!preview_running_) return false;
+  if (!PreviewRunning()) return false;
   after_preview_.push_back(std::move(command));
   return true;
 }
 
-void TMainWin::RunPreview() {
+void TMainWin::StartPreview() {
   RegisterPicturePainters();
   FileSizeL->setText("-");
   ClearPreviewQuality();
   Image0->unsetCursor();
+  auto run = std::make_shared<TPreviewRun>();
+  run->keep_compressed = target_budget_.has_value();
+  // What follows every run, whatever came of it.
+  const auto settle = [this] {
+    if (preview_again_) {
+      Guarded([&] { SetJPEGOptions(nullptr); });
+      return;
+    }
+    // Commands that need the rendition and came during the run go on now, from the event
+    // loop.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(after_preview_);
+    for (std::function<void()>& command : waiting) {
+      QMetaObject::invokeMethod(
+          this, [command] { Guarded(command); }, Qt::QueuedConnection);
+    }
+  };
   if (Image0->Graphic() == nullptr) {
     Image2->SetGraphic(nullptr);
     LayoutImage(Image2);
+    target_budget_.reset();
+    settle();
     return;
   }
   auto* installed = dynamic_cast<TJPEGImage*>(Image2->Graphic());
@@ -66,11 +91,11 @@ void TMainWin::RunPreview() {
   }
   // The run works on its own copy of the rendition, so the lower view can go on painting the
   // last one while a large picture is compressed on a worker thread.
-  auto j = std::make_unique<TJPEGImage>(*installed);
-  TPreviewFigures figures;
+  run->j = std::make_unique<TJPEGImage>(*installed);
+  TJPEGImage& j = *run->j;
   try {
     TPreviewOptions o;
-    const uint8_t q0 = j->CompressionQuality();
+    const uint8_t q0 = j.CompressionQuality();
     o.quality = QualityFromText(CompressQuality->currentText().toStdString()).value_or(q0);
     CompressQuality->setEditText(QString::number(o.quality));
     o.grayscale = GrayedCB->isChecked();
@@ -85,66 +110,91 @@ void TMainWin::RunPreview() {
     if (dynamic_cast<TIcon*>(Image0->Graphic()) != nullptr) {
       ToBitmapPicture(Image0, TPixelFormat::pfCustom, std::nullopt);
     }
-    if (!TakePreviewSource(*j, *Image0->Graphic(), o, TSourceHandover::kCopy)) {
+    if (!TakePreviewSource(j, *Image0->Graphic(), o, TSourceHandover::kCopy)) {
       PixelFmtCombo->setCurrentIndex(0);
       ScaleCombo->setCurrentIndex(0);
     }
-    j->SetOptimizeCoding(ViewOptimizeCodingJPEG->isChecked());
-    figures = RoundTripOnWorker(*j);
+    j.SetOptimizeCoding(ViewOptimizeCodingJPEG->isChecked());
   } catch (const std::exception&) {
+    target_budget_.reset();
+    PreviewFailed();
+    settle();
+    return;
+  }
+  // Reports travel to the user-interface thread through a feed that lives only as long as the
+  // run, so reports still queued at its end are dropped with it.
+  run->feed = std::make_unique<TDecodeFeed>(Image2);
+  j.OnProgress = run->feed->Progress();
+  Image2->Progress(TProgressStage::psStarting, 0);
+  run->quality = QualityRequest();
+  run->incremental = Image2->IncrementalDisplay();
+  run->temporary = std::move(TempJpegName);
+  preview_job_->Start(
+      [run](std::stop_token stop) {
+        TJPEGImage& j = *run->j;
+        // The round trip's work, with the figures measured after it.
+        const auto measured = [&](const std::function<void()>& work) {
+          // The pixels that go into the compressor, kept for the figures: the round trip
+          // replaces J's pixels with the rendition.
+          j.DIBNeeded();
+          std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+          const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
+          // The source is decoded; what decodes from here on is the rendition, which the lower
+          // view shows coming.
+          j.OnPass = run->feed->Passes(stop);
+          if (run->incremental) j.OnRows = run->feed->Rows(stop);
+          work();
+          if (compressed) {
+            try {
+              MeasurePreview(run->quality, *compressed, j, full_scale, stop, run->quality_text,
+                             run->difference_map);
+            } catch (const ECancelled&) {
+              run->quality_text.clear();
+              run->difference_map.reset();
+            }
+          }
+          if (run->keep_compressed) run->compressed = std::move(compressed);
+        };
+        run->figures = RunPreviewRoundTrip(j, run->temporary, measured);
+        run->complete = true;
+      },
+      [this, run, settle](TJobEnd how, std::exception_ptr) {
+        Guarded([&] { EndPreview(*run, how); });
+        settle();
+      });
+}
+
+void TMainWin::EndPreview(TPreviewRun& run, TJobEnd how) {
+  TempJpegName = std::move(run.temporary);
+  if (run.j != nullptr) {
+    run.j->OnProgress = nullptr;
+    run.j->OnPass = nullptr;
+    run.j->OnRows = nullptr;
+  }
+  if (run.feed != nullptr) {
+    run.feed.reset();
+    Image2->Progress(TProgressStage::psEnding, 100);
+    Image2->EndPartial();
+  }
+  // The target-size search takes the pixels of the last run it waits for.
+  std::optional<int64_t> budget;
+  if (run.keep_compressed && !preview_again_) budget = std::exchange(target_budget_, std::nullopt);
+  if (how == TJobEnd::kFailed || !run.complete) {
     PreviewFailed();
     return;
   }
-  Image2->SetGraphic(std::move(j));
+  quality_text_ = run.quality_text;
+  difference_map_ = run.difference_map;
+  Image2->SetGraphic(std::move(run.j));
   ShowPreviewQuality();
   LayoutImage(Image2);
-  if (figures.size >= 0) {
-    FileSizeL->setText(QString::fromStdString(GroupedNumberText(figures.size)));
-    SetHint(Image2, "変換JPEG \n " + QString::number(figures.width) + "×" +
-                        QString::number(figures.height) + " \n " + FileSizeL->text() + " バイト");
+  if (run.figures.size >= 0) {
+    FileSizeL->setText(QString::fromStdString(GroupedNumberText(run.figures.size)));
+    SetHint(Image2, "変換JPEG \n " + QString::number(run.figures.width) + "×" +
+                        QString::number(run.figures.height) + " \n " + FileSizeL->text() +
+                        " バイト");
   }
-}
-
-TPreviewFigures TMainWin::RoundTripOnWorker(TJPEGImage& j) {
-  // Reports travel to the user-interface thread through a feed that lives only as long as the
-  // run, so reports still queued at its end are dropped with it.
-  auto feed = std::make_unique<TDecodeFeed>(Image2);
-  j.OnProgress = feed->Progress();
-  Image2->Progress(TProgressStage::psStarting, 0);
-  const TQualityRequest quality = QualityRequest();
-  const bool incremental = Image2->IncrementalDisplay();
-  // The round trip's work runs on a worker thread, with the figures measured there too.
-  const auto on_worker = [&](const std::function<void()>& work) {
-    RunOnWorkerThread([&] {
-      // The pixels that go into the compressor, kept for the figures: the round trip replaces
-      // J's pixels with the rendition.
-      j.DIBNeeded();
-      std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
-      const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
-      // The source is decoded; what decodes from here on is the rendition, which the lower
-      // view shows coming.
-      j.OnPass = feed->Passes();
-      if (incremental) j.OnRows = feed->Rows();
-      work();
-      if (compressed) MeasurePreview(quality, *compressed, j, full_scale);
-      if (keep_compressed_) compressed_ = std::move(compressed);
-    });
-  };
-  TPreviewFigures figures;
-  std::exception_ptr error;
-  try {
-    figures = RunPreviewRoundTrip(j, TempJpegName, on_worker);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  j.OnProgress = nullptr;
-  j.OnPass = nullptr;
-  j.OnRows = nullptr;
-  feed.reset();
-  Image2->Progress(TProgressStage::psEnding, 100);
-  Image2->EndPartial();
-  if (error) std::rethrow_exception(error);
-  return figures;
+  if (budget && run.compressed) StartTargetSearch(run.compressed, *budget);
 }
 
 void TMainWin::PreviewFailed() {

@@ -20,8 +20,8 @@
 #include "app/hint.h"
 #include "app/mainwin.h"
 #include "imaging/difference_map.h"
-#include "imaging/qt/busy_work.h"
 #include "imaging/rendition_metrics.h"
+#include "platform/cancel.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/jpeg/target_quality.h"
 
@@ -72,8 +72,9 @@ void TMainWin::CreateQualityItems(QMenu* view) {
                         ViewDifference};
   for (QAction* item : ViewQualityToggles) {
     item->setCheckable(true);
-    connect(item, &QAction::triggered, this,
-            [this, item] { Guarded([&] { SetJPEGOptions(item); }); });
+    connect(item, &QAction::triggered, this, [this, item] {
+      if (!Busy()) Guarded([&] { SetJPEGOptions(item); });
+    });
   }
   connect(ViewTargetSize, &QAction::triggered, this,
           [this] { Guarded([&] { TargetSizeCommand(); }); });
@@ -101,17 +102,20 @@ TMainWin::TQualityRequest TMainWin::QualityRequest() const {
 }
 
 void TMainWin::MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
-                              const TJPEGImage& j, bool full_scale) {
+                              const TJPEGImage& j, bool full_scale, const std::stop_token& stop,
+                              QString& quality_text,
+                              std::shared_ptr<const TBitmap>& difference_map) {
   const TBitmap* rendition = j.DecodedBitmap().get();
   if (rendition == nullptr) return;
   if (request.figures) {
-    quality_text_ =
-        QualityLine(MeasureRendition(compressed, *rendition, full_scale, request.butteraugli),
+    quality_text =
+        QualityLine(MeasureRendition(compressed, *rendition, full_scale, request.butteraugli, stop),
                     request.butteraugli);
   }
+  ThrowIfStopped(stop);
   if (request.difference && full_scale && compressed.Width() == rendition->Width() &&
       compressed.Height() == rendition->Height()) {
-    difference_map_ = std::make_shared<const TBitmap>(DifferenceHeatMap(compressed, *rendition));
+    difference_map = std::make_shared<const TBitmap>(DifferenceHeatMap(compressed, *rendition));
   }
 }
 
@@ -134,7 +138,7 @@ void TMainWin::ClearPreviewQuality() {
 }
 
 void TMainWin::TargetSizeCommand() {
-  if (Image0->Graphic() == nullptr) return;
+  if (Busy() || Image0->Graphic() == nullptr) return;
   QDialog dialog(this);
   dialog.setWindowTitle("目標サイズ");
   auto* size = new QLineEdit(&dialog);
@@ -159,32 +163,41 @@ void TMainWin::TargetSizeCommand() {
     return;
   }
 
-  // The search compresses what the preview compresses: the pixels and settings of a fresh run.
-  keep_compressed_ = true;
+  // The search compresses what the preview compresses: the pixels and settings of a fresh run,
+  // which keeps its pixels for it.
+  target_budget_ = budget;
   SetJPEGOptions(ViewTargetSize);
-  keep_compressed_ = false;
-  const std::shared_ptr<const TBitmap> pixels = std::move(compressed_);
+}
+
+void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget) {
   const auto* j = dynamic_cast<const TJPEGImage*>(Image2->Graphic());
-  if (j == nullptr || !pixels) return;
+  // An edit that started while the run went on holds the window; its own run follows.
+  if (j == nullptr || Busy()) return;
   const TJPEGCompressSettings settings = j->CompressSettings();
-  TTargetQuality found;
+  auto found = std::make_shared<TTargetQuality>();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    RunOnWorkerThread([&] { found = FindTargetQuality(*pixels, settings, *budget); });
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  if (!found.quality) {
-    QMessageBox::information(this, windowTitle(),
-                             QString("品質 1 でも %1 バイトになり、%2 バイトに収まりません")
-                                 .arg(found.size)
-                                 .arg(*budget));
-    return;
-  }
-  CompressQuality->setEditText(QString::number(*found.quality));
-  SetJPEGOptions(ViewTargetSize);
+  job_cancellable_ = true;
+  job_->Start(
+      [pixels, settings, budget, found](std::stop_token) {
+        *found = FindTargetQuality(*pixels, settings, budget);
+      },
+      [this, budget, found](TJobEnd how, std::exception_ptr error) {
+        job_cancellable_ = false;
+        QApplication::restoreOverrideCursor();
+        Guarded([&] {
+          if (how == TJobEnd::kFailed) std::rethrow_exception(error);
+          if (how == TJobEnd::kCancelled) return;
+          if (!found->quality) {
+            QMessageBox::information(this, windowTitle(),
+                                     QString("品質 1 でも %1 バイトになり、%2 バイトに収まりません")
+                                         .arg(found->size)
+                                         .arg(budget));
+            return;
+          }
+          CompressQuality->setEditText(QString::number(*found->quality));
+          SetJPEGOptions(ViewTargetSize);
+        });
+      });
 }
 
 }  // namespace pelora

@@ -53,11 +53,14 @@ bool IsDigit(char c) {
 }  // namespace
 
 std::optional<TBitmap> AffineBitmap(const TBitmap& bitmap, int width, int height, int dx0, int dy0,
-                                    double sx0, double sy0, double angle, uint32_t background) {
-  return RemapBitmap(bitmap, width, height, background, TAffineMap(dx0, dy0, sx0, sy0, angle));
+                                    double sx0, double sy0, double angle, uint32_t background,
+                                    const std::stop_token& stop) {
+  return RemapBitmap(bitmap, width, height, background, TAffineMap(dx0, dy0, sx0, sy0, angle),
+                     stop);
 }
 
-std::optional<TBitmap> RotateBitmapByAngle(const TBitmap& bitmap, double degrees) {
+std::optional<TBitmap> RotateBitmapByAngle(const TBitmap& bitmap, double degrees,
+                                           const std::stop_token& stop) {
   if (bitmap.Empty()) return std::nullopt;
   const double radians = degrees * std::numbers::pi / 180.0;
   const double t = std::fabs(radians);
@@ -73,7 +76,7 @@ std::optional<TBitmap> RotateBitmapByAngle(const TBitmap& bitmap, double degrees
   if (!(new_w < 2147483647.0 && new_h < 2147483647.0)) return std::nullopt;
   const int w2 = static_cast<int>(new_w);
   const int h2 = static_cast<int>(new_h);
-  return AffineBitmap(bitmap, w2, h2, w2 / 2, h2 / 2, w / 2, h / 2, -radians, 0);
+  return AffineBitmap(bitmap, w2, h2, w2 / 2, h2 / 2, w / 2, h / 2, -radians, 0, stop);
 }
 
 double AngleFromText(std::string_view text) {

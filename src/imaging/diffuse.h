@@ -34,8 +34,9 @@ struct TDiffusePixel {
 // The picture with every pixel replaced by its palette colour, errors diffused. A template
 // over the quantizer (a final class) so the per-pixel call is direct. Nothing unless pf24bit.
 template <std::derived_from<TQuantizeColor> Quantizer>
-std::optional<TBitmap> DiffuseErrors(const TBitmap& bitmap, const Quantizer& quantizer) {
-  return FilterBitmap(bitmap, TDiffusePixel<Quantizer>{quantizer});
+std::optional<TBitmap> DiffuseErrors(const TBitmap& bitmap, const Quantizer& quantizer,
+                                     const std::stop_token& stop = {}) {
+  return FilterBitmap(bitmap, TDiffusePixel<Quantizer>{quantizer}, stop);
 }
 
 }  // namespace pelora

@@ -48,40 +48,44 @@ constexpr TEditParameter Flag(std::string_view name) {
 }
 
 // The quarter turns, mirrors and filters take the picture alone.
-template <std::optional<TBitmap> (*Fn)(const TBitmap&)>
-std::optional<TBitmap> Plain(const TBitmap& picture, const TEditValues&) {
-  return Fn(picture);
+template <std::optional<TBitmap> (*Fn)(const TBitmap&, const std::stop_token&)>
+std::optional<TBitmap> Plain(const TBitmap& picture, const TEditValues&,
+                             const std::stop_token& stop) {
+  return Fn(picture, stop);
 }
 
 template <int Turn>
-std::optional<TBitmap> Quarter(const TBitmap& picture) {
-  return RotateBitmapQuarter(picture, Turn);
+std::optional<TBitmap> Quarter(const TBitmap& picture, const std::stop_token& stop) {
+  return RotateBitmapQuarter(picture, Turn, stop);
 }
 
 template <bool Vertical>
-std::optional<TBitmap> Mirror(const TBitmap& picture) {
-  return MirrorBitmap(picture, Vertical);
+std::optional<TBitmap> Mirror(const TBitmap& picture, const std::stop_token& stop) {
+  return MirrorBitmap(picture, Vertical, stop);
 }
 
 template <class PixelFn>
-std::optional<TBitmap> Filter(const TBitmap& picture) {
-  return FilterBitmap(picture, PixelFn{});
+std::optional<TBitmap> Filter(const TBitmap& picture, const std::stop_token& stop) {
+  return FilterBitmap(picture, PixelFn{}, stop);
 }
 
-std::optional<TBitmap> Rotate(const TBitmap& picture, const TEditValues& v) {
-  return RotateBitmapByAngle(picture, AngleFromText(v[0].word));
+std::optional<TBitmap> Rotate(const TBitmap& picture, const TEditValues& v,
+                              const std::stop_token& stop) {
+  return RotateBitmapByAngle(picture, AngleFromText(v[0].word), stop);
 }
 
 // Centred, or centred at the given picture pixel.
-std::optional<TBitmap> Fisheye(const TBitmap& picture, const TEditValues& v) {
+std::optional<TBitmap> Fisheye(const TBitmap& picture, const TEditValues& v,
+                               const std::stop_token& stop) {
   const bool at = v[0].given;
   return FisheyeBitmap(picture, at ? v[0].number : picture.Width() / 2,
-                       at ? v[1].number : picture.Height() / 2, 0, 0);
+                       at ? v[1].number : picture.Height() / 2, 0, 0, stop);
 }
 
-std::optional<TBitmap> Emboss(const TBitmap& picture, const TEditValues& v) {
+std::optional<TBitmap> Emboss(const TBitmap& picture, const TEditValues& v,
+                              const std::stop_token& stop) {
   const auto depth = static_cast<int16_t>(v[1].number);
-  return FilterBitmap(picture, TEmbossPixel{EmbossParamsFromRing(v[0].number, depth)});
+  return FilterBitmap(picture, TEmbossPixel{EmbossParamsFromRing(v[0].number, depth)}, stop);
 }
 
 // The command resizes only when the size changes.
@@ -89,23 +93,25 @@ bool SizeDiffers(const TBitmap& picture, const TEditValues& v) {
   return v[0].number != picture.Width() || v[1].number != picture.Height();
 }
 
-std::optional<TBitmap> Resize(const TBitmap& picture, const TEditValues& v) {
-  return v[2].given ? StretchBitmapSmooth(picture, v[0].number, v[1].number)
-                    : StretchBitmapNearest(picture, v[0].number, v[1].number);
+std::optional<TBitmap> Resize(const TBitmap& picture, const TEditValues& v,
+                              const std::stop_token& stop) {
+  return v[2].given ? StretchBitmapSmooth(picture, v[0].number, v[1].number, stop)
+                    : StretchBitmapNearest(picture, v[0].number, v[1].number, stop);
 }
 
 // Octree needs at least 3 colours; median cut works in bits per channel, variance-split or
 // range-split, with or without error diffusion.
-std::optional<TBitmap> Reduce(const TBitmap& picture, const TEditValues& v) {
+std::optional<TBitmap> Reduce(const TBitmap& picture, const TEditValues& v,
+                              const std::stop_token& stop) {
   const int colors = v[0].number;
   const std::string& method = v[1].word;
   const bool diffuse = !v[2].given;
   if (method == "octree") {
-    return ReduceColorsOctree(picture, static_cast<unsigned>(std::max(colors, 3)), diffuse);
+    return ReduceColorsOctree(picture, static_cast<unsigned>(std::max(colors, 3)), diffuse, stop);
   }
   const int flags =
       (diffuse ? kMedianCutDiffuse : 0) | (method == "variance" ? kMedianCutByVariance : 0);
-  return ReduceColorsMedianCut(picture, MedianCutBits(colors), flags);
+  return ReduceColorsMedianCut(picture, MedianCutBits(colors), flags, stop);
 }
 
 // The two corners are clicks on the picture, apart in both x and y.
@@ -116,7 +122,8 @@ std::string TrimCornersApart(const TEditValues& v) {
   return {};
 }
 
-std::optional<TBitmap> Trim(const TBitmap& picture, const TEditValues& v) {
+// A cut copies rows once; it is too quick to be worth stopping.
+std::optional<TBitmap> Trim(const TBitmap& picture, const TEditValues& v, const std::stop_token&) {
   return TrimBitmap(picture, TPixelPoint{v[0].number, v[1].number},
                     TPixelPoint{v[2].number, v[3].number});
 }
@@ -340,16 +347,20 @@ std::string CheckEditValues(const TEditOperation& op, const TEditValues& values,
   return {};
 }
 
-bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values) {
+bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values,
+                        const std::stop_token& stop) {
   if (!CheckEditValues(op, values, picture.Width(), picture.Height()).empty()) return false;
   if (op.applies != nullptr && !op.applies(picture, values)) return false;
-  bool changed = false;
+  // A conversion is made on a copy until the operation is through, so a stopped command
+  // leaves the picture as it was.
+  std::optional<TBitmap> converted;
   if (op.conversion == TEditConversion::k24Bit && picture.PixelFormat() != TPixelFormat::pf24bit) {
-    picture.SetPixelFormat(TPixelFormat::pf24bit);
-    changed = true;
+    converted.emplace(picture);
+    converted->SetPixelFormat(TPixelFormat::pf24bit);
   }
-  std::optional<TBitmap> result = op.run(picture, values);
-  if (!result) return changed;
+  std::optional<TBitmap> result = op.run(converted ? *converted : picture, values, stop);
+  if (!result && converted) result = std::move(converted);
+  if (!result) return false;
   picture = std::move(*result);
   return true;
 }

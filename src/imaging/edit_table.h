@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,8 +81,10 @@ struct TEditOperation {
   std::string (*check)(const TEditValues& values) = nullptr;
   // Whether the command does anything to this picture; none: always.
   bool (*applies)(const TBitmap& picture, const TEditValues& values) = nullptr;
-  // The operation: a new picture, or nothing when it cannot run (the picture stays).
-  std::optional<TBitmap> (*run)(const TBitmap& picture, const TEditValues& values) = nullptr;
+  // The operation: a new picture, or nothing when it cannot run (the picture stays). It looks
+  // at `stop` between bands of rows and raises ECancelled once a stop is asked for.
+  std::optional<TBitmap> (*run)(const TBitmap& picture, const TEditValues& values,
+                                const std::stop_token& stop) = nullptr;
   // A metafile source is rendered anew at numbers 0 × 1 instead of being converted and run.
   bool renders_metafile_anew = false;
 };
@@ -108,8 +111,10 @@ std::string CheckEditValues(const TEditOperation& op, const TEditValues& values,
 
 // Runs the command on the picture as the Edit command does: when the values hold and the
 // command applies, the conversion, then the operation, whose result replaces the picture.
-// Returns whether the picture was replaced or converted.
-bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values);
+// Returns whether the picture was replaced or converted. Raises ECancelled, with the picture as
+// it was, once `stop` is asked for.
+bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values,
+                        const std::stop_token& stop = {});
 
 // Applies the operations named in words[next...] in order, each with its values read for the
 // picture as the operations before it left it. Raises EEditArgument for a word that names no

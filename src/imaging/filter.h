@@ -3,11 +3,23 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
+
+class TFilterWindow;
+
+// Runs `fn(uint8_t* out, int x, int y, TFilterWindow& window)` for every pixel of a 24-bit
+// source, top row first and left to right, and returns the 24-bit picture of what it wrote.
+// Only eleven rows of the source are held at a time. Nothing for a source that is not pf24bit
+// or is empty. Raises ECancelled at the next row once `stop` is asked for.
+template <class PixelFn>
+std::optional<TBitmap> FilterBitmap(const TBitmap& source, PixelFn&& fn,
+                                    const std::stop_token& stop = {});
 
 // The source rows y − 5 .. y + 5 around the pixel a filter computes, each a working copy with
 // five black pixels on either side, and rows beyond the picture black; so a pixel function may
@@ -25,7 +37,7 @@ class TFilterWindow {
 
  private:
   template <class PixelFn>
-  friend std::optional<TBitmap> FilterBitmap(const TBitmap&, PixelFn&&);
+  friend std::optional<TBitmap> FilterBitmap(const TBitmap&, PixelFn&&, const std::stop_token&);
 
   // Positions the window at row 0, column 0.
   void Start();
@@ -44,12 +56,9 @@ class TFilterWindow {
   size_t offset_ = 3 * kReach;
 };
 
-// Runs `fn(uint8_t* out, int x, int y, TFilterWindow& window)` for every pixel of a 24-bit
-// source, top row first and left to right, and returns the 24-bit picture of what it wrote.
-// Only eleven rows of the source are held at a time. Nothing for a source that is not pf24bit
-// or is empty.
 template <class PixelFn>
-std::optional<TBitmap> FilterBitmap(const TBitmap& source, PixelFn&& fn) {
+std::optional<TBitmap> FilterBitmap(const TBitmap& source, PixelFn&& fn,
+                                    const std::stop_token& stop) {
   if (source.PixelFormat() != TPixelFormat::pf24bit || source.Empty() || source.Bits() == nullptr)
     return std::nullopt;
   TBitmap dest(source.Width(), source.Height(), TPixelFormat::pf24bit);
@@ -58,6 +67,7 @@ std::optional<TBitmap> FilterBitmap(const TBitmap& source, PixelFn&& fn) {
   const int w = source.Width();
   const int h = source.Height();
   for (int y = 0; y < h; ++y) {
+    ThrowIfStopped(stop);
     uint8_t* out = dest.ScanLine(y);
     for (int x = 0; x < w; ++x) {
       fn(out + 3 * static_cast<size_t>(x), x, y, window);

@@ -14,8 +14,8 @@ TEmbossParams EmbossParamsFromRing(int position, int16_t depth) {
   return params;
 }
 
-std::optional<TBitmap> BlackOutlineBitmap(const TBitmap& bitmap) {
-  std::optional<TBitmap> edges = FilterBitmap(bitmap, TEdgeMapPixel{});
+std::optional<TBitmap> BlackOutlineBitmap(const TBitmap& bitmap, const std::stop_token& stop) {
+  std::optional<TBitmap> edges = FilterBitmap(bitmap, TEdgeMapPixel{}, stop);
   if (!edges) return std::nullopt;
   // AND is symmetric, so the map can take the picture in place of a third bitmap.
   const size_t bytes = 3 * static_cast<size_t>(bitmap.Width());

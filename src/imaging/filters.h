@@ -6,6 +6,7 @@
 #include "imaging/filter.h"
 #include "imaging/pixel_math.h"
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 
@@ -48,7 +49,7 @@ struct TEmbossPixel {
 
 // The black outline ("黒縁取り"): the edge map ANDed byte by byte into the picture, which
 // keeps its colours where the map is white and gets dark edges. Nothing unless pf24bit.
-std::optional<TBitmap> BlackOutlineBitmap(const TBitmap& bitmap);
+std::optional<TBitmap> BlackOutlineBitmap(const TBitmap& bitmap, const std::stop_token& stop = {});
 
 // The pixel functions are defined here so that they inline into FilterBitmap's loop.
 namespace filter_detail {

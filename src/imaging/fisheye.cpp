@@ -59,11 +59,13 @@ class TFisheyeMap {
 
 }  // namespace
 
-std::optional<TBitmap> FisheyeBitmap(const TBitmap& bitmap, int cx, int cy, int width, int height) {
+std::optional<TBitmap> FisheyeBitmap(const TBitmap& bitmap, int cx, int cy, int width, int height,
+                                     const std::stop_token& stop) {
   if (bitmap.Empty()) return std::nullopt;
   const int a = width < 1 ? bitmap.Width() : width;
   const int b = height < 1 ? bitmap.Height() : height;
-  return RemapBitmap(bitmap, a, b, 0, TFisheyeMap(bitmap.Width(), bitmap.Height(), cx, cy, a, b));
+  return RemapBitmap(bitmap, a, b, 0, TFisheyeMap(bitmap.Width(), bitmap.Height(), cx, cy, a, b),
+                     stop);
 }
 
 }  // namespace pelora

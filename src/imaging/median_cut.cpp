@@ -76,8 +76,9 @@ TMedianCut::TMedianCut() : cells_(std::make_unique<TCell[]>(kCells)), lookup_(kC
   for (uint32_t i = 0; i < kCells; ++i) cells_[i].number = i;
 }
 
-void TMedianCut::CountBitmap(const TBitmap& bitmap) {
+void TMedianCut::CountBitmap(const TBitmap& bitmap, const std::stop_token& stop) {
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped(stop);
     const uint8_t* p = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
       TCell& cell = cells_[CellOf(p[2], p[1], p[0])];

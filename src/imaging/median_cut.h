@@ -6,6 +6,7 @@
 
 #include "imaging/quantize.h"
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 
@@ -31,7 +32,7 @@ class TMedianCut {
   static uint32_t CellOf(uint8_t red, uint8_t green, uint8_t blue) {
     return (uint32_t{red} >> 2 << 11) | (uint32_t{green} >> 2 << 5) | (blue >> 3);
   }
-  void CountBitmap(const TBitmap& bitmap);
+  void CountBitmap(const TBitmap& bitmap, const std::stop_token& stop = {});
   // Builds the palette of at most 2^depth_limit colours and the look-up table. With
   // `all_cells` every cell takes part (as error diffusion needs), else only those with pixels.
   void Split(int depth_limit, bool by_variance, bool all_cells);

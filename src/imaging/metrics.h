@@ -4,8 +4,11 @@
 #include <stdexcept>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
+
+// Both figures look at `stop` between rows and raise ECancelled once a stop is asked for.
 
 // Raised when two pictures to compare differ in width or height.
 class EPictureSizeMismatch : public std::invalid_argument {
@@ -16,12 +19,14 @@ class EPictureSizeMismatch : public std::invalid_argument {
 // Peak signal-to-noise ratio in dB over the red, green and blue samples of two pictures of the
 // same size (any pixel formats): 10 log10(255² / MSE), the squared errors averaged over all
 // three channels. Identical pictures give +infinity.
-double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted);
+double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted,
+                              const std::stop_token& stop = {});
 
 // Structural similarity (Wang, Bovik, Sheikh, Simoncelli 2004) on luma
 // Y = 0.299 R + 0.587 G + 0.114 B, with an 11 × 11 Gaussian window of sigma 1.5, K1 = 0.01,
 // K2 = 0.03 and L = 255, averaged over every position where the window lies wholly inside the
 // picture. Nothing when the picture is smaller than the window.
-std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted);
+std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
+                                           const std::stop_token& stop = {});
 
 }  // namespace pelora

@@ -22,11 +22,12 @@ struct TVerticalMirror {
 
 }  // namespace
 
-std::optional<TBitmap> MirrorBitmap(const TBitmap& bitmap, bool vertical) {
+std::optional<TBitmap> MirrorBitmap(const TBitmap& bitmap, bool vertical,
+                                    const std::stop_token& stop) {
   const int w = bitmap.Width();
   const int h = bitmap.Height();
-  if (vertical) return RemapBitmap(bitmap, w, h, 0, TVerticalMirror{h - 1});
-  return RemapBitmap(bitmap, w, h, 0, THorizontalMirror{w - 1});
+  if (vertical) return RemapBitmap(bitmap, w, h, 0, TVerticalMirror{h - 1}, stop);
+  return RemapBitmap(bitmap, w, h, 0, THorizontalMirror{w - 1}, stop);
 }
 
 }  // namespace pelora

@@ -99,8 +99,9 @@ void TOctree::Insert(uint8_t red, uint8_t green, uint8_t blue) {
   if (node_count > kNodeCap) TrimToCap();
 }
 
-void TOctree::InsertBitmap(const TBitmap& bitmap) {
+void TOctree::InsertBitmap(const TBitmap& bitmap, const std::stop_token& stop) {
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped(stop);
     const uint8_t* p = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x, p += 3) Insert(p[2], p[1], p[0]);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 
@@ -65,7 +66,7 @@ class TOctree {
 
   // Adds one pixel; keeps the tree at about kNodeCap nodes.
   void Insert(uint8_t red, uint8_t green, uint8_t blue);
-  void InsertBitmap(const TBitmap& bitmap);
+  void InsertBitmap(const TBitmap& bitmap, const std::stop_token& stop = {});
   // Merges branches until at most `leaves` leaves remain, then numbers the leaves in post-order.
   void Reduce(uint32_t leaves);
   // The palette: each leaf's mean colour, in the order of the colour indices (at most 256).

@@ -27,7 +27,8 @@ uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
 
 }  // namespace
 
-double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted) {
+double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted,
+                              const std::stop_token& stop) {
   if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
     throw EPictureSizeMismatch("PSNR: the pictures differ in size");
   }
@@ -38,7 +39,10 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
   TBgrRows a(reference);
   TBgrRows b(distorted);
   uint64_t sum = 0;
-  for (int y = 0; y < reference.Height(); ++y) sum += SquaredError(a.Row(y), b.Row(y), samples);
+  for (int y = 0; y < reference.Height(); ++y) {
+    ThrowIfStopped(stop);
+    sum += SquaredError(a.Row(y), b.Row(y), samples);
+  }
   if (sum == 0) return std::numeric_limits<double>::infinity();
   const double mse = static_cast<double>(sum) / (static_cast<double>(samples) * reference.Height());
   return 10.0 * std::log10(255.0 * 255.0 / mse);

@@ -28,16 +28,17 @@ struct TTurnRight {
 
 }  // namespace
 
-std::optional<TBitmap> RotateBitmapQuarter(const TBitmap& bitmap, int turn) {
+std::optional<TBitmap> RotateBitmapQuarter(const TBitmap& bitmap, int turn,
+                                           const std::stop_token& stop) {
   const int w = bitmap.Width();
   const int h = bitmap.Height();
   switch (turn) {
     case 0:
-      return RemapBitmap(bitmap, h, w, 0, TTurnLeft{w - 1});
+      return RemapBitmap(bitmap, h, w, 0, TTurnLeft{w - 1}, stop);
     case 1:
-      return RemapBitmap(bitmap, w, h, 0, THalfTurn{w - 1, h - 1});
+      return RemapBitmap(bitmap, w, h, 0, THalfTurn{w - 1, h - 1}, stop);
     case 2:
-      return RemapBitmap(bitmap, h, w, 0, TTurnRight{h - 1});
+      return RemapBitmap(bitmap, h, w, 0, TTurnRight{h - 1}, stop);
     default:
       return std::nullopt;
   }

@@ -29,21 +29,22 @@ std::unique_ptr<TOctree> ReducedTree(const TOctree& full, unsigned colors) {
 
 }  // namespace
 
-std::optional<TBitmap> ReduceColorsOctree(const TBitmap& bitmap, unsigned colors, bool diffuse) {
+std::optional<TBitmap> ReduceColorsOctree(const TBitmap& bitmap, unsigned colors, bool diffuse,
+                                          const std::stop_token& stop) {
   if (bitmap.Empty() || bitmap.Bits() == nullptr || bitmap.PixelFormat() != TPixelFormat::pf24bit ||
       colors < 3 || colors > 256) {
     return std::nullopt;
   }
   TOctree full;
-  full.InsertBitmap(bitmap);
+  full.InsertBitmap(bitmap, stop);
   const std::unique_ptr<TOctree> tree = ReducedTree(full, colors);
   const TOctreeIndexer indexer(*tree, tree->Palette());
   std::optional<TBitmap> diffused;
-  if (diffuse) diffused = DiffuseErrors(bitmap, TOctreeQuantizeColor(indexer));
+  if (diffuse) diffused = DiffuseErrors(bitmap, TOctreeQuantizeColor(indexer), stop);
   const TBitmap& colored = diffused ? *diffused : bitmap;
-  return reduce_detail::IndexBitmap(colored, indexer.Palette(), [&indexer](const uint8_t* p) {
-    return indexer.Index(p[2], p[1], p[0]);
-  });
+  return reduce_detail::IndexBitmap(
+      colored, indexer.Palette(),
+      [&indexer](const uint8_t* p) { return indexer.Index(p[2], p[1], p[0]); }, stop);
 }
 
 }  // namespace pelora

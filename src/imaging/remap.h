@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 
@@ -106,7 +107,8 @@ struct PixelCopy<4> {
 inline constexpr int kTile = 32;
 
 template <int Bits, class Map>
-void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map) {
+void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map,
+                 const std::stop_token& stop) {
   const std::vector<const uint8_t*> in = RowTable(src.Bits(), src.Stride(), src.Height());
   const std::vector<uint8_t*> out = RowTable(dst.Bits(), dst.Stride(), dst.Height());
   const auto sw = static_cast<uint32_t>(src.Width());
@@ -116,6 +118,7 @@ void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map
   const int tile_w = RowWise<Map>() ? w : kTile;
   const int tile_h = RowWise<Map>() ? 1 : kTile;
   for (int ty = 0; ty < h; ty += tile_h) {
+    ThrowIfStopped(stop);
     const int y_end = std::min(h, ty + tile_h);
     for (int tx = 0; tx < w; tx += tile_w) {
       const int x_end = std::min(w, tx + tile_w);
@@ -141,9 +144,10 @@ void RemapPixels(const TBitmap& src, TBitmap& dst, uint32_t background, Map& map
 // names (nearest pixel, no interpolation), or with `background` (in the destination's own
 // pixel format) where it names none. A device-dependent source is read as 24 bits per pixel;
 // any other keeps its pixel format and palette. Nothing for an empty source or a size below 1.
+// Raises ECancelled at the next band of rows once `stop` is asked for.
 template <TPixelMap Map>
 std::optional<TBitmap> RemapBitmap(const TBitmap& source, int width, int height,
-                                   uint32_t background, Map map) {
+                                   uint32_t background, Map map, const std::stop_token& stop = {}) {
   if (source.Empty() || source.Bits() == nullptr || width < 1 || height < 1) return std::nullopt;
   std::optional<TBitmap> converted;
   if (source.HandleType() == THandleType::bmDDB) {
@@ -154,22 +158,22 @@ std::optional<TBitmap> RemapBitmap(const TBitmap& source, int width, int height,
   TBitmap dest = MakeBitmapLike(work, width, height);
   switch (work.BitCount()) {
     case 1:
-      remap_detail::RemapPixels<1>(work, dest, background, map);
+      remap_detail::RemapPixels<1>(work, dest, background, map, stop);
       break;
     case 4:
-      remap_detail::RemapPixels<4>(work, dest, background, map);
+      remap_detail::RemapPixels<4>(work, dest, background, map, stop);
       break;
     case 8:
-      remap_detail::RemapPixels<8>(work, dest, background, map);
+      remap_detail::RemapPixels<8>(work, dest, background, map, stop);
       break;
     case 16:
-      remap_detail::RemapPixels<16>(work, dest, background, map);
+      remap_detail::RemapPixels<16>(work, dest, background, map, stop);
       break;
     case 24:
-      remap_detail::RemapPixels<24>(work, dest, background, map);
+      remap_detail::RemapPixels<24>(work, dest, background, map, stop);
       break;
     case 32:
-      remap_detail::RemapPixels<32>(work, dest, background, map);
+      remap_detail::RemapPixels<32>(work, dest, background, map, stop);
       break;
     default:
       break;

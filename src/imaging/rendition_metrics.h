@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 
 #include "platform/bitmap/bitmap.h"
 
@@ -16,8 +17,10 @@ struct TRenditionMetrics {
 };
 
 // Compares the compressed picture with its rendition. `same_scale` is false when the rendition
-// was decoded at another scale than the source, which leaves every figure empty.
+// was decoded at another scale than the source, which leaves every figure empty. Raises
+// ECancelled once `stop` is asked for.
 TRenditionMetrics MeasureRendition(const TBitmap& compressed, const TBitmap& rendition,
-                                   bool same_scale, bool with_butteraugli);
+                                   bool same_scale, bool with_butteraugli,
+                                   const std::stop_token& stop = {});
 
 }  // namespace pelora

@@ -166,7 +166,8 @@ double BandSimilarity(Window& window, const std::array<float, kWindow>& w, int l
 
 }  // namespace
 
-std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted) {
+std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
+                                           const std::stop_token& stop) {
   if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
     throw EPictureSizeMismatch("SSIM: the pictures differ in size");
   }
@@ -179,6 +180,7 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
   Window window(width);
   double total = 0.0;
   for (int y = 0; y < height; ++y) {
+    ThrowIfStopped(stop);
     LumaRow(a.Row(y), window.Luma(0, y), window.Width());
     LumaRow(b.Row(y), window.Luma(1, y), window.Width());
     if (y >= kWindow - 1) total += BandSimilarity(window, w, y);

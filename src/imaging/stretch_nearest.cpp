@@ -21,12 +21,13 @@ struct TNearestMap {
 
 }  // namespace
 
-std::optional<TBitmap> StretchBitmapNearest(const TBitmap& bitmap, int a, int b) {
+std::optional<TBitmap> StretchBitmapNearest(const TBitmap& bitmap, int a, int b,
+                                            const std::stop_token& stop) {
   if (bitmap.Empty() || a < 1 || b < 1) return std::nullopt;
   CheckPixelAllocation(a, b, bitmap.BitCount());
   const std::vector<int32_t> columns = NearestIndices(a, static_cast<double>(bitmap.Width()) / a);
   const std::vector<int32_t> rows = NearestIndices(b, static_cast<double>(bitmap.Height()) / b);
-  return RemapBitmap(bitmap, a, b, 0, TNearestMap{columns.data(), rows.data()});
+  return RemapBitmap(bitmap, a, b, 0, TNearestMap{columns.data(), rows.data()}, stop);
 }
 
 }  // namespace pelora

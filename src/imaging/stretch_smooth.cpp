@@ -102,7 +102,8 @@ void FillRun(const std::vector<double>& sums, const TColumnRun& run, double area
 
 }  // namespace
 
-std::optional<TBitmap> StretchBitmapSmooth(const TBitmap& bitmap, int a, int b) {
+std::optional<TBitmap> StretchBitmapSmooth(const TBitmap& bitmap, int a, int b,
+                                           const std::stop_token& stop) {
   if (bitmap.Empty() || bitmap.Bits() == nullptr || a < 1 || b < 1) return std::nullopt;
   TBitmap dest(a, b, TPixelFormat::pf24bit);
   TBitmap converted;
@@ -119,6 +120,7 @@ std::optional<TBitmap> StretchBitmapSmooth(const TBitmap& bitmap, int a, int b) 
   for (int j0 = 0; j0 < a; j0 += kRunColumns) {
     BuildRun(j0, std::min(a, j0 + kRunColumns), x_ratio, w, run, scratch);
     for (int i = 0; i < b; ++i) {
+      ThrowIfStopped(stop);
       AxisWeights(i, y_ratio, h, rows);
       SumRows(src, rows, run.source_begin, run.source_end, sums);
       FillRun(sums, run, area, dest.ScanLine(i) + 3 * static_cast<size_t>(j0));

@@ -65,10 +65,10 @@ bool Drop(QWidget* target, const QMimeData& data) {
   return drop.isAccepted();
 }
 
-// Lets the start-up open run, as the event loop would.
-void RunEventLoopOnce() {
+// Lets the start-up open run, as the event loop would, to its end.
+void RunEventLoopOnce(TMainWin& w) {
   QTest::qWait(20);
-  QApplication::processEvents();
+  testing::Settle(w);
 }
 
 class DesktopFiles : public ::testing::Test {
@@ -88,6 +88,7 @@ class DesktopFiles : public ::testing::Test {
     EXPECT_EQ(items.size(), 1);
     const QRect row = w->FileListBox1->visualItemRect(items.value(0));
     QTest::mouseClick(w->FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+    testing::Settle(*w);
     return Shown(*w);
   }
   QUrl Url(const std::string& relative) const {
@@ -105,7 +106,7 @@ TEST_F(DesktopFiles, AFileGivenAtStartOpensAsAClickInTheFileListOpensIt) {
     std::filesystem::current_path(tree_.Root() / "pics");
     auto w = testing::ShownMainWin();
     w->OpenAtStart({QString::fromStdString(given), "ignored.bmp"});
-    RunEventLoopOnce();
+    RunEventLoopOnce(*w);
     EXPECT_EQ(Shown(*w), clicked) << given;
   }
 }
@@ -114,7 +115,7 @@ TEST_F(DesktopFiles, WithoutArgumentsTheWindowStartsAsBefore) {
   auto plain = testing::ShownMainWin();
   auto w = testing::ShownMainWin();
   w->OpenAtStart({});
-  RunEventLoopOnce();
+  RunEventLoopOnce(*w);
   EXPECT_EQ(Shown(*w), Shown(*plain));
   EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
   EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
@@ -123,7 +124,7 @@ TEST_F(DesktopFiles, WithoutArgumentsTheWindowStartsAsBefore) {
 TEST_F(DesktopFiles, AFolderGivenAtStartIsShownInTheFilePane) {
   auto w = testing::ShownMainWin();
   w->OpenAtStart({QString::fromStdString((tree_.Root() / "other").string())});
-  RunEventLoopOnce();
+  RunEventLoopOnce(*w);
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("other")));
   ASSERT_EQ(w->FileListBox1->count(), 1);
   EXPECT_EQ(w->FileListBox1->item(0)->text(), "c.bmp");
@@ -143,7 +144,7 @@ TEST_F(DesktopFiles, AFileThatCannotBeOpenedAtStartLeavesTheWindowAsAFailedOpen)
     auto w = testing::ShownMainWin();
     const QString start_folder = w->DirectoryListBox1->Directory();
     w->OpenAtStart({QString::fromStdString((tree_.Root() / c.given).string())});
-    RunEventLoopOnce();
+    RunEventLoopOnce(*w);
     std::string windows_name = c.given;
     std::replace(windows_name.begin(), windows_name.end(), '/', '\\');
     EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree_.Win(windows_name))) << c.given;
@@ -167,10 +168,11 @@ TEST_F(DesktopFiles, AFileDroppedOnTheWindowOpensAsAClickInTheFileListOpensIt) {
   for (QWidget* target :
        {static_cast<QWidget*>(w->ScrollBox1->viewport()),
         static_cast<QWidget*>(w->FileListBox1->viewport()), static_cast<QWidget*>(w.get())}) {
-    w->OpenPicture(QString());
+    testing::Open(*w, QString());
     const auto data =
         UrlsOf({QUrl("https://example.org/x.jpg"), Url("pics/a.bmp"), Url("other/c.bmp")});
     ASSERT_TRUE(Drop(target, *data)) << target->metaObject()->className();
+    testing::Settle(*w);
     EXPECT_EQ(Shown(*w), clicked) << target->metaObject()->className();
   }
 }
@@ -178,9 +180,10 @@ TEST_F(DesktopFiles, AFileDroppedOnTheWindowOpensAsAClickInTheFileListOpensIt) {
 TEST_F(DesktopFiles, AFolderDroppedOnTheWindowIsShownInTheFilePane) {
   auto w = testing::ShownMainWin();
   w->OpenAtStart({QString::fromStdString((tree_.Root() / "pics/a.bmp").string())});
-  RunEventLoopOnce();
+  RunEventLoopOnce(*w);
   ASSERT_FALSE(w->IsPictureEmpty(w->Image0));
   ASSERT_TRUE(Drop(w->ScrollBox2->viewport(), *UrlsOf({Url("pics/sub")})));
+  testing::Settle(*w);
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("pics\\sub")));
   EXPECT_EQ(w->FileListBox1->count(), 0);
   EXPECT_EQ(w->Image0->Graphic()->Width(), 5) << "the picture stays";

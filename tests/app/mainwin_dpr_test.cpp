@@ -95,7 +95,7 @@ TEST_F(DevicePixels, FitFillsTheBoxInDevicePixels) {
   TBitmap picture = testing::Uniform(300, 100, 255);
   for (int y = 0; y < 100; ++y) picture.SetPixelColor(299, y, RGBQuad(255, 0, 0));
   ShowPicture(w, std::move(picture));
-  w.MenuEvent(w.ViewFitImage);
+  testing::RunMenu(w, w.ViewFitImage);
   ASSERT_TRUE(w.Image0->Stretch());
   const QSize box = w.ScrollBox1->viewport()->size() * 2;
   const double a = 3.0;
@@ -124,7 +124,7 @@ void ClickAt(QWidget* control, QPointF pos) {
 TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(120, 100));
-  w.MenuEvent(w.EditTrimM);
+  testing::RunMenu(w, w.EditTrimM);
   ASSERT_TRUE(w.TrimPB->isVisible());
   ClickAt(w.TrimPB, QPointF(10.5, 20.5));
   EXPECT_EQ(w.TrimPoint1, QPoint(21, 41));
@@ -145,9 +145,9 @@ TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
 TEST_F(DevicePixels, WithFitTheMouseFindsThePicturePixelOfTheDevicePixel) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(1000, 800));
-  w.MenuEvent(w.ViewFitImage);
+  testing::RunMenu(w, w.ViewFitImage);
   const QSize shown = w.Image0->ShownExtent();
-  w.MenuEvent(w.EditTrimM);
+  testing::RunMenu(w, w.EditTrimM);
   const QPointF pos(17.5, 9.5);
   w.MouseMoveEvent(w.TrimPB, {}, pos);
   EXPECT_EQ(w.TrimPoint2, QPoint(static_cast<int>(1000.0 / shown.width() * 35),

@@ -6,9 +6,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <set>
 
@@ -19,6 +24,7 @@
 #include "imaging/qt/size_dialog.h"
 #include "imaging/qt/slide_knob.h"
 #include "mainwin_test_util.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 namespace {
@@ -83,7 +89,7 @@ TEST(EditCommands, EachRunsItsTableOperationAndTheRenditionFollows) {
     const TBitmap picture = Gradient(36, 20);
     ShowPicture(*w, picture);
     const TGraphic* rendition = w->Image2->Graphic();
-    w->MenuEvent(w.get()->*c.item);
+    testing::RunMenu(*w, w.get()->*c.item);
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {c.operation})));
     ASSERT_NE(w->Image2->Graphic(), rendition);
     EXPECT_EQ(w->Image2->Graphic()->Width(), Source(*w).Width());
@@ -98,7 +104,7 @@ TEST(EditCommands, OnAnEmptyViewNothingHappens) {
        {w->EditRotateL90M, w->EditRotate180M, w->EditRotateR90M, w->EditHorzMirrorM,
         w->EditVertMirrorM, w->EditFisheyeCtM, w->FilterSoftenM, w->FilterSharpM,
         w->FilterOutlinedM, w->FilterLaplacianM, w->FilterEmbossM, w->EditResizeM}) {
-    w->MenuEvent(item);
+    testing::RunMenu(*w, item);
     EXPECT_EQ(w->Image0->Graphic(), nullptr);
     EXPECT_EQ(w->Image2->Graphic(), nullptr);
   }
@@ -111,7 +117,7 @@ TEST(EmbossCommand, CancelChangesNothingAndShowsNoBusyPage) {
   const TBitmap picture = Gradient(30, 20);
   ShowPicture(*w, picture);
   WhenDialogShows(*w, [](TSizeF& d) { d.CloseDialog(kCloseCancel); });
-  w->MenuEvent(w->FilterEmbossM);
+  testing::RunMenu(*w, w->FilterEmbossM);
   EXPECT_TRUE(SamePixels(Source(*w), picture));
   EXPECT_EQ(w->SizeF->Animation(), nullptr);
 }
@@ -125,7 +131,7 @@ TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
     d.DepthKnob().SetValue(4);
     d.CloseDialog(kCloseOk);
   });
-  w->MenuEvent(w->FilterEmbossM);
+  testing::RunMenu(*w, w->FilterEmbossM);
   EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"emboss", "3", "4"})));
   EXPECT_FALSE(w->SizeF->isVisible());  // the common end closed the busy page
 }
@@ -135,11 +141,11 @@ TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
   ShowPicture(*w, Gradient(640, 480));
   SetHint(w->Image0, "photo.bmp \n 640×480 \n 921,654 bytes");
   AnswerResize(*w, 640, 480, "256");
-  w->MenuEvent(w->EditResizeM);
+  testing::RunMenu(*w, w->EditResizeM);
   EXPECT_EQ(HintOf(w->Image0), "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");
   EXPECT_EQ(w->windowTitle(), "処理完了");
   AnswerResize(*w, 320, 240, "変更なし");
-  w->MenuEvent(w->EditResizeM);
+  testing::RunMenu(*w, w->EditResizeM);
   EXPECT_EQ(HintOf(w->Image0),
             "photo.bmp \n 640×480 \n 921,654 bytes\n≫24bpp-bitmap 0色 320×240 38KB");
   EXPECT_EQ(w->Image0->size(), QSize(320, 240));
@@ -150,7 +156,7 @@ TEST(ResizeCommand, SameSizeAndNoColourChangeIsReportedAndChangesNothing) {
   const TBitmap picture = Gradient(64, 48);
   ShowPicture(*w, picture);
   AnswerResize(*w, 64, 48, "変更なし");
-  w->MenuEvent(w->EditResizeM);
+  testing::RunMenu(*w, w->EditResizeM);
   EXPECT_EQ(w->windowTitle(), " ? ? ? ? ?");
   EXPECT_TRUE(SamePixels(Source(*w), picture));
 }
@@ -162,7 +168,7 @@ TEST(ResizeCommand, SmoothOrNearestByTheAnalogBox) {
     const TBitmap picture = Gradient(64, 48);
     ShowPicture(*w, picture);
     AnswerResize(*w, 40, 30, "変更なし", [smooth](TSizeF& d) { d.AnalogCB->setChecked(smooth); });
-    w->MenuEvent(w->EditResizeM);
+    testing::RunMenu(*w, w->EditResizeM);
     std::vector<std::string> words = {"resize", "40", "30"};
     if (smooth) words.push_back("--smooth");
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, words)));
@@ -193,7 +199,7 @@ TEST(ResizeCommand, ColourCountsAndMethods) {
       d.ReduceColorRB3->setChecked(c.method == 3);
       d.NoMachbandCB->setChecked(c.diffusion);
     });
-    w->MenuEvent(w->EditResizeM);
+    testing::RunMenu(*w, w->EditResizeM);
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, c.words)));
   }
 }
@@ -211,5 +217,119 @@ TEST(PictureInformation, TextAndReplacement) {
   EXPECT_EQ(HintWithPictureInformation("a \n b\n≫x", "y"), "a \n b\n≫y");
 }
 
+// ---- edits as jobs ----
+
+// A long edit: soften on a picture large enough that the worker is still at it.
+TBitmap LargePicture() {
+  return Gradient(1600, 1200);
+}
+
+// The message box the exception box shows: its text, and it is closed.
+class TMessageBoxCatcher {
+ public:
+  explicit TMessageBoxCatcher(TMainWin& w) : timer_(new QTimer(&w)) {
+    QObject::connect(timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      text_ = box->text();
+      box->done(QMessageBox::Ok);
+    });
+    timer_->start(10);
+  }
+  ~TMessageBoxCatcher() { delete timer_; }
+  const QString& Text() const { return text_; }
+
+ private:
+  QTimer* timer_;
+  QString text_;
+};
+
+TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
+  auto w = ShownMainWin();
+  testing::TempDir dir;
+  Gradient(30, 20).SaveToFile(dir.File("dropped.bmp"));
+  const TBitmap picture = LargePicture();
+  ShowPicture(*w, picture);
+  const QString shown = w->PictureMenu->text();
+  w->MenuEvent(w->FilterSoftenM);
+  ASSERT_TRUE(w->Busy());
+  EXPECT_TRUE(w->SizeF->isVisible());  // the busy page
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("dropped.bmp")))});
+  const QPointF at(w->Image0->width() / 2.0, w->Image0->height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.get(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  w->MenuEvent(w->EditRotateL90M);
+  QTest::keyClick(w.get(), Qt::Key_F9);  // the fit toggle's key
+
+  testing::Settle(*w);
+  EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"soften"})));
+  EXPECT_FALSE(w->ViewFitImage->isChecked());
+  EXPECT_EQ(w->PictureMenu->text(), shown);
+  EXPECT_FALSE(w->SizeF->isVisible());
+}
+
+// A resize too large for the pixel limit fails on the worker: the busy page goes, the error is
+// shown, the picture stays and the window takes commands again.
+TEST(EditJobs, AnEditThatThrowsLeavesNoBusyPageAndShowsTheError) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(64, 48);
+  ShowPicture(*w, picture);
+  // 20000 × 20000 is past kPicturePixelLimit, so the resize's new bitmap is refused.
+  static_assert(int64_t{20000} * 20000 > kPicturePixelLimit);
+  TMessageBoxCatcher box(*w);
+  AnswerResize(*w, 20000, 20000, "変更なし");
+  w->EditResizeM->trigger();
+  testing::Settle(*w);
+  EXPECT_FALSE(w->SizeF->isVisible());
+  EXPECT_TRUE(box.Text().contains("Cannot create a bitmap")) << box.Text().toStdString();
+  EXPECT_TRUE(SamePixels(Source(*w), picture));
+  EXPECT_FALSE(w->Busy());
+  testing::RunMenu(*w, w->EditRotateL90M);
+  EXPECT_EQ(Source(*w).Width(), 48);
+}
+
+// Esc, or a click on the busy page, cancels a long edit: the picture stays exactly as it was.
+TEST(EditJobs, EscOrAClickOnTheBusyPageCancelsALongEdit) {
+  const TBitmap picture = LargePicture();
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc ? "Esc" : "click");
+    auto w = ShownMainWin();
+    ShowPicture(*w, picture);
+    w->MenuEvent(w->FilterSoftenM);
+    ASSERT_TRUE(w->Busy());
+    ASSERT_TRUE(w->SizeF->isVisible());
+    if (esc) {
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(w->SizeF.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    testing::Settle(*w);
+    EXPECT_FALSE(w->SizeF->isVisible());
+    EXPECT_TRUE(SamePixels(Source(*w), picture));
+    // The window takes commands again.
+    testing::RunMenu(*w, w->EditHorzMirrorM);
+    EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"mirror-h"})));
+  }
+}
+
+TEST(EditJobs, ACancelledResizeLeavesThePictureAndSaysNothingWasMade) {
+  auto w = ShownMainWin();
+  const TBitmap picture = LargePicture();
+  ShowPicture(*w, picture);
+  AnswerResize(*w, 800, 600, "16");
+  w->MenuEvent(w->EditResizeM);
+  ASSERT_TRUE(w->Busy());
+  w->CancelJob();
+  testing::Settle(*w);
+  EXPECT_TRUE(SamePixels(Source(*w), picture));
+  EXPECT_EQ(w->windowTitle(), " ? ? ? ? ?");
+  EXPECT_FALSE(w->SizeF->isVisible());
+}
 }  // namespace
 }  // namespace pelora

@@ -34,10 +34,10 @@ namespace {
 class MainWinFile : public testing::ShownWindowTest {
  protected:
   void Open(const std::string& posix) {
-    window_->OpenPicture(QString::fromStdString(ToWindowsPath(posix)));
+    testing::Open(*window_, QString::fromStdString(ToWindowsPath(posix)));
   }
   void FitOn() {
-    window_->MenuEvent(window_->ViewFitImage);
+    testing::RunMenu(*window_, window_->ViewFitImage);
     ASSERT_TRUE(window_->ViewFitImage->isChecked());
   }
 };
@@ -140,7 +140,7 @@ TEST_F(MainWinFile, CopyOfAMetafileIsItsNaturalSizeOverTheBackgroundColour) {
   FitOn();
   ASSERT_NE(window_->Image0->width(), window_->Image0->Graphic()->Width());
   window_->MetafileBkColor = 0x00FF00;  // green, as a COLORREF
-  window_->MenuEvent(window_->EditCopy);
+  testing::RunMenu(*window_, window_->EditCopy);
   const QImage copied = QGuiApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(490, 495));
   EXPECT_EQ(copied.pixelColor(0, 0), QColor(0, 255, 0));
@@ -188,7 +188,7 @@ TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
   ASSERT_NE(source, nullptr);
   const std::shared_ptr<const TBitmap> accurate = source->DecodedBitmap();
   ASSERT_NE(accurate, nullptr);
-  window_->MenuEvent(window_->ViewBestSpeedJPEG);
+  testing::RunMenu(*window_, window_->ViewBestSpeedJPEG);
   ASSERT_EQ(source, window_->Image0->Graphic());
   const std::shared_ptr<const TBitmap> fast = source->DecodedBitmap();
   ASSERT_NE(fast, nullptr);
@@ -196,7 +196,7 @@ TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
   EXPECT_NE(fast, accurate);
   EXPECT_NE(std::vector<uint8_t>(fast->Bits(), fast->Bits() + fast->ImageSize()),
             std::vector<uint8_t>(accurate->Bits(), accurate->Bits() + accurate->ImageSize()));
-  window_->MenuEvent(window_->ViewSmoothingJPEG);
+  testing::RunMenu(*window_, window_->ViewSmoothingJPEG);
   EXPECT_FALSE(source->Smoothing());
   EXPECT_NE(source->DecodedBitmap(), fast);
   // The view shows what libjpeg gives with the options now chosen.
@@ -251,13 +251,13 @@ class PartialPaints : public QObject {
 TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
   const std::vector<uint8_t> bytes = CompressJPEG(Gradient(300, 200), {90, false, true});
   dir_.Write("p.jpg", bytes);
-  window_->MenuEvent(window_->ViewIncrementalDisplay);
-  window_->MenuEvent(window_->ViewProgressiveEncodingJPEG);
+  testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
+  testing::RunMenu(*window_, window_->ViewProgressiveEncodingJPEG);
   ASSERT_FALSE(window_->ViewIncrementalDisplay->isChecked());
   for (const bool progressive_display : {false, true}) {
     SCOPED_TRACE(progressive_display);
     if (window_->ViewProgressiveJPEG->isChecked() != progressive_display) {
-      window_->MenuEvent(window_->ViewProgressiveJPEG);
+      testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
     }
     PartialPaints paints{window_->Image0, window_->Image2};
     Open(dir_.File("p.jpg"));
@@ -279,10 +279,10 @@ TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
                            .picture));
   }
   // Switched on again, progressive display decodes the open source anew and shows its passes.
-  window_->MenuEvent(window_->ViewProgressiveJPEG);
+  testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
   ASSERT_FALSE(window_->ViewProgressiveJPEG->isChecked());
   PartialPaints paints{window_->Image0};
-  window_->MenuEvent(window_->ViewProgressiveJPEG);
+  testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
   EXPECT_GT(paints.Heights(window_->Image0).size(), 1u);
 }
 
@@ -295,9 +295,9 @@ TEST_F(MainWinFile, TheFirstRenditionIsLaidOutAsItComes) {
     window_.reset();
     window_ = testing::ShownMainWin();
     ASSERT_EQ(window_->Image2->Graphic(), nullptr);
-    window_->MenuEvent(window_->ViewIncrementalDisplay);
-    window_->MenuEvent(window_->ViewProgressiveEncodingJPEG);
-    window_->MenuEvent(window_->ViewProgressiveJPEG);
+    testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
+    testing::RunMenu(*window_, window_->ViewProgressiveEncodingJPEG);
+    testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
     ASSERT_TRUE(window_->ViewProgressiveJPEG->isChecked());
     if (fit) FitOn();
     PartialPaints paints{window_->Image2};
@@ -319,7 +319,7 @@ TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
   for (const bool incremental : {true, false}) {
     SCOPED_TRACE(incremental);
     if (window_->ViewIncrementalDisplay->isChecked() != incremental) {
-      window_->MenuEvent(window_->ViewIncrementalDisplay);
+      testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
     }
     PartialPaints paints{window_->Image0};
     Open(testing::TestData("jpeg/testorig.jpg"));
@@ -385,12 +385,13 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   bool during_run = false;
   QTimer::singleShot(0, window_.get(), [&] {
     during_run = window_->FileSizeL->text() == "-";
-    window_->FileMenuEvent(window_->FileMenu);
+    testing::RunFileMenu(*window_, window_->FileMenu);
     EXPECT_TRUE(window_->FileSaveAs->isEnabled());
     window_->SaveAs(dir_.File("copy.jpg"));
     window_->PrintPicture();
   });
   window_->SetJPEGOptions(nullptr);
+  testing::Settle(*window_);
   ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
   QTest::qWait(50);
   QApplication::processEvents();

@@ -218,14 +218,14 @@ TEST(MainWinMenus, EveryViewToggleWearsTheCheckMarks) {
 
 TEST(MainWinMenus, ToggleInvertsOnceWhetherTriggeredOrCalled) {
   auto w = ShownMainWin();
-  w->ViewSmoothingJPEG->trigger();
+  testing::Trigger(*w, w->ViewSmoothingJPEG);
   EXPECT_FALSE(w->ViewSmoothingJPEG->isChecked());
-  w->MenuEvent(w->ViewSmoothingJPEG);
+  testing::RunMenu(*w, w->ViewSmoothingJPEG);
   EXPECT_TRUE(w->ViewSmoothingJPEG->isChecked());
-  w->ViewFitImage->trigger();
+  testing::Trigger(*w, w->ViewFitImage);
   EXPECT_TRUE(w->ViewFitImage->isChecked());
   // Other commands leave the toggles alone.
-  w->MenuEvent(w->EditCopy);
+  testing::RunMenu(*w, w->EditCopy);
   EXPECT_TRUE(w->ViewFitImage->isChecked());
 }
 

@@ -3,18 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 #include <set>
+#include <string>
 
 #include "../imaging/pictures.h"
 #include "app/hint.h"
 #include "imaging/affine.h"
 #include "imaging/fisheye.h"
 #include "mainwin_test_util.h"
+#include "platform/fs/paths.h"
 
 namespace pelora {
 namespace {
@@ -127,7 +131,7 @@ TEST(MagnifyingGlass, WithFitShowsPicturePixelsNotScreenPixels) {
     }
   }
   ShowPicture(*w, std::move(picture));
-  w->MenuEvent(w->ViewFitImage);
+  testing::RunMenu(*w, w->ViewFitImage);
   ASSERT_TRUE(w->Image0->Stretch());
   ASSERT_LT(w->Image0->width(), 700);
   const QPoint at(w->Image0->width() / 2, w->Image0->height() / 2);
@@ -149,7 +153,7 @@ TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
   w->MouseMoveEvent(w->MagGlassPB, {}, {});
   EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
             w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
-  w->MenuEvent(w->EditTrimM);
+  testing::RunMenu(*w, w->EditTrimM);
   QTest::mouseClick(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
   EXPECT_EQ(w->TrimPoint1, QPoint(80, 70));
 }
@@ -179,7 +183,7 @@ TEST(MagnifyingGlass, EscOverAViewSwitchesItOff) {
 // ---- trim ----
 
 void StartTrim(TMainWin& w) {
-  w.MenuEvent(w.EditTrimM);
+  testing::RunMenu(w, w.EditTrimM);
   ASSERT_TRUE(w.TrimPB->isVisible());
   ASSERT_EQ(w.TrimPB->geometry(), w.Image0->geometry());
 }
@@ -361,15 +365,16 @@ TEST(FisheyePick, EscEndsItAndAClickAppliesIt) {
   auto w = ShownMainWin();
   const TBitmap picture = Gradient(120, 90);
   ShowPicture(*w, picture);
-  w->MenuEvent(w->EditFisheyeEM);
+  testing::RunMenu(*w, w->EditFisheyeEM);
   EXPECT_EQ(w->Image0->cursor().shape(), Qt::PointingHandCursor);
   PressKey(*w, Qt::Key_Escape);
   EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
   QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
   EXPECT_TRUE(SamePixels(Source(*w), picture));  // no pick, no change
 
-  w->MenuEvent(w->EditFisheyeEM);
+  testing::RunMenu(*w, w->EditFisheyeEM);
   QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
+  testing::Settle(*w);
   EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(SamePixels(Source(*w), *FisheyeBitmap(picture, 30, 20, 0, 0)));
 }
@@ -377,8 +382,9 @@ TEST(FisheyePick, EscEndsItAndAClickAppliesIt) {
 TEST(FisheyePick, APreviewRunEndsIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(60, 40));
-  w->MenuEvent(w->EditFisheyeEM);
+  testing::RunMenu(*w, w->EditFisheyeEM);
   w->SetJPEGOptions(nullptr);
+  testing::Settle(*w);
   EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
 }
 
@@ -395,16 +401,17 @@ TEST(AngleBox, EnterRotatesByTheLeadingNumberEscClosesTheTextStays) {
     const TBitmap picture = Gradient(80, 50);
     ShowPicture(*w, picture);
     QApplication::setActiveWindow(w.get());
-    w->MenuEvent(w->EditRotateVM);
+    testing::RunMenu(*w, w->EditRotateVM);
     ASSERT_TRUE(w->RotateCombo->isVisible());
     EXPECT_FALSE(w->Image0->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), w->RotateCombo);
     w->RotateCombo->setEditText(c.text);
     PressKey(*w, Qt::Key_Return);
+    testing::Settle(*w);
     EXPECT_FALSE(w->RotateCombo->isVisible());
     EXPECT_TRUE(w->Image0->isVisible());
     EXPECT_TRUE(SamePixels(Source(*w), *RotateBitmapByAngle(picture, c.degrees)));
-    w->MenuEvent(w->EditRotateVM);
+    testing::RunMenu(*w, w->EditRotateVM);
     PressKey(*w, Qt::Key_Escape);
     EXPECT_FALSE(w->RotateCombo->isVisible());
     EXPECT_EQ(w->RotateCombo->currentText(), c.text);
@@ -420,21 +427,74 @@ TEST(AngleBox, TypingReplacesTheTextItShows) {
   QApplication::setActiveWindow(w.get());
   for (const char* typed : {"-15", "+30"}) {
     SCOPED_TRACE(typed);
-    w->MenuEvent(w->EditRotateVM);
+    testing::RunMenu(*w, w->EditRotateVM);
     ASSERT_EQ(QApplication::focusWidget(), w->RotateCombo);
     QTest::keyClicks(QApplication::focusWidget(), typed);
     // The box may complete the typed number to an item of its list ("-15 度").
     EXPECT_TRUE(w->RotateCombo->currentText().startsWith(typed));
     PressKey(*w, Qt::Key_Return);
+    testing::Settle(*w);
     expected = *RotateBitmapByAngle(expected, AngleFromText(typed));
     EXPECT_TRUE(SamePixels(Source(*w), expected));
+  }
+}
+
+// An edit, an open or a paste ends a trim, a fisheye pick and the angle box, so none of them
+// later acts on a picture it was not started on.
+TEST(PictureTools, AnEditAnOpenOrAPasteEndsThem) {
+  struct Tool {
+    const char* name;
+    QAction* TMainWin::*item;
+    bool (*on)(const TMainWin& w);
+  };
+  const Tool tools[] = {
+      {"trim", &TMainWin::EditTrimM, [](const TMainWin& w) { return w.TrimPB->isVisible(); }},
+      {"fisheye pick", &TMainWin::EditFisheyeEM,
+       [](const TMainWin& w) {
+         return w.Image0->testAttribute(Qt::WA_SetCursor) &&
+                w.Image0->cursor().shape() == Qt::PointingHandCursor;
+       }},
+      {"angle box", &TMainWin::EditRotateVM,
+       [](const TMainWin& w) { return w.RotateCombo->isVisible() || !w.Image0->isVisible(); }},
+  };
+  testing::TempDir dir;
+  Gradient(30, 20).SaveToFile(dir.File("other.bmp"));
+  const QString other = QString::fromStdString(ToWindowsPath(dir.File("other.bmp")));
+  struct Ender {
+    const char* name;
+    std::function<void(TMainWin& w)> run;
+  };
+  const Ender enders[] = {
+      {"quarter turn", [](TMainWin& w) { testing::RunMenu(w, w.EditRotateL90M); }},
+      {"paste",
+       [](TMainWin& w) {
+         QImage image(7, 5, QImage::Format_RGB32);
+         image.fill(QColor(10, 20, 30));
+         QGuiApplication::clipboard()->setImage(image);
+         testing::RunMenu(w, w.EditPaste);
+       }},
+      {"open", [&other](TMainWin& w) { testing::Open(w, other); }},
+  };
+  for (const Tool& tool : tools) {
+    for (const Ender& ender : enders) {
+      SCOPED_TRACE(std::string(tool.name) + " ended by " + ender.name);
+      auto w = ShownMainWin();
+      ShowPicture(*w, Gradient(80, 50), true);
+      testing::RunMenu(*w, w.get()->*tool.item);
+      ASSERT_TRUE(tool.on(*w));
+      if (tool.item == &TMainWin::EditTrimM)
+        QTest::mouseClick(w->TrimPB, Qt::LeftButton, {}, {10, 10});
+      ender.run(*w);
+      EXPECT_FALSE(tool.on(*w));
+      EXPECT_TRUE(w->Image0->isVisible());
+    }
   }
 }
 
 TEST(EditOnEmptyView, ToolsDoNotStart) {
   auto w = ShownMainWin();
   for (QAction* item : {w->EditTrimM, w->EditFisheyeEM, w->EditRotateVM}) {
-    w->MenuEvent(item);
+    testing::RunMenu(*w, item);
   }
   EXPECT_FALSE(w->TrimPB->isVisible());
   EXPECT_FALSE(w->RotateCombo->isVisible());

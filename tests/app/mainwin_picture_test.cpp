@@ -33,7 +33,7 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
         testing::TestData("metafiles/imagemagick/clock.wmf"),
         testing::TestData("metafiles/libemf2svg/test-000.emf")}) {
     SCOPED_TRACE(file);
-    window_->OpenPicture(WindowsName(file));
+    testing::Open(*window_, WindowsName(file));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image2));
     const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
@@ -46,10 +46,10 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
 }
 
 TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   std::ofstream(dir_.File("text.gif")) << "no picture";
   const QString name = WindowsName(dir_.File("text.gif"));
-  window_->OpenPicture(name);
+  testing::Open(*window_, name);
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
@@ -57,12 +57,12 @@ TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
   EXPECT_TRUE(window_->PictureMenu->text().isEmpty());
   // The history keeps only the picture that did open.
   EXPECT_EQ(window_->SubMenu(window_->FileReopen)->actions().size(), 1);
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/monkey12.jpg")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/monkey12.jpg")));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
 }
 
 TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   const struct {
     const char* typed;
     const char* shown;
@@ -70,35 +70,39 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
   for (const auto& c : cases) {
     window_->CompressQuality->setEditText(c.typed);
     window_->SetJPEGOptions(window_->CompressQuality);
+    testing::Settle(*window_);
     EXPECT_EQ(window_->CompressQuality->currentText(), c.shown) << c.typed;
   }
 }
 
 TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   window_->ScaleCombo->setCurrentIndex(2);
   window_->PixelFmtCombo->setCurrentIndex(1);
   window_->SetJPEGOptions(window_->ScaleCombo);
+  testing::Settle(*window_);
   EXPECT_EQ(window_->ScaleCombo->currentIndex(), 0);
   EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 119);
 
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   window_->ScaleCombo->setCurrentIndex(1);
   window_->SetJPEGOptions(window_->ScaleCombo);
+  testing::Settle(*window_);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
   EXPECT_EQ(window_->Image2->Graphic()->Height(), 75);
   EXPECT_TRUE(HintOf(window_->Image2).contains("114×75"));
 
   window_->GrayedCB->setChecked(true);
   window_->SetJPEGOptions(window_->GrayedCB);
+  testing::Settle(*window_);
   const auto* rendition = dynamic_cast<TJPEGImage*>(window_->Image2->Graphic());
   ASSERT_NE(rendition, nullptr);
   EXPECT_EQ(rendition->DecodedBitmap()->BitCount(), 8);
 }
 
 TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
   window_->SaveAs(dir_.File("copy.jpg"));
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
@@ -115,7 +119,7 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
                                      0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
   const std::string phone = dir_.Write("phone.jpg", InsertJPEGMetadata(plain, exif, {}));
   ASSERT_TRUE(window_->ViewFollowOrientation->isChecked());
-  window_->OpenPicture(WindowsName(phone));
+  testing::Open(*window_, WindowsName(phone));
   EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.height);
   EXPECT_EQ(window_->Image0->Graphic()->Height(), stored.width);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.height);
@@ -129,9 +133,8 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
   EXPECT_EQ(ReadJPEGHeader(upright.data(), upright.size()).width, stored.height);
 
   // Off: the stored pixels, in the view and the rendition, and the tag saved as it was.
-  window_->MenuEvent(window_->ViewFollowOrientation);
+  testing::RunMenu(*window_, window_->ViewFollowOrientation);
   ASSERT_FALSE(window_->ViewFollowOrientation->isChecked());
-  QApplication::processEvents();
   EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.width);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.width);
   window_->SaveAs(dir_.File("stored.jpg"));
@@ -146,9 +149,9 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
 }
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
-  window_->OpenPicture(WindowsName(testing::TestData("jpeg/testorig.jpg")));
+  testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::string temporary = window_->TempJpegName.Name();
-  window_->FileMenuEvent(window_->FileClose);
+  testing::RunFileMenu(*window_, window_->FileClose);
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
@@ -164,14 +167,14 @@ TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
     std::string name = "p";
     name += std::to_string(i) + ".jpg";
     const std::string file = dir_.Write(name, bytes);
-    window_->OpenPicture(WindowsName(file));
+    testing::Open(*window_, WindowsName(file));
   }
   QList<QAction*> items = window_->SubMenu(window_->FileReopen)->actions();
   ASSERT_EQ(items.size(), 16);
   EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p16.jpg")));
   EXPECT_EQ(items.last()->text(), WindowsName(dir_.File("p1.jpg")));
   // The same file under other letter case moves to the top instead of adding an entry.
-  window_->OpenPicture(WindowsName(dir_.File("p5.jpg")).toUpper());
+  testing::Open(*window_, WindowsName(dir_.File("p5.jpg")).toUpper());
   items = window_->SubMenu(window_->FileReopen)->actions();
   EXPECT_EQ(items.size(), 16);
   EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p5.jpg")).toUpper());

@@ -28,7 +28,7 @@ class MainWinQuality : public ::testing::Test {
     window_ = testing::ShownMainWin();
     source_ = testing::TestPicture(121, 87);
     source_.SaveToFile(dir_.File("src.bmp"));
-    window_->OpenPicture(QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
+    testing::Open(*window_, QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
   }
   void TearDown() override {
     window_.reset();
@@ -41,6 +41,7 @@ class MainWinQuality : public ::testing::Test {
   void Recompress(int quality) {
     window_->CompressQuality->setEditText(QString::number(quality));
     window_->SetJPEGOptions(window_->CompressQuality);
+    testing::Settle(*window_);
   }
 
   testing::TempDir tmp_;
@@ -61,7 +62,7 @@ TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {
 }
 
 TEST_F(MainWinQuality, FiguresFollowEveryRecompression) {
-  window_->ViewQualityMetrics->trigger();
+  testing::Trigger(*window_, window_->ViewQualityMetrics);
   ASSERT_TRUE(window_->QualityL->isVisible());
   const QRegularExpression line("^PSNR (\\d+\\.\\d\\d) dB  SSIM (\\d\\.\\d{4})$");
   QRegularExpressionMatch m = line.match(window_->QualityL->text());
@@ -76,30 +77,30 @@ TEST_F(MainWinQuality, FiguresFollowEveryRecompression) {
   ASSERT_TRUE(m.hasMatch());
   EXPECT_LT(m.captured(1).toDouble(), psnr64);
 
-  window_->ViewButteraugli->trigger();
+  testing::Trigger(*window_, window_->ViewButteraugli);
   EXPECT_TRUE(window_->QualityL->text().contains(QRegularExpression("  BA \\d+\\.\\d\\d$")))
       << window_->QualityL->text().toStdString();
 
-  window_->ViewQualityMetrics->trigger();
+  testing::Trigger(*window_, window_->ViewQualityMetrics);
   EXPECT_FALSE(window_->QualityL->isVisible());
 }
 
 // The glass enlarges what the view's pixels are, so it shows the heat map as well.
 TEST_F(MainWinQuality, DifferenceViewShowsTheHeatMapInPlaceOfTheRendition) {
-  window_->ViewDifference->trigger();
+  testing::Trigger(*window_, window_->ViewDifference);
   const QImage heat = ToQImage(DifferenceHeatMap(source_, Rendition()));
   EXPECT_EQ(window_->Image2->PixelImage(), heat);
   EXPECT_NE(heat, ToQImage(Rendition()));
   EXPECT_EQ(window_->Image2->grab().toImage().convertToFormat(heat.format()), heat);
   Recompress(95);
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(DifferenceHeatMap(source_, Rendition())));
-  window_->ViewDifference->trigger();
+  testing::Trigger(*window_, window_->ViewDifference);
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
 }
 
 TEST_F(MainWinQuality, OptimizedCodingMakesTheSameQualitySmaller) {
   const int64_t plain = ShownSize();
-  window_->ViewOptimizeCodingJPEG->trigger();
+  testing::Trigger(*window_, window_->ViewOptimizeCodingJPEG);
   EXPECT_LT(ShownSize(), plain);
   TJPEGCompressSettings optimized;
   optimized.quality = 64;
@@ -118,7 +119,7 @@ TEST_F(MainWinQuality, TargetSizeSetsTheHighestQualityThatFits) {
     dialog->findChild<QComboBox*>("TargetSizeUnit")->setCurrentIndex(1);  // bytes
     dialog->accept();
   });
-  window_->ViewTargetSize->trigger();
+  testing::Trigger(*window_, window_->ViewTargetSize);
   const int q = window_->CompressQuality->currentText().toInt();
   EXPECT_GE(q, 70);
   EXPECT_LE(ShownSize(), budget);

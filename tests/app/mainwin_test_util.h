@@ -14,6 +14,37 @@
 
 namespace pelora::testing {
 
+// Waits until the window's jobs have ended: the one that holds the window, the preview runs
+// it led to and the commands that waited for them.
+inline void Settle(TMainWin& w) {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Busy() && !w.PreviewRunning(); }, 60000));
+  QApplication::processEvents();
+}
+
+// A command of the Edit, View or Help menu as the menu gives it, run to its end.
+inline void RunMenu(TMainWin& w, QAction* item) {
+  w.MenuEvent(item);
+  Settle(w);
+}
+
+// A menu item chosen, its command run to its end.
+inline void Trigger(TMainWin& w, QAction* item) {
+  item->trigger();
+  Settle(w);
+}
+
+// A command of the File or Drive menu, run to its end.
+inline void RunFileMenu(TMainWin& w, QAction* item) {
+  w.FileMenuEvent(item);
+  Settle(w);
+}
+
+// Opens a picture file as the file list does, to its end.
+inline void Open(TMainWin& w, const QString& file_name) {
+  w.OpenPicture(file_name);
+  Settle(w);
+}
+
 // A shown main window whose form client has the design size 492 × 441.
 inline std::unique_ptr<TMainWin> ShownMainWin() {
   auto window = std::make_unique<TMainWin>();
@@ -52,7 +83,7 @@ inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
   w.Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
   w.LayoutImage(w.Image0);
   if (preview) w.SetJPEGOptions(nullptr);
-  QApplication::processEvents();
+  Settle(w);
 }
 
 // The upper view's picture, a bitmap.

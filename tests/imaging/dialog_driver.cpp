@@ -12,9 +12,9 @@
 #include <string>
 
 #include "imaging/qt/animate_bitmap.h"
-#include "imaging/qt/busy_work.h"
 #include "imaging/qt/size_dialog.h"
 #include "imaging/reduce_colors.h"
+#include "toolkit/qt/job.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   window.setGeometry(100, 100, 600, 400);
   window.show();
   pelora::TSizeF dialog;
-  int code = 0;
+  pelora::TJob job;
   QTimer::singleShot(300, [&] {
     if (page == "resize") {
       int w = 640, h = 480, colors = 0;
@@ -69,16 +69,23 @@ int main(int argc, char** argv) {
       dialog.ShowBusyAnimation(pelora::TPoint{at.x(), at.y()});
       std::printf("busy started\n");
       std::fflush(stdout);
-      std::optional<pelora::TBitmap> reduced;
-      pelora::RunWhileBusy([&] { reduced = pelora::ReduceColorsOctree(picture, 256, true); });
-      dialog.CloseDialog(pelora::kCloseCancel);
-      const bool running = dialog.Animation()->Running();
-      std::printf("busy done %zu colours, animation thread %s\n",
-                  reduced ? reduced->Palette().size() : 0, running ? "running" : "ended");
-      code = running || !reduced ? 1 : 0;
+      auto reduced = std::make_shared<std::optional<pelora::TBitmap>>();
+      job.Start(
+          [picture, reduced](std::stop_token) {
+            *reduced = pelora::ReduceColorsOctree(picture, 256, true);
+          },
+          [&, reduced](pelora::TJobEnd, std::exception_ptr) {
+            dialog.CloseDialog(pelora::kCloseCancel);
+            const bool running = dialog.Animation()->Running();
+            std::printf("busy done %zu colours, animation thread %s\n",
+                        *reduced ? (*reduced)->Palette().size() : 0, running ? "running" : "ended");
+            std::fflush(stdout);
+            app.exit(running || !*reduced ? 1 : 0);
+          });
+      return;
     }
     std::fflush(stdout);
-    app.exit(code);
+    app.exit(0);
   });
   return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "imaging/filters.h"
 #include "imaging/quarter_turn.h"
 #include "pictures.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 namespace {
@@ -278,7 +280,7 @@ class EditEdges : public ::testing::TestWithParam<TEdgeCase> {
 
 TEST_P(EditEdges, EmptyPictureGivesNothing) {
   const TBitmap dot = testing::Uniform(1, 1, 100);
-  EXPECT_FALSE(Op().run(TBitmap(), ValuesFor(dot)));
+  EXPECT_FALSE(Op().run(TBitmap(), ValuesFor(dot), {}));
 }
 
 TEST_P(EditEdges, OnePixelPicture) {
@@ -289,6 +291,24 @@ TEST_P(EditEdges, OnePixelPicture) {
   if (GetParam().red >= 0) {
     EXPECT_EQ(picture.PixelColor(0, 0).rgbRed, GetParam().red);
   }
+}
+
+// A stop asked for ends every operation but the quick cut with ECancelled, the picture (here
+// an 8-bit one, which the filters would convert) exactly as it was.
+TEST_P(EditEdges, AStopEndsItAndLeavesThePicture) {
+  TBitmap picture = Gradient(40, 30);
+  picture.SetPixelFormat(TPixelFormat::pf8bit);
+  const TBitmap before = picture;
+  const TEditValues values = ValuesFor(picture);
+  std::stop_source stop;
+  stop.request_stop();
+  if (GetParam().words[0] == "trim") {
+    EXPECT_TRUE(ApplyEditOperation(Op(), picture, values, stop.get_token()));
+    return;
+  }
+  EXPECT_THROW(ApplyEditOperation(Op(), picture, values, stop.get_token()), ECancelled);
+  EXPECT_EQ(picture.PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_TRUE(SamePixels(picture, before));
 }
 
 TEST_P(EditEdges, DeviceBitmapGivesWhatItsTwentyFourBitCopyGives) {

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "imaging/qt/animate_bitmap.h"
-#include "imaging/qt/busy_work.h"
 #include "imaging/qt/radio_ring.h"
 #include "imaging/qt/size_dialog.h"
 #include "imaging/qt/slide_knob.h"
@@ -456,19 +455,6 @@ TEST(TSizeF, ShowingAPageClosesTheBusyPage) {
       },
       dialog.CancelSB);
   EXPECT_FALSE(dialog.ShowResizeDialog(w, h, colors));
-}
-
-TEST(RunWhileBusy, TheUserInterfaceThreadKeepsHandlingEvents) {
-  std::atomic<bool> timer_fired{false};
-  QTimer::singleShot(10, [&] { timer_fired = true; });
-  int answer = 0;
-  RunWhileBusy([&] {
-    // The work ends only once the user-interface thread has run the timer.
-    while (!timer_fired) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    answer = 42;
-  });
-  EXPECT_EQ(answer, 42);
-  EXPECT_THROW(RunWhileBusy([] { throw std::runtime_error("failed"); }), std::runtime_error);
 }
 
 TEST(KWRegion, CombinesRectanglesAndHandsThemOver) {

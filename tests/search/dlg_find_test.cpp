@@ -59,6 +59,11 @@ class DlgFindTest : public ::testing::Test {
   void Search(const std::string& text) {
     dialog.FindPathCombo->setEditText(QString::fromStdString(text));
     Key(dialog.FindPathCombo, Qt::Key_Return);
+    Settle();
+  }
+  // Waits until the search job has ended and its results are shown.
+  void Settle() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsSearching(); }, 30000));
   }
 
   TDlgFind dialog;
@@ -149,6 +154,7 @@ TEST_F(DlgFindTest, SearchListsTheEngineRowsAndKeysMoveTheSelection) {
   tree.Folder("photos");
   ASSERT_TRUE(SetCurrentDir(tree.Win()));
   dialog.ListFolder(tree.Win(), kKindBits);
+  Settle();
   Search("*");
   const std::vector<std::string> rows = Rows();
   const std::vector<std::string> expected = {tree.Win("a.txt"), tree.Win("z.txt"),
@@ -201,6 +207,7 @@ TEST_F(DlgFindTest, PageAndEndKeysMoveThroughTheTable) {
   testing::TempTree tree;
   for (int i = 0; i < 40; ++i) tree.File(std::to_string(100 + i) + ".txt");
   dialog.ListFolder(tree.Win(), kKindBits);
+  Settle();
   ASSERT_EQ(dialog.ResultList.ItemCount(), 40);
   const int page = dialog.ResultList.VisibleRows();
   ASSERT_GT(page, 1);
@@ -227,6 +234,7 @@ TEST_F(DlgFindTest, DoubleClickOnARowChoosesIt) {
   tree.File("a.txt");
   tree.File("b.txt");
   dialog.ListFolder(tree.Win(), kKindBits);
+  Settle();
   ASSERT_EQ(dialog.ResultList.ItemCount(), 2);
   TRect row;
   ASSERT_TRUE(dialog.ResultList.ItemRect(1, row));
@@ -250,6 +258,7 @@ TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
   TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
   TBitmap(4, 4, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
   dialog.ListFolder(tree.Win(), kKindFile);
+  Settle();
   ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
   dialog.ShowPreview(0, false);
   ASSERT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
@@ -264,6 +273,7 @@ TEST_F(DlgFindTest, SearchThatFindsNothingKeepsTheHistory) {
   testing::TempTree tree;
   tree.File("a.txt");
   dialog.ListFolder(tree.Win(), kKindBits);
+  Settle();
   Search("*.none");
   EXPECT_EQ(dialog.ResultList.ItemCount(), -1);
   EXPECT_EQ(dialog.PathL->statusTip().toStdString(), "検索結果: 0個");
@@ -277,6 +287,7 @@ TEST_F(DlgFindTest, StepByFolderAsksWithTheFolderAndItsNames) {
   tree.File("a.txt");
   tree.File("b.txt");
   dialog.ListFolder(tree.Win(), kKindBits);
+  Settle();
   dialog.OpStepByFolderM->setChecked(true);
   std::vector<std::string> asked;
   QTimer answer;

@@ -1,6 +1,5 @@
 #include "imaging/qt/animate_bitmap.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QPainter>
@@ -102,7 +101,6 @@ void TAnimateBitmap::Play(QWidget* window, TPoint at, QSize stretch, int count) 
     for (int cycle = 0; cycle < count && !stop_; ++cycle) {
       for (int frame = 0; frame < FrameCount(); ++frame) {
         if (!ShowFrame(frame, true)) return;
-        QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
       }
     }

@@ -39,8 +39,8 @@ class TAnimateBitmap : public TBitmap {
   QImage FrameImage(int frame) const;
 
   // Plays at `at` in the window's client area, stretched to `stretch` when it is valid. A
-  // count above 0 plays that many cycles here and returns (handling pending events between
-  // frames); 0 or less clears the stop flag and plays -count cycles (endlessly for 0) on a
+  // count above 0 plays that many cycles here and returns (each frame painted at once);
+  // 0 or less clears the stop flag and plays -count cycles (endlessly for 0) on a
   // background thread, checking the stop flag before each cycle. Playing ends when the
   // window goes away.
   void Play(QWidget* window, TPoint at, QSize stretch, int count);

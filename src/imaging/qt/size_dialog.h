@@ -25,8 +25,8 @@ class TSpeedButton;
 //
 // A long edit goes like this (on the user-interface thread):
 //   dialog.ShowBusyAnimation(at);
-//   RunWhileBusy([&] { result = Operation(bitmap); });   // imaging/qt/busy_work.h
-//   dialog.CloseDialog(kCloseCancel);
+//   job.Start(operation on a copy, end);   // toolkit/qt/job.h; the window goes on painting
+//   ... and in the job's end: dialog.CloseDialog(kCloseCancel);
 class TSizeF : public QDialog {
   Q_OBJECT
  public:

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "search/search_results.h"
 #include "search/search_run.h"
 #include "toolkit/qt/check_box_sb.h"
+#include "toolkit/qt/job.h"
 #include "toolkit/qt/kw_fly.h"
 
 class QAction;
@@ -141,9 +143,11 @@ class TDlgFind : public QDialog {
   // The caption, the dialog's status line; an empty text shows as a single blank.
   void SetCaption(const QString& text);
 
-  // ---- search (the run waits for a worker thread while the window stays painted) ----
+  // ---- search (a job on a worker thread while the window stays painted) ----
   void StartSearch();
-  void RunSearch(const std::string& pattern);
+  // Starts the search as a job; the results are shown at its end, then `then` runs. While it
+  // runs the dialog takes only stop requests; a second search is refused.
+  void RunSearch(const std::string& pattern, std::function<void()> then = {});
   void ListFolder(const std::string& folder, uint32_t kinds);
   void ClearResults();
   bool IsSearching() const { return searching_; }
@@ -226,6 +230,8 @@ class TDlgFind : public QDialog {
   std::atomic<bool> stop_requested_{false};
   // A folder the browser moved to while another listing ran; listed next.
   std::string pending_listing_;
+  // The search run; it stops before anything it reads goes.
+  std::unique_ptr<TJob> search_job_ = std::make_unique<TJob>();
 };
 
 }  // namespace pelora

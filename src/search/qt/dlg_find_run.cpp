@@ -12,7 +12,6 @@
 #include <exception>
 #include <utility>
 
-#include "imaging/qt/busy_work.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/qt/busy_indicator.h"
@@ -87,8 +86,9 @@ void TDlgFind::StartSearch() {
   conditions.dateBeforeLabel = FileDate2L->text().toStdString();
   conditions.dateTypeTag = DateTag();
   Filter = MakeSearchFilter(conditions, request.subfolders);
-  RunSearch(request.pattern);
-  if (!ResultsMap.Empty()) RememberSearchText(typed);
+  RunSearch(request.pattern, [this, typed] {
+    if (!ResultsMap.Empty()) RememberSearchText(typed);
+  });
 }
 
 void TDlgFind::RememberSearchText(const QString& typed) {
@@ -109,12 +109,6 @@ SearchControls TDlgFind::MakeControls() {
   controls.progress = [this, step](const std::string&) {
     if (!step && stop_requested_.load()) throw SearchStopped();
   };
-  controls.confirm = [this](const std::string& text) {
-    bool go_on = true;
-    QMetaObject::invokeMethod(
-        this, [&] { go_on = Confirm(text); }, Qt::BlockingQueuedConnection);
-    return go_on;
-  };
   return controls;
 }
 
@@ -129,33 +123,50 @@ void TDlgFind::RequestStop() {
   stop_requested_ = true;
 }
 
-void TDlgFind::RunSearch(const std::string& pattern) {
+void TDlgFind::RunSearch(const std::string& pattern, std::function<void()> then) {
   if (searching_) return;
   ClearResults();
   busy_->Start();
   setWindowTitle(QStringLiteral(" 検索中..."));
   ExecSearchSB->setText(QStringLiteral("検索停止Esc"));
-  QApplication::processEvents();
   stop_requested_ = false;
   searching_ = true;
   qApp->installEventFilter(this);
-  const SearchControls controls = MakeControls();
-  const SearchFilter filter = Filter;
-  Results found;
-  RunOnWorkerThread([&] {
-    try {
-      pelora::RunSearch(pattern, filter, controls, found);
-    } catch (...) {
-      // The engine ends a failed search with what it found.
-    }
-  });
-  qApp->removeEventFilter(this);
-  searching_ = false;
-  ResultsMap = std::move(found);
-  busy_->Stop();
-  setWindowTitle(QStringLiteral(" 検索終了"));
-  ExecSearchSB->setText(QStringLiteral("検索開始"));
-  RebuildTable();
+  auto found = std::make_shared<Results>();
+  search_job_->Start(
+      [this, pattern, filter = Filter, controls = MakeControls(), found](std::stop_token stop) {
+        // The job's own stop (the dialog going away) ends the walk as a stop request does, and
+        // ends a per-folder question unanswered.
+        SearchControls run = controls;
+        run.stopRequested = [stop, asked = controls.stopRequested] {
+          return stop.stop_requested() || asked();
+        };
+        run.progress = [stop, each = controls.progress](const std::string& folder) {
+          if (stop.stop_requested()) throw SearchStopped();
+          each(folder);
+        };
+        run.confirm = [this, stop](const std::string& text) {
+          bool go_on = false;
+          RunOnOwnerThread(
+              this, [&] { go_on = Confirm(text); }, stop);
+          return go_on;
+        };
+        try {
+          pelora::RunSearch(pattern, filter, run, *found);
+        } catch (...) {
+          // The engine ends a failed search with what it found.
+        }
+      },
+      [this, found, then = std::move(then)](TJobEnd, std::exception_ptr) {
+        qApp->removeEventFilter(this);
+        searching_ = false;
+        ResultsMap = std::move(*found);
+        busy_->Stop();
+        setWindowTitle(QStringLiteral(" 検索終了"));
+        ExecSearchSB->setText(QStringLiteral("検索開始"));
+        RebuildTable();
+        if (then) then();
+      });
 }
 
 bool TDlgFind::FilterSearchInput(QObject* watched, QEvent* event) {
@@ -189,9 +200,12 @@ void TDlgFind::ListFolder(const std::string& folder, uint32_t kinds) {
   OpStepByFolderM->setChecked(false);
   Filter.Reset();
   Filter.Kinds = kinds;
-  RunSearch(StripTrailingBackslashes(folder) + "\\*");
-  setWindowTitle(Q(folder));
-  OpStepByFolderM->setChecked(step);
+  RunSearch(StripTrailingBackslashes(folder) + "\\*", [this, folder, step] {
+    setWindowTitle(Q(folder));
+    OpStepByFolderM->setChecked(step);
+    // A folder the browser moved to meanwhile is listed next.
+    if (!pending_listing_.empty()) ListFolder(std::exchange(pending_listing_, {}), kKindBits);
+  });
 }
 
 void TDlgFind::ClearResults() {
@@ -213,10 +227,9 @@ void TDlgFind::BrowseFolderCommand(bool rooted_at_current) {
       return;
     }
     ListFolder(folder, kKindBits);
-    while (!pending_listing_.empty()) ListFolder(std::exchange(pending_listing_, {}), kKindBits);
   };
   if (BrowseFolder(this, path, std::string(), list) >= 1) {
-    ListFolder(path, kKindBits);
+    list(path);
     FindPathCombo->setEditText(QString());
   }
 }
