@@ -178,8 +178,8 @@ void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t 
   QApplication::setOverrideCursor(Qt::WaitCursor);
   job_cancellable_ = true;
   job_->Start(
-      [pixels, settings, budget, found](std::stop_token) {
-        *found = FindTargetQuality(*pixels, settings, budget);
+      [pixels, settings, budget, found](std::stop_token stop) {
+        *found = FindTargetQuality(*pixels, settings, budget, stop);
       },
       [this, budget, found](TJobEnd how, std::exception_ptr error) {
         job_cancellable_ = false;

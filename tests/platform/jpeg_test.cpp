@@ -4,11 +4,13 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "../support/test_data.h"
 #include "jpeg_test_util.h"
+#include "platform/cancel.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/jpeg/target_quality.h"
 
@@ -320,6 +322,13 @@ TEST(FindTargetQuality, HalvesTheRangeAndKeepsTheOtherSettings) {
   EXPECT_FALSE(none.quality.has_value());
   mono.quality = 1;
   EXPECT_EQ(none.size, static_cast<int64_t>(CompressJPEG(picture, mono).size()));
+}
+
+// A search whose stop is asked for ends before its next compression.
+TEST(FindTargetQuality, AStopEndsItBeforeTheNextCompression) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(FindTargetQuality(TestPicture(83, 61), {}, 1000, stop.get_token()), ECancelled);
 }
 
 }  // namespace

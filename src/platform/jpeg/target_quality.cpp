@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/cancel.h"
+
 namespace pelora {
 
 TQualityBoundary HalveQualityRange(int lowest, int highest, TQualityEnd holds_at,
@@ -44,11 +46,12 @@ TTargetQuality FindHighestQualityWithin(int lowest, int highest, int64_t max_byt
 }
 
 TTargetQuality FindTargetQuality(const TBitmap& picture, TJPEGCompressSettings settings,
-                                 int64_t max_bytes) {
+                                 int64_t max_bytes, const std::stop_token& stop) {
   // A 24-bit copy is made once here rather than in every compression.
   TBitmap converted;
   const TBitmap& pixels = picture.As24Bit(converted);
   return FindHighestQualityWithin(1, 100, max_bytes, [&](int quality) {
+    ThrowIfStopped(stop);
     settings.quality = static_cast<uint8_t>(quality);
     return static_cast<int64_t>(CompressJPEG(pixels, settings).size());
   });

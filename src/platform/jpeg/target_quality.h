@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/jpeg/jpeg_codec.h"
@@ -43,9 +44,10 @@ TTargetQuality FindHighestQualityWithin(int lowest, int highest, int64_t max_byt
 
 // Finds the quality for a byte budget by halving the range 1..100, so it takes about
 // log2(100) compressions. The quality found gives at most `max_bytes` and the next quality up
-// gives more (or it is 100). Every other setting is taken from `settings`.
+// gives more (or it is 100). Every other setting is taken from `settings`. Raises ECancelled
+// before the next compression once `stop` is asked for.
 TTargetQuality FindTargetQuality(const TBitmap& picture, TJPEGCompressSettings settings,
-                                 int64_t max_bytes);
+                                 int64_t max_bytes, const std::stop_token& stop = {});
 
 // The quality a byte budget's search found; when even the lowest quality gives more, raises
 // std::runtime_error saying what it gives, after `prefix`.
