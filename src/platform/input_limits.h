@@ -44,4 +44,17 @@ inline constexpr double kMaxMetafileFontPixels = 2048;
 // 300 dpi) and stretched to the page from there.
 inline constexpr double kMaxPrintMetafilePixels = 16e6;
 
+// An EXIF IFD with more entries than this is not a camera's (they hold a few hundred);
+// refusing it bounds the walk.
+inline constexpr uint32_t kMaxExifIfdEntries = 4096;
+// The main IFD and its three kinds of sub-IFD (EXIF, GPS, interoperability), each at most once:
+// a fifth IFD can only come from a crafted file.
+inline constexpr size_t kMaxExifIfds = 4;
+// No camera or print profile comes near 16 MB; a larger embedded ICC profile is not taken.
+inline constexpr size_t kMaxIccBytes = 16u << 20;
+// Of an icon file's entries only the first 256 are weighed for the one to show: the header
+// counts entries in 16 bits, and Qt's reader walks the directory anew for each one, so a 1 KB
+// file claiming 37522 entries held the reader for seconds; real icons have a handful.
+inline constexpr int kMaxIconEntries = 256;
+
 }  // namespace pelora

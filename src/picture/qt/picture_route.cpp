@@ -17,6 +17,7 @@
 #include "platform/codec/codec.h"
 #include "platform/colour/icc.h"
 #include "platform/gdi/qimage_bridge.h"
+#include "platform/input_limits.h"
 #include "platform/jpeg/jpeg_metadata.h"
 #include "platform/metadata/exif.h"
 #include "platform/metadata/png_chunks.h"
@@ -26,11 +27,6 @@
 namespace pelora {
 
 namespace {
-
-// Of an icon file's entries only the first 256 are weighed for the one to show: the header
-// counts entries in 16 bits, and Qt's reader walks the directory anew for each one, so a 1 KB
-// file claiming 37522 entries held the reader for seconds; real icons have a handful.
-constexpr int kMaxIconEntries = 256;
 
 // Reads one image through Qt's plug-ins, refusing sizes the pixel guard refuses before any
 // pixel is allocated.

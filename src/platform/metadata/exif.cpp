@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 namespace {
 
@@ -12,8 +14,6 @@ constexpr uint16_t kExifIfdTag = 0x8769;
 constexpr uint16_t kGpsIfdTag = 0x8825;
 constexpr uint16_t kInteropIfdTag = 0xA005;
 constexpr uint16_t kShortType = 3;
-// An IFD with more entries than this is not a camera's; refusing it bounds the work.
-constexpr uint32_t kMaxEntries = 4096;
 constexpr size_t kEntryBytes = 12;
 
 class TiffReader {
@@ -60,7 +60,8 @@ class TiffReader {
   std::optional<uint32_t> Entries(uint32_t offset) const {
     if (!Fits(offset, 2)) return std::nullopt;
     const uint32_t n = U16(offset);
-    if (n > kMaxEntries || !Fits(offset, 2 + uint64_t{n} * kEntryBytes + 4)) return std::nullopt;
+    if (n > kMaxExifIfdEntries || !Fits(offset, 2 + uint64_t{n} * kEntryBytes + 4))
+      return std::nullopt;
     return n;
   }
 
@@ -103,8 +104,8 @@ std::optional<uint64_t> ReferencedEnd(const TiffReader& tiff, uint32_t first) {
         end = std::max(end, offset + bytes);
       }
       if (tag == kExifIfdTag || tag == kGpsIfdTag || tag == kInteropIfdTag) {
-        // Three kinds of sub-IFD, each at most once: a loop is caught by `seen`.
-        if (seen.size() + pending.size() >= 4) return std::nullopt;
+        // A loop is caught by `seen`, a crafted chain of sub-IFDs by the count.
+        if (seen.size() + pending.size() >= kMaxExifIfds) return std::nullopt;
         pending.push_back(tiff.U32(at + 8));
       }
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/input_limits.h"
+
 namespace pelora {
 namespace {
 

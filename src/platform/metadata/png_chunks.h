@@ -14,7 +14,4 @@ namespace pelora {
 // PNG file.
 TEmbeddedMetadata ReadPNGMetadata(const uint8_t* data, size_t size);
 
-// No camera or print profile comes near this; a larger one is not taken.
-inline constexpr size_t kMaxIccBytes = 16u << 20;
-
 }  // namespace pelora
