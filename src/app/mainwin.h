@@ -46,6 +46,7 @@ namespace pelora {
 class TMetafile;
 class TJPEGImage;
 class TSizeF;
+class TBatchDialog;
 class TDlgFind;
 
 // One item of the drive menu: the drive letter, the caption ("C: [fixed-disk]"), the hint (the
@@ -118,6 +119,7 @@ class TMainWin : public QMainWindow {
   QAction* Drive1 = nullptr;
   QAction* FileMenu = nullptr;
   QAction* FileSearch = nullptr;
+  QAction* FileBatch = nullptr;
   QAction* FileOpen = nullptr;
   QAction* FileReopen = nullptr;
   QAction* FileReopen1 = nullptr;
@@ -350,6 +352,8 @@ class TMainWin : public QMainWindow {
   // common end.
   bool EditCommand(QObject* sender);
   void FileSearchCommand();
+  // Shows the batch dialog (made on first use and kept, with its fields and its run).
+  void FileBatchCommand();
   // Trim keys and the end of the eccentric fisheye pick (before the quality box's Enter).
   void TrimAndPickKeys(QChar& key);
   // Enter and Esc of the angle box, then Esc for the magnifier and for the figures of a preview
@@ -502,6 +506,7 @@ class TMainWin : public QMainWindow {
   QAction* checked_drive_ = nullptr;  // the drive item checked last
   // The search dialog: made on first use of File search and kept, with its results.
   TDlgFind* find_dialog_ = nullptr;
+  TBatchDialog* batch_dialog_ = nullptr;
 };
 
 }  // namespace pelora

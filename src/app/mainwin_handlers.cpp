@@ -170,6 +170,8 @@ void TMainWin::FileMenuEvent(QObject* sender) {
     DriveItemClick(item);
   } else if (sender == FileSearch) {
     FileSearchCommand();
+  } else if (sender == FileBatch) {
+    FileBatchCommand();
   } else if (sender == FileExit) {
     close();
   } else {

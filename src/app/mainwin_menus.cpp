@@ -111,6 +111,8 @@ void TMainWin::CreateDriveAndFileMenus() {
   connect(top, &QMenu::aboutToShow, this, [this] { Guarded([&] { FileMenuEvent(FileMenu); }); });
   FileSearch = AddItem(top, "FileSearch", "検索(&F)...", "ファイルまたはフォルダを検索する",
                        QKeySequence("Ctrl+F"));
+  FileBatch = AddItem(top, "FileBatch", "フォルダを一括変換...",
+                      "フォルダの画像をまとめて変換し、別のフォルダに保存する");
   FileOpen = AddItem(top, "FileOpen", "開く(&O)...",
                      "画像ファイルを開く (BMP JPG EMF WMF) GIFその他", QKeySequence("Ctrl+O"));
   FileReopen = AddSubMenu(top, "FileReopen", "開き直す", "履歴画像を開く");
@@ -132,8 +134,8 @@ void TMainWin::CreateDriveAndFileMenus() {
   FileBar2 = AddSeparator(top, "FileBar2");
   FileExit = AddItem(top, "FileExit", "終了(&X)", "作業を終了する", QKeySequence("Alt+F4"));
 
-  for (QAction* item : {FileSearch, FileOpen, FileReopen1, FileSaveAs, FileClose, FilePrint,
-                        FilePrinterSetup, FileExit}) {
+  for (QAction* item : {FileSearch, FileBatch, FileOpen, FileReopen1, FileSaveAs, FileClose,
+                        FilePrint, FilePrinterSetup, FileExit}) {
     connect(item, &QAction::triggered, this,
             [this, item] { Guarded([&] { FileMenuEvent(item); }); });
   }

@@ -1,5 +1,5 @@
 // The main window's File search command: the one search dialog, placed below the window's
-// top, and the file or folder it hands back.
+// top, and the file or folder it hands back; and the File batch command's dialog.
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/mainwin.h"
+#include "batch/qt/batch_dialog.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "search/qt/dlg_find.h"
@@ -44,6 +45,13 @@ void TMainWin::FileSearchCommand() {
     // A folder that cannot be read leaves the file pane as it was.
   }
   if (file) OpenPicture(QString::fromStdString(*chosen));
+}
+
+void TMainWin::FileBatchCommand() {
+  if (batch_dialog_ == nullptr) batch_dialog_ = new TBatchDialog(this);
+  batch_dialog_->show();
+  batch_dialog_->raise();
+  batch_dialog_->activateWindow();
 }
 
 }  // namespace pelora

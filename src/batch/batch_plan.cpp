@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <unordered_map>
 
 #include "picture/extension.h"
@@ -159,6 +161,22 @@ TBatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& 
   Planner planner(out_dir, extension, shard, is_picture);
   for (const std::string& input : inputs) planner.Input(input);
   return planner.Take();
+}
+
+void PrepareOutFolder(const std::vector<std::string>& inputs, const std::string& out_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(out_dir, error);
+  struct stat out {};
+  if (::stat(out_dir.c_str(), &out) != 0 || !S_ISDIR(out.st_mode)) {
+    throw std::runtime_error("Cannot make the folder " + out_dir +
+                             (error ? ": " + error.message() : std::string()));
+  }
+  for (const std::string& input : inputs) {
+    struct stat in {};
+    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+      throw EOutFolderIsInput(input);
+    }
+  }
 }
 
 }  // namespace pelora

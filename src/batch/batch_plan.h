@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelora {
@@ -47,5 +49,18 @@ using TPictureNameTest = std::function<bool(std::string_view name)>;
 // batch (all shards) already has, so that no output is written twice.
 TBatchPlan PlanBatch(const std::vector<std::string>& inputs, const std::string& out_dir,
                      std::string_view extension, TShard shard, const TPictureNameTest& is_picture);
+
+// The output folder is one of the input folders: every output would replace its source.
+class EOutFolderIsInput : public std::runtime_error {
+ public:
+  explicit EOutFolderIsInput(std::string input_folder)
+      : std::runtime_error("the output folder is the input folder " + input_folder),
+        input(std::move(input_folder)) {}
+  std::string input;
+};
+
+// Makes `out_dir` with its parents before a batch. Raises EOutFolderIsInput when it is one of
+// the inputs, std::runtime_error when it cannot be made.
+void PrepareOutFolder(const std::vector<std::string>& inputs, const std::string& out_dir);
 
 }  // namespace pelora

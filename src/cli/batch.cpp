@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,25 +136,6 @@ BatchOptions ParseOptions(const Args& args) {
   return o;
 }
 
-// Makes OUT_DIR (with its parents) and refuses one that is an input folder itself: every output
-// would then replace its source.
-void PrepareOutDir(const BatchOptions& o) {
-  std::error_code error;
-  std::filesystem::create_directories(o.out_dir, error);
-  struct stat out {};
-  if (::stat(o.out_dir.c_str(), &out) != 0 || !S_ISDIR(out.st_mode)) {
-    throw std::runtime_error("Cannot make the folder " + o.out_dir +
-                             (error ? ": " + error.message() : std::string()));
-  }
-  for (const std::string& input : o.inputs) {
-    struct stat in {};
-    if (::stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-      throw UsageError{"OUT_DIR is the input folder " + input +
-                       "; the outputs would replace the sources"};
-    }
-  }
-}
-
 const char* StatusName(Status status) {
   switch (status) {
     case Status::kDone:
@@ -272,7 +252,12 @@ void WriteReport(const std::string& path, const TBatchPlan& plan,
 
 int RunBatch(const Args& args) {
   BatchOptions o = ParseOptions(args);
-  PrepareOutDir(o);
+  try {
+    PrepareOutFolder(o.inputs, o.out_dir);
+  } catch (const EOutFolderIsInput& e) {
+    throw UsageError{"OUT_DIR is the input folder " + e.input +
+                     "; the outputs would replace the sources"};
+  }
   const TBatchPlan plan = PlanBatch(o.inputs, o.out_dir, CodecInfo(o.settings.codec).extension,
                                     o.shard, IsBatchPicture);
   for (const TBatchItem& item : plan.items) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 #include "../support/temp_tree.h"
 #include "../support/test_data.h"
 #include "app/print_placement.h"
+#include "batch/qt/batch_dialog.h"
 #include "mainwin_test_util.h"
 #include "picture/big_bitmap.h"
 #include "picture/qt/system_clipboard.h"
@@ -473,6 +475,25 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
   EXPECT_FALSE(w->IsPictureEmpty(w->Image0));
   items[1]->trigger();  // D: is not ready
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
+}
+
+// File "フォルダを一括変換..." shows the batch dialog beside the window, which stays usable; the
+// item shows the same dialog again, with its fields as they were.
+TEST_F(MainWinFile, BatchItemShowsOneModelessDialog) {
+  testing::Trigger(*window_, window_->FileBatch);
+  auto* dialog = window_->findChild<TBatchDialog*>("BatchDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_EQ(dialog->windowTitle(), "フォルダを一括変換");
+  dialog->InputEdit()->setText("/pictures");
+  dialog->close();
+  testing::RunMenu(*window_, window_->ViewFitImage);
+  EXPECT_TRUE(window_->ViewFitImage->isChecked());
+  testing::Trigger(*window_, window_->FileBatch);
+  EXPECT_EQ(window_->findChildren<TBatchDialog*>().size(), 1);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->InputEdit()->text(), "/pictures");
 }
 
 }  // namespace

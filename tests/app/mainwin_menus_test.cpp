@@ -26,6 +26,8 @@ const MenuRow kMenu[] = {
     {"DriveMenu", "&Drive", "ドライブを選択", ""},
     {"FileMenu", "&File", "ファイル", ""},
     {"FileSearch", "検索(&F)...", "ファイルまたはフォルダを検索する", "Ctrl+F"},
+    {"FileBatch", "フォルダを一括変換...", "フォルダの画像をまとめて変換し、別のフォルダに保存する",
+     ""},
     {"FileOpen", "開く(&O)...", "画像ファイルを開く (BMP JPG EMF WMF) GIFその他", "Ctrl+O"},
     {"FileReopen", "開き直す", "履歴画像を開く", ""},
     {"FileReopen1", "なし", "", ""},
@@ -106,9 +108,9 @@ TEST(MainWinMenus, TopLevelOrderAndSeparators) {
     EXPECT_TRUE(bar->isSeparator()) << bar->objectName().toStdString();
   }
   const QList<QAction*> file = w->FileMenu->menu()->actions();
-  const QList<QAction*> expected = {w->FileSearch,       w->FileOpen,  w->FileReopen, w->FileSaveAs,
-                                    w->FileKeepMetadata, w->FileClose, w->FileBar1,   w->FilePrint,
-                                    w->FilePrinterSetup, w->FileBar2,  w->FileExit};
+  const QList<QAction*> expected = {w->FileSearch, w->FileBatch,        w->FileOpen,  w->FileReopen,
+                                    w->FileSaveAs, w->FileKeepMetadata, w->FileClose, w->FileBar1,
+                                    w->FilePrint,  w->FilePrinterSetup, w->FileBar2,  w->FileExit};
   EXPECT_EQ(file, expected);
   EXPECT_TRUE(w->FileKeepMetadata->isCheckable());
   EXPECT_FALSE(w->FileKeepMetadata->isChecked());
