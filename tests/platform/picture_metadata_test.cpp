@@ -87,6 +87,33 @@ TEST(OrientBitmap, TurnsEveryOrientationOfEveryWholeByteFormat) {
   }
 }
 
+TEST(OrientBitmap, ALargePictureTurnedInBandsHasEveryPixelInItsPlace) {
+  // 500 × 300: several bands of tile rows on any machine with more than one core; each pixel
+  // holds its own stored position.
+  TBitmap picture(500, 300, TPixelFormat::pf32bit);
+  for (int y = 0; y < picture.Height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(picture.ScanLine(y));
+    for (int x = 0; x < picture.Width(); ++x) row[x] = static_cast<uint32_t>(y * 1000 + x);
+  }
+  for (const int orientation : {3, 6, 7}) {
+    SCOPED_TRACE(orientation);
+    const TBitmap turned = OrientBitmap(picture, orientation);
+    const int w = turned.Width(), h = turned.Height();
+    ASSERT_EQ(w, orientation == 3 ? 500 : 300);
+    for (int y = 0; y < h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(turned.ScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        // Where upright (x, y) was stored.
+        const int sx = orientation == 3 ? w - 1 - x : y;
+        const int sy = orientation == 3 ? h - 1 - y : orientation == 6 ? w - 1 - x : x;
+        const int stored_x = orientation == 7 ? h - 1 - y : sx;
+        const int stored_y = orientation == 7 ? w - 1 - x : sy;
+        ASSERT_EQ(row[x], static_cast<uint32_t>(stored_y * 1000 + stored_x)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(OrientBitmap, KeepsThePaletteOfAPaletteFormat) {
   TBitmap picture(5, 3, TPixelFormat::pf4bit);
   std::vector<TRGBQuad> palette(16);

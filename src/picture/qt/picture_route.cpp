@@ -81,17 +81,19 @@ std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientati
   // A PNG profile that Qt could not take in is still one Little CMS can read.
   QByteArray qt_profile;
   const std::vector<uint8_t>* profile = &metadata.blocks.icc;
-  if (profile->empty()) qt_profile = image.colorSpace().iccProfile();
+  // Qt's own sRGB needs no conversion: a pass over the whole picture saved.
+  if (profile->empty() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+    qt_profile = image.colorSpace().iccProfile();
+  }
   const auto* qt_bytes = reinterpret_cast<const uint8_t*>(qt_profile.constData());
   const std::unique_ptr<const TSRGBConversion> conversion =
       profile->empty() ? TSRGBConversion::Make(qt_bytes, static_cast<size_t>(qt_profile.size()),
                                                TColourData::kBGR)
                        : TSRGBConversion::Make(profile->data(), profile->size(), TColourData::kBGR);
   if (conversion) {
-    for (int y = 0; y < picture.Height(); ++y) {
-      conversion->Convert(picture.ScanLine(y), picture.ScanLine(y),
-                          static_cast<size_t>(picture.Width()));
-    }
+    conversion->ConvertRows(picture.ScanLine(0), picture.Stride(), picture.ScanLine(0),
+                            picture.Stride(), static_cast<size_t>(picture.Width()),
+                            static_cast<size_t>(picture.Height()));
   }
   if (use == TOrientationUse::kFollow) {
     picture = OrientBitmap(std::move(picture), metadata.orientation);

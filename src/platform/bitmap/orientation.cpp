@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bitmap/row_bands.h"
+
 namespace pelora {
 namespace {
 
@@ -33,19 +35,18 @@ Placement Place(int orientation, int x, int y, int w, int h) {
   }
 }
 
-// Copies whole pixels of `bytes` bytes. Quarter turns walk the source in square tiles so that
-// both the rows read and the rows written stay in the cache; a 20-megapixel photograph would
-// otherwise miss it on every pixel written.
+// Copies whole pixels of `bytes` bytes, source rows y_begin..y_end-1. Quarter turns walk the
+// source in square tiles so that both the rows read and the rows written stay in the cache; a
+// 20-megapixel photograph would otherwise miss it on every pixel written.
 template <size_t bytes>
-void Turn(const TBitmap& in, TBitmap& out, int orientation) {
+void TurnRows(const TBitmap& in, TBitmap& out, int orientation, int y_begin, int y_end, int tile) {
   const int w = in.Width();
   const int h = in.Height();
-  constexpr int kTile = 64;
-  for (int ty = 0; ty < h; ty += kTile) {
-    const int y_end = std::min(h, ty + kTile);
-    for (int tx = 0; tx < w; tx += kTile) {
-      const int x_end = std::min(w, tx + kTile);
-      for (int y = ty; y < y_end; ++y) {
+  for (int ty = y_begin; ty < y_end; ty += tile) {
+    const int tile_end = std::min(y_end, ty + tile);
+    for (int tx = 0; tx < w; tx += tile) {
+      const int x_end = std::min(w, tx + tile);
+      for (int y = ty; y < tile_end; ++y) {
         const uint8_t* row = in.ScanLine(y);
         for (int x = tx; x < x_end; ++x) {
           const Placement p = Place(orientation, x, y, w, h);
@@ -55,6 +56,20 @@ void Turn(const TBitmap& in, TBitmap& out, int orientation) {
       }
     }
   }
+}
+
+// Bands of tile rows go to the cores at the same time: each source pixel has its own place in
+// the result, so no two bands write the same bytes.
+template <size_t bytes>
+void Turn(const TBitmap& in, TBitmap& out, int orientation) {
+  constexpr int kTile = 64;
+  const int h = in.Height();
+  const size_t tile_rows = (static_cast<size_t>(h) + kTile - 1) / kTile;
+  ForEachRowBand(tile_rows, static_cast<size_t>(in.Width()) * kTile,
+                 [&](size_t first, size_t count) {
+                   TurnRows<bytes>(in, out, orientation, static_cast<int>(first) * kTile,
+                                   std::min(h, static_cast<int>(first + count) * kTile), kTile);
+                 });
 }
 
 }  // namespace

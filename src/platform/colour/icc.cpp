@@ -3,6 +3,12 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "platform/bitmap/row_bands.h"
 
 namespace pelora {
 namespace {
@@ -31,7 +37,138 @@ Profile SRGBGrey() {
   return grey;
 }
 
+// The linear-light steps of the table that puts the sRGB curve back: fine enough that the
+// darkest levels, where the curve is steepest, land on Little CMS's own result.
+constexpr int kEncodeSteps = 1 << 14;
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+// The matrix of a profile's colorant tags: linear red, green and blue to the D50 connection
+// space; none when a tag is missing.
+std::optional<Matrix> Colorants(void* profile) {
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                   cmsSigBlueColorantTag};
+  Matrix m{};
+  for (int c = 0; c < 3; ++c) {
+    const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tags[c]));
+    if (xyz == nullptr) return std::nullopt;
+    m[0][c] = xyz->X;
+    m[1][c] = xyz->Y;
+    m[2][c] = xyz->Z;
+  }
+  return m;
+}
+
+std::optional<Matrix> Inverse(const Matrix& m) {
+  const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                     m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                     m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  if (std::fabs(det) < 1e-9) return std::nullopt;
+  Matrix r{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      // The cofactor of (j, i), over the determinant.
+      const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+      r[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
+    }
+  }
+  return r;
+}
+
 }  // namespace
+
+struct TSRGBConversion::TMatrixShaper {
+  std::array<std::array<float, 256>, 3> linear{};  // red, green, blue levels to linear light
+  std::array<std::array<float, 3>, 3> matrix{};    // linear light to sRGB's linear light
+  std::array<uint8_t, kEncodeSteps + 1> encode{};  // sRGB's linear light to its levels
+
+  // None unless the profile is curves and colorants only (no table for any intent) and the
+  // result agrees with Little CMS's `transform` within one level over a grid of colours.
+  static std::unique_ptr<const TMatrixShaper> Make(void* in, void* srgb, void* transform);
+
+  void Convert(const uint8_t* in, uint8_t* out, size_t pixels) const {
+    // Local copies: `out` may alias anything, which would make the compiler reload the tables'
+    // addresses and the matrix after every byte written.
+    const std::array<std::array<float, 3>, 3> m = matrix;
+    const float* red = linear[0].data();
+    const float* green = linear[1].data();
+    const float* blue = linear[2].data();
+    const uint8_t* levels = encode.data();
+    const auto level = [levels](float v) {
+      v = v > 0.0f ? v : 0.0f;
+      v = v < 1.0f ? v : 1.0f;
+      return levels[static_cast<int>(v * kEncodeSteps + 0.5f)];
+    };
+    for (size_t i = 0; i < pixels; ++i, in += 3, out += 3) {
+      const float r = red[in[2]], g = green[in[1]], b = blue[in[0]];
+      const uint8_t new_r = level(m[0][0] * r + m[0][1] * g + m[0][2] * b);
+      const uint8_t new_g = level(m[1][0] * r + m[1][1] * g + m[1][2] * b);
+      const uint8_t new_b = level(m[2][0] * r + m[2][1] * g + m[2][2] * b);
+      out[0] = new_b;
+      out[1] = new_g;
+      out[2] = new_r;
+    }
+  }
+};
+
+std::unique_ptr<const TSRGBConversion::TMatrixShaper> TSRGBConversion::TMatrixShaper::Make(
+    void* in, void* srgb, void* transform) {
+  const cmsTagSignature tables[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag,
+                                    cmsSigDToB0Tag, cmsSigDToB1Tag, cmsSigDToB2Tag};
+  if (!cmsIsMatrixShaper(in) || cmsGetColorSpace(in) != cmsSigRgbData) return nullptr;
+  for (const cmsTagSignature tag : tables) {
+    if (cmsIsTag(in, tag)) return nullptr;
+  }
+  const std::optional<Matrix> from = Colorants(in);
+  const std::optional<Matrix> to = Colorants(srgb);
+  const std::optional<Matrix> back = to ? Inverse(*to) : std::nullopt;
+  const auto* srgb_curve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
+  if (!from || !back || srgb_curve == nullptr) return nullptr;
+  auto shaper = std::make_unique<TMatrixShaper>();
+  const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+  for (int c = 0; c < 3; ++c) {
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
+    if (curve == nullptr) return nullptr;
+    for (int level = 0; level < 256; ++level) {
+      shaper->linear[c][level] = cmsEvalToneCurveFloat(curve, static_cast<float>(level) / 255);
+    }
+    for (int k = 0; k < 3; ++k) {
+      double sum = 0;
+      for (int j = 0; j < 3; ++j) sum += (*back)[c][j] * (*from)[j][k];
+      shaper->matrix[c][k] = static_cast<float>(sum);
+    }
+  }
+  cmsToneCurve* reversed = cmsReverseToneCurve(srgb_curve);
+  if (reversed == nullptr) return nullptr;
+  for (int step = 0; step <= kEncodeSteps; ++step) {
+    const float level = cmsEvalToneCurveFloat(reversed, static_cast<float>(step) / kEncodeSteps);
+    shaper->encode[static_cast<size_t>(step)] =
+        static_cast<uint8_t>(std::clamp(std::lround(level * 255.0f), 0L, 255L));
+  }
+  cmsFreeToneCurve(reversed);
+  // Little CMS stays the judge: a profile whose result differs anywhere on the grid keeps its
+  // conversion.
+  constexpr int kGrid = 18;
+  std::vector<uint8_t> grid;
+  for (int r = 0; r < kGrid; ++r) {
+    for (int g = 0; g < kGrid; ++g) {
+      for (int b = 0; b < kGrid; ++b) {
+        for (const int level : {b, g, r}) grid.push_back(static_cast<uint8_t>(level * 15));
+      }
+    }
+  }
+  const size_t pixels = grid.size() / 3;
+  std::vector<uint8_t> ours(grid.size()), theirs(grid.size());
+  shaper->Convert(grid.data(), ours.data(), pixels);
+  cmsDoTransform(transform, grid.data(), theirs.data(), static_cast<cmsUInt32Number>(pixels));
+  for (size_t i = 0; i < grid.size(); ++i) {
+    if (std::abs(ours[i] - theirs[i]) > 1) return nullptr;
+  }
+  return shaper;
+}
+
+TSRGBConversion::TSRGBConversion(void* transform, std::unique_ptr<const TMatrixShaper> shaper)
+    : transform_(transform), shaper_(std::move(shaper)) {}
 
 std::unique_ptr<TSRGBConversion> TSRGBConversion::Make(const uint8_t* profile, size_t size,
                                                        TColourData data) {
@@ -65,12 +202,17 @@ std::unique_ptr<TSRGBConversion> TSRGBConversion::Make(const uint8_t* profile, s
   }
   if (!out) out.reset(cmsCreate_sRGBProfile());
   if (!out) return nullptr;
-  // The fourth byte of a palette entry is copied, not converted.
-  const cmsUInt32Number flags = data == TColourData::kBGRQuad ? cmsFLAGS_COPY_ALPHA : 0;
+  // The fourth byte of a palette entry is copied, not converted. Without the one-pixel cache
+  // the transform keeps no state between calls, so bands of one picture may share it across
+  // threads.
+  const cmsUInt32Number flags =
+      cmsFLAGS_NOCACHE | (data == TColourData::kBGRQuad ? cmsFLAGS_COPY_ALPHA : 0);
   cmsHTRANSFORM transform =
       cmsCreateTransform(in.get(), in_type, out.get(), out_type, INTENT_PERCEPTUAL, flags);
   if (transform == nullptr) return nullptr;
-  return std::unique_ptr<TSRGBConversion>(new TSRGBConversion(transform));
+  std::unique_ptr<const TMatrixShaper> shaper =
+      data == TColourData::kBGR ? TMatrixShaper::Make(in.get(), out.get(), transform) : nullptr;
+  return std::unique_ptr<TSRGBConversion>(new TSRGBConversion(transform, std::move(shaper)));
 }
 
 TSRGBConversion::~TSRGBConversion() {
@@ -78,6 +220,10 @@ TSRGBConversion::~TSRGBConversion() {
 }
 
 void TSRGBConversion::Convert(const uint8_t* in, uint8_t* out, size_t pixels) const {
+  if (shaper_) {
+    shaper_->Convert(in, out, pixels);
+    return;
+  }
   // Little CMS counts pixels in 32 bits.
   constexpr size_t kChunk = size_t{1} << 30;
   const size_t in_bytes = T_BYTES(cmsGetTransformInputFormat(transform_)) *
@@ -93,6 +239,15 @@ void TSRGBConversion::Convert(const uint8_t* in, uint8_t* out, size_t pixels) co
     out += n * out_bytes;
     pixels -= n;
   }
+}
+
+void TSRGBConversion::ConvertRows(const uint8_t* in, size_t in_stride, uint8_t* out,
+                                  size_t out_stride, size_t width, size_t rows) const {
+  ForEachRowBand(rows, width, [&](size_t first, size_t count) {
+    for (size_t y = first; y < first + count; ++y) {
+      Convert(in + y * in_stride, out + y * out_stride, width);
+    }
+  });
 }
 
 std::string IccDescription(const uint8_t* profile, size_t size) {

@@ -31,9 +31,25 @@ class TSRGBConversion {
   // same size).
   void Convert(const uint8_t* in, uint8_t* out, size_t pixels) const;
 
+  // Converts `rows` rows of `width` pixels, row i at `in + i * in_stride` to `out + i *
+  // out_stride` (the same rows when `in` is `out`). A large block is split into bands of rows
+  // converted at the same time, one for each core.
+  void ConvertRows(const uint8_t* in, size_t in_stride, uint8_t* out, size_t out_stride,
+                   size_t width, size_t rows) const;
+
+  // Whether the conversion runs as curves and a matrix of its own (see TMatrixShaper).
+  bool UsesMatrixShaper() const { return shaper_ != nullptr; }
+
+  // A matrix-shaper profile's conversion done in the few steps it is made of: each channel
+  // through its tone curve to linear light, one 3 × 3 matrix to sRGB's linear light, the sRGB
+  // curve back by a table. Little CMS gives the curves and matrices; the per-pixel work is a
+  // fraction of Little CMS's own.
+  struct TMatrixShaper;
+
  private:
-  explicit TSRGBConversion(void* transform) : transform_(transform) {}
+  TSRGBConversion(void* transform, std::unique_ptr<const TMatrixShaper> shaper);
   void* transform_;
+  std::unique_ptr<const TMatrixShaper> shaper_;
 };
 
 // The profile's own description ("Adobe RGB (1998)"), or empty when it cannot be read.

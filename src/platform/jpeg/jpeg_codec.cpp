@@ -1,5 +1,6 @@
 #include "platform/jpeg/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -261,8 +262,16 @@ void ReadRows(DecompressSession& s, JSAMPROW* rows, JDIMENSION band,
   if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
   while (cinfo->output_scanline < cinfo->output_height) {
     const JDIMENSION first = cinfo->output_scanline;
-    jpeg_read_scanlines(cinfo, band != 0 ? rows : rows + first,
-                        band != 0 ? band : cinfo->output_height - first);
+    if (band == 0) {
+      jpeg_read_scanlines(cinfo, rows + first, cinfo->output_height - first);
+    } else {
+      // libjpeg hands out a few rows a call; a band is filled before it is taken.
+      const JDIMENSION last = std::min(first + band, cinfo->output_height);
+      while (cinfo->output_scanline < last &&
+             jpeg_read_scanlines(cinfo, rows + (cinfo->output_scanline - first),
+                                 last - cinfo->output_scanline) > 0) {
+      }
+    }
     if (taken) taken(static_cast<int>(first), static_cast<int>(cinfo->output_scanline - first));
   }
 }
@@ -447,28 +456,51 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
                                        !cmyk      ? TColourData::kBGR
                                        : inverted ? TColourData::kCMYKInverted
                                                   : TColourData::kCMYK);
+  // Inks are decoded into a band of rows and converted from there; full-colour rows are
+  // converted in place once a band of them is out, so that the conversion's bands are large
+  // enough to be shared among the cores.
+  constexpr JDIMENSION kBand = 64;
   std::vector<JSAMPROW> rows;
   std::vector<uint8_t> inks;
+  const size_t ink_stride = size_t{4} * static_cast<size_t>(width);
   JDIMENSION band = 0;
   if (cmyk) {
-    band = 16;
-    inks.resize(static_cast<size_t>(band) * static_cast<size_t>(width) * 4);
-    for (JDIMENSION y = 0; y < band; ++y) rows.push_back(inks.data() + y * size_t{4} * width);
+    band = kBand;
+    inks.resize(static_cast<size_t>(band) * ink_stride);
+    for (JDIMENSION y = 0; y < band; ++y) rows.push_back(inks.data() + y * ink_stride);
   } else {
     for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
       rows.push_back(result.picture.ScanLine(static_cast<int>(y)));
     }
   }
+  const size_t stride = result.picture.Stride();
+  // Rows above this one are in sRGB; it starts again at each output pass.
+  int converted = 0;
+  // Converts what came out up to row `end` when a band is complete or the pass is over, and
+  // says how far the picture is converted.
   const auto convert = [&](int first, int count) {
-    for (int i = 0; i < count; ++i) {
-      uint8_t* out = result.picture.ScanLine(first + i);
-      const uint8_t* in = cmyk ? rows[static_cast<size_t>(i)] : out;
+    const int end = first + count;
+    if (first == 0) converted = 0;
+    if (cmyk) {
+      uint8_t* out = result.picture.ScanLine(first);
       if (conversion) {
-        conversion->Convert(in, out, static_cast<size_t>(width));
-      } else if (cmyk) {
-        PlainCMYKToBGR(in, out, static_cast<size_t>(width), inverted);
+        conversion->ConvertRows(inks.data(), ink_stride, out, stride, static_cast<size_t>(width),
+                                static_cast<size_t>(count));
+      } else {
+        for (int i = 0; i < count; ++i) {
+          PlainCMYKToBGR(inks.data() + static_cast<size_t>(i) * ink_stride, out + i * stride,
+                         static_cast<size_t>(width), inverted);
+        }
       }
+      converted = end;
+    } else if (end - converted >= static_cast<int>(kBand) ||
+               end == static_cast<int>(cinfo.output_height)) {
+      uint8_t* from = result.picture.ScanLine(converted);
+      conversion->ConvertRows(from, stride, from, stride, static_cast<size_t>(width),
+                              static_cast<size_t>(end - converted));
+      converted = end;
     }
+    return converted;
   };
   const bool converts = cmyk || conversion != nullptr;
   const auto set_colour_map = [&]() {
@@ -477,7 +509,9 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   if (cinfo.buffered_image) {
     for (;;) {
       const bool final_pass = StartOutputPass(session, settings, two_pass_final);
-      ReadRows(session, rows.data(), band, converts ? convert : std::function<void(int, int)>());
+      ReadRows(session, rows.data(), band,
+               converts ? [&](int first, int count) { convert(first, count); }
+                        : std::function<void(int, int)>());
       if (quantize) set_colour_map();
       FinishOutputPass(session);
       if (final_pass) break;
@@ -491,9 +525,11 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
     const bool show_rows = rows_done && orientation == 1;
     std::function<void(int, int)> taken;
     if (converts || show_rows) {
-      taken = [&](int first, int count) {
-        if (converts) convert(first, count);
-        if (show_rows) rows_done(result.picture, first + count);
+      int shown = 0;
+      taken = [&, shown](int first, int count) mutable {
+        const int ready = converts ? convert(first, count) : first + count;
+        if (show_rows && ready > shown) rows_done(result.picture, ready);
+        shown = ready;
       };
     }
     ReadRows(session, rows.data(), band, taken);
