@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ TEST_F(BatchDialogTest, CancelLeavesWholeOutputsAndARerunCompletes) {
       cancelled = true;
       EXPECT_EQ(dialog_.CancelButton()->text(), "キャンセル");
       EXPECT_FALSE(dialog_.StartButton()->isEnabled());
+      for (const QPushButton* button : dialog_.findChildren<QPushButton*>()) {
+        if (button->text() == "参照...") {
+          EXPECT_FALSE(button->isEnabled());
+        }
+      }
       QTest::mouseClick(dialog_.CancelButton(), Qt::LeftButton);
     }
   });
@@ -155,8 +161,14 @@ TEST_F(BatchDialogTest, RefusesFieldsThatGiveNoBatch) {
   EXPECT_EQ(files, 1u);
 }
 
-// Choosing a rule puts its usual number in the field.
+// Choosing a rule puts its usual number in the field; each caption's key reaches its field.
 TEST_F(BatchDialogTest, EachRuleStartsWithItsUsualNumber) {
+  std::map<QString, QWidget*> buddies;
+  for (const QLabel* label : dialog_.findChildren<QLabel*>())
+    buddies[label->text()] = label->buddy();
+  EXPECT_EQ(buddies["入力フォルダ(&I):"], dialog_.InputEdit());
+  EXPECT_EQ(buddies["出力フォルダ(&O):"], dialog_.OutputEdit());
+  EXPECT_EQ(buddies["値(&V):"], dialog_.NumberEdit());
   const char* numbers[] = {"64", "200000", "0.95", "1.5"};
   for (int rule : {1, 2, 3, 0}) {
     dialog_.RuleBox()->setCurrentIndex(rule);

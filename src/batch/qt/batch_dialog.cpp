@@ -112,6 +112,8 @@ TBatchDialog::TBatchDialog(QWidget* owner)
       codec_(new QComboBox(this)),
       rule_(new QComboBox(this)),
       number_(new QLineEdit(this)),
+      browse_input_(new QPushButton("参照...", this)),
+      browse_output_(new QPushButton("参照...", this)),
       start_(new QPushButton("開始(&S)", this)),
       cancel_(new QPushButton("閉じる", this)),
       progress_(new QProgressBar(this)),
@@ -136,16 +138,18 @@ TBatchDialog::TBatchDialog(QWidget* owner)
   number_->setText(DefaultNumber(kRules[0]));
 
   auto* form = new QFormLayout;
-  const auto folder_row = [this, form](const char* caption, QLineEdit* edit) {
+  const auto folder_row = [this, form](const char* caption, QLineEdit* edit, QPushButton* browse) {
     auto* row = new QHBoxLayout;
-    auto* browse = new QPushButton("参照...", this);
     row->addWidget(edit, 1);
     row->addWidget(browse);
-    form->addRow(caption, row);
+    // A layout takes no buddy: the label is made here so that its key reaches the field.
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(edit);
+    form->addRow(label, row);
     connect(browse, &QPushButton::clicked, this, [this, edit] { Browse(edit); });
   };
-  folder_row("入力フォルダ(&I):", input_);
-  folder_row("出力フォルダ(&O):", output_);
+  folder_row("入力フォルダ(&I):", input_, browse_input_);
+  folder_row("出力フォルダ(&O):", output_, browse_output_);
   form->addRow("形式(&F):", codec_);
   form->addRow("品質の決め方(&R):", rule_);
   form->addRow("値(&V):", number_);
@@ -278,7 +282,8 @@ void TBatchDialog::End(TJobEnd how, const std::exception_ptr& error, const TProg
 }
 
 void TBatchDialog::SetRunning(bool running) {
-  for (QWidget* field : std::vector<QWidget*>{input_, output_, codec_, rule_, number_, start_}) {
+  for (QWidget* field : std::vector<QWidget*>{input_, output_, browse_input_, browse_output_,
+                                              codec_, rule_, number_, start_}) {
     field->setEnabled(!running);
   }
   cancel_->setEnabled(true);

@@ -64,6 +64,8 @@ class TBatchDialog : public QDialog {
   QComboBox* codec_;
   QComboBox* rule_;
   QLineEdit* number_;
+  QPushButton* browse_input_;
+  QPushButton* browse_output_;
   QPushButton* start_;
   QPushButton* cancel_;
   QProgressBar* progress_;
