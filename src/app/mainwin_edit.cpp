@@ -152,9 +152,7 @@ void TMainWin::StartEditOperation(const TEditOperation& op, const TEditValues& v
   StartEdit(
       std::move(picture),
       [&op, values](const TBitmap& source, std::stop_token stop) -> std::optional<TBitmap> {
-        TBitmap edited = source;
-        if (!ApplyEditOperation(op, edited, values, stop)) return std::nullopt;
-        return edited;
+        return EditedPicture(op, source, values, stop);
       },
       busy,
       [this, layout](std::optional<TBitmap> result) {
@@ -238,10 +236,7 @@ bool TMainWin::ResizeCommand() {
     if (rendered) {
       result = source;
     } else if (resize) {
-      TBitmap resized = source;
-      if (ApplyEditOperation(resize_op, resized, resize_values, stop)) {
-        result = std::move(resized);
-      }
+      result = EditedPicture(resize_op, source, resize_values, stop);
     }
     if (reduce) {
       ThrowIfStopped(stop);
@@ -249,8 +244,9 @@ bool TMainWin::ResizeCommand() {
         QMetaObject::invokeMethod(
             job, [this] { setWindowTitle(" ◆◆減色処理中..."); }, Qt::QueuedConnection);
       }
-      TBitmap reduced = result ? *result : source;
-      if (ApplyEditOperation(reduce_op, reduced, reduce_values, stop)) result = std::move(reduced);
+      std::optional<TBitmap> reduced =
+          EditedPicture(reduce_op, result ? *result : source, reduce_values, stop);
+      if (reduced) result = std::move(reduced);
     }
     return result;
   };

@@ -16,6 +16,7 @@
 #include "imaging/reduce_colors.h"
 #include "imaging/stretch.h"
 #include "imaging/trim.h"
+#include "platform/cancel.h"
 
 namespace pelora {
 
@@ -347,19 +348,24 @@ std::string CheckEditValues(const TEditOperation& op, const TEditValues& values,
   return {};
 }
 
-bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values,
-                        const std::stop_token& stop) {
-  if (!CheckEditValues(op, values, picture.Width(), picture.Height()).empty()) return false;
-  if (op.applies != nullptr && !op.applies(picture, values)) return false;
-  // A conversion is made on a copy until the operation is through, so a stopped command
-  // leaves the picture as it was.
+std::optional<TBitmap> EditedPicture(const TEditOperation& op, const TBitmap& picture,
+                                     const TEditValues& values, const std::stop_token& stop) {
+  if (!CheckEditValues(op, values, picture.Width(), picture.Height()).empty()) return std::nullopt;
+  if (op.applies != nullptr && !op.applies(picture, values)) return std::nullopt;
+  // A conversion is made on a copy, so a stopped command leaves the picture as it was.
   std::optional<TBitmap> converted;
   if (op.conversion == TEditConversion::k24Bit && picture.PixelFormat() != TPixelFormat::pf24bit) {
     converted.emplace(picture);
     converted->SetPixelFormat(TPixelFormat::pf24bit);
+    ThrowIfStopped(stop);
   }
   std::optional<TBitmap> result = op.run(converted ? *converted : picture, values, stop);
-  if (!result && converted) result = std::move(converted);
+  return result ? std::move(result) : std::move(converted);
+}
+
+bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values,
+                        const std::stop_token& stop) {
+  std::optional<TBitmap> result = EditedPicture(op, picture, values, stop);
   if (!result) return false;
   picture = std::move(*result);
   return true;

@@ -109,10 +109,15 @@ TEditValues ReadEditValues(const TEditOperation& op, std::span<const std::string
 std::string CheckEditValues(const TEditOperation& op, const TEditValues& values, int width,
                             int height);
 
-// Runs the command on the picture as the Edit command does: when the values hold and the
-// command applies, the conversion, then the operation, whose result replaces the picture.
-// Returns whether the picture was replaced or converted. Raises ECancelled, with the picture as
-// it was, once `stop` is asked for.
+// The command run on the picture as the Edit command runs it: when the values hold and the
+// command applies, the conversion, then the operation. Gives the new picture, or nothing when
+// the picture stays as it is. Raises ECancelled once `stop` is asked for; the picture is only
+// read, so a worker can run it on a picture it shares.
+std::optional<TBitmap> EditedPicture(const TEditOperation& op, const TBitmap& picture,
+                                     const TEditValues& values, const std::stop_token& stop = {});
+
+// EditedPicture, whose result replaces the picture. Returns whether the picture was replaced or
+// converted; a stopped command leaves it as it was.
 bool ApplyEditOperation(const TEditOperation& op, TBitmap& picture, const TEditValues& values,
                         const std::stop_token& stop = {});
 
