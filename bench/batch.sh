@@ -5,7 +5,7 @@
 #
 # Both cores are used, so nothing is pinned; on a machine busy with other work the wall ratio
 # moves: run it when the machine is otherwise idle (the load average is printed), or read the
-# median of the pairs. BENCH_RUNS_BATCH sets the number of pairs (3).
+# median of the pairs. BENCH_RUNS_BATCH sets the number of pairs (3); BENCH_RT=1 see below.
 set -euo pipefail
 BENCH_NO_PHOTO=1 source "$(dirname "$0")/common.sh"
 
@@ -42,10 +42,15 @@ echo "largest picture: $largest pixels"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(getconf _NPROCESSORS_ONLN)"
 
 # Unpinned (bench_compare would pin both to one core and hide the scaling), in pairs so that a
-# busy machine slows both sides alike.
+# busy machine slows both sides alike. On a shared machine that is never idle, BENCH_RT=1 runs
+# the pairs at a real-time priority (root; other work then gets what the kernel's real-time
+# throttling leaves it), so each run has the cores it asks for, as on an idle machine.
+# The policy is set on this shell, so the pairs' processes inherit it, and taken back after.
+[ "${BENCH_RT:-0}" = 1 ] && chrt -f -p 5 $$
 bench_pairs "${BENCH_RUNS_BATCH:-3}" \
   "batch --jobs 1" "$PELORA_CLI batch $tree -o $out --force --quality 75 --jobs 1" \
   "batch --jobs 2" "$PELORA_CLI batch $tree -o $out --force --quality 75 --jobs 2"
+[ "${BENCH_RT:-0}" = 1 ] && chrt -o -p 0 $$
 for jobs in 1 2; do
   limit=$(python3 -c "print(f'{($jobs * 3 * 3 * $largest + 50e6) / 2**20:.1f}')")
   for run in 1 2 3; do
