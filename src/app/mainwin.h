@@ -30,6 +30,7 @@
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
 #include "platform/bitmap/bitmap.h"
+#include "platform/codec/codec.h"
 #include "platform/shell/file_dialog.h"
 #include "toolkit/qt/draw_menu_item.h"
 #include "toolkit/qt/job.h"
@@ -180,6 +181,15 @@ class TMainWin : public QMainWindow {
   QAction* ViewButteraugli = nullptr;
   QAction* ViewDifference = nullptr;
   QAction* ViewTargetSize = nullptr;
+  // The codec the lower view compares in (submenu "比較形式"): JPEG at start, so the window
+  // is as designed; with "同じサイズで比較" another codec follows the JPEG's file size.
+  QAction* ViewCodec = nullptr;
+  QAction* ViewCodecJPEG = nullptr;
+  QAction* ViewCodecWebP = nullptr;
+  QAction* ViewCodecAvif = nullptr;
+  QAction* ViewCodecJxl = nullptr;
+  QAction* ViewCodecBar = nullptr;
+  QAction* ViewSameSize = nullptr;
   QAction* HelpMenu = nullptr;
   QAction* HelpVersionInfo = nullptr;
   QAction* PictureMenu = nullptr;
@@ -197,6 +207,8 @@ class TMainWin : public QMainWindow {
   std::array<QAction*, 9> ViewToggleItems{};
   // The checkable quality items, which wear the same check marks.
   std::array<QAction*, 4> ViewQualityToggles{};
+  // The codec items, in the submenu's order, and "同じサイズで比較": the same check marks.
+  std::array<QAction*, 5> ViewCodecToggles{};
   // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;
@@ -398,7 +410,7 @@ class TMainWin : public QMainWindow {
   // On the worker, after the round trip: the figures and the heat map asked for. Raises
   // ECancelled once `stop` is asked for.
   static void MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
-                             const TJPEGImage& j, bool full_scale, const std::stop_token& stop,
+                             const TBitmap& rendition, bool full_scale, const std::stop_token& stop,
                              QString& quality_text, std::shared_ptr<const TBitmap>& difference_map);
   // On the user-interface thread, after a run: shows what MeasurePreview found.
   void ShowPreviewQuality();
@@ -406,6 +418,25 @@ class TMainWin : public QMainWindow {
   void TargetSizeCommand();
   // After the preview run that kept its compressed pixels: the search as a job.
   void StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget);
+
+  // The comparison in another codec (mainwin_codecs.cpp).
+  void CreateCodecItems(QMenu* view);
+  // The codec the View submenu has checked.
+  TCodec ShownCodec() const;
+  // What a run in another codec than JPEG made.
+  struct TCodecShown {
+    TCodec codec = TCodec::kJpeg;
+    int quality = 0;
+    std::vector<uint8_t> file;  // the bytes of the temporary file, as read back
+    int64_t size = 0;           // the file's size as the file system reported it
+    std::shared_ptr<const TBitmap> rendition;
+  };
+  // On the worker, after the JPEG round trip: the same pixels through the codec's round trip at
+  // `quality` or, given `same_size`, at its highest quality whose file is at most that many
+  // bytes (its lowest when none is). Raises ECancelled once `stop` is asked for.
+  static TCodecShown RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,
+                                       std::optional<int64_t> same_size,
+                                       const std::stop_token& stop);
 
   // Open, save, clipboard and print (mainwin_file.cpp).
   void OpenCommand();
@@ -490,6 +521,8 @@ class TMainWin : public QMainWindow {
   std::vector<std::function<void()>> after_preview_;
   QString quality_text_;                           // the figures of the last run
   std::shared_ptr<const TBitmap> difference_map_;  // its heat map
+  // The last run's file and rendition in the shown codec, when that is not JPEG.
+  std::optional<TCodecShown> codec_shown_;
   // The budget of a target-size search waiting for the run that keeps its pixels.
   std::optional<int64_t> target_budget_;
   bool preview_again_ = false;

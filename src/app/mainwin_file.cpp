@@ -221,14 +221,23 @@ void TMainWin::dropEvent(QDropEvent* event) {
 void TMainWin::SaveAsCommand() {
   if (WaitForPreview([this] { SaveAsCommand(); })) return;
   const std::string picture_name = HintOf(PictureMenu).toStdString();
+  // Another codec shown: its file is what Save As offers first.
+  std::vector<TFileFilter> filters = SaveFileFilters();
+  std::string extension = "jpg";
+  if (codec_shown_) {
+    const TCodecInfo& info = CodecInfo(codec_shown_->codec);
+    extension = std::string(info.extension.substr(1));
+    const std::string mask = "*." + QString::fromStdString(extension).toUpper().toStdString();
+    filters.insert(filters.begin(), {std::string(info.title) + "画像(" + mask + ")", mask});
+  }
   std::string default_name;
   std::string folder;
   if (!picture_name.empty()) {
-    default_name = ExtractFileName(ChangeExtension(picture_name, "jpg"));
+    default_name = ExtractFileName(ChangeExtension(picture_name, extension));
     folder = ExtractFileDir(picture_name);
   }
   TOpenFileName record = InitOpenFileName(
-      this, default_name, kFileNameBuffer, SaveFileFilters(), folder, "jpg", "保存ファイルを指定",
+      this, default_name, kFileNameBuffer, filters, folder, extension, "保存ファイルを指定",
       OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN);
   if (!GetSaveFileName(record)) return;
   SaveAs(ToPosixPath(record.file));
@@ -248,22 +257,33 @@ void TMainWin::SaveAs(const std::string& chosen) {
     return;
   }
   const std::optional<std::string> temporary = TempJpegName.Existing();
-  if (!temporary) {
+  if (!temporary && !codec_shown_) {
     ShowMessage(this, "JPEG画像に変換できません");
     return;
   }
+  // The shown codec's file is saved byte for byte; "メタデータを保持" is for JPEG files.
+  const std::string_view saved_extension =
+      codec_shown_ ? CodecInfo(codec_shown_->codec).extension : ".jpg";
   try {
-    std::vector<uint8_t> bytes = ReadWholeFile(*temporary);
-    const std::optional<std::string> source = ResolveWindowsPath(HintOf(PictureMenu).toStdString());
-    if (FileKeepMetadata->isChecked() && source) {
-      bytes = WithSourceMetadata(bytes, *source, OrientationUse());
+    std::vector<uint8_t> bytes;
+    if (codec_shown_) {
+      bytes = codec_shown_->file;
+    } else {
+      bytes = ReadWholeFile(*temporary);
+      const std::optional<std::string> source =
+          ResolveWindowsPath(HintOf(PictureMenu).toStdString());
+      if (FileKeepMetadata->isChecked() && source) {
+        bytes = WithSourceMetadata(bytes, *source, OrientationUse());
+      }
     }
     WriteFileAtomically(chosen, bytes.data(), bytes.size());
   } catch (const std::exception&) {
     ShowMessage(this, "保存エラー : " + shown);
     return;
   }
-  if (ext.compare(".jpg", Qt::CaseInsensitive) != 0) ShowMessage(this, "保存: " + shown);
+  if (ext.compare(QString::fromUtf8(saved_extension), Qt::CaseInsensitive) != 0) {
+    ShowMessage(this, "保存: " + shown);
+  }
 }
 
 QPrinter& TMainWin::Printer() {

@@ -241,6 +241,7 @@ void TMainWin::CreateViewAndHelpMenus() {
   ViewFollowOrientation = AddItem(top, "ViewFollowOrientation", "EXIF の向きに従う",
                                   "EXIFの向きに従って画像を正立させるか否か");
   CreateQualityItems(top);
+  CreateCodecItems(top);
 
   ViewToggleItems = {ViewFitImage,      ViewIncrementalDisplay,      ViewSyncScroll,
                      ViewCentaxScrollM, ViewBestSpeedJPEG,           ViewProgressiveJPEG,
@@ -291,6 +292,7 @@ void TMainWin::SetCheckMarks(const QPixmap& unchecked, const QPixmap& checked) {
     (*it)->setIcon(marks);
   }
   for (QAction* item : ViewQualityToggles) item->setIcon(marks);
+  for (QAction* item : ViewCodecToggles) item->setIcon(marks);
   FileKeepMetadata->setIcon(marks);
 }
 

@@ -36,6 +36,12 @@ struct TMainWin::TPreviewRun {
   QString quality_text;
   std::shared_ptr<const TBitmap> difference_map;
   std::shared_ptr<const TBitmap> compressed;
+  // Another codec than JPEG shown: the JPEG round trip runs as ever (its size is the budget of
+  // "same size"), then the same pixels go through that codec's.
+  TCodec codec = TCodec::kJpeg;
+  bool same_size = false;
+  int codec_quality = 0;
+  std::optional<TCodecShown> shown;
 };
 
 void TMainWin::SetJPEGOptions(QObject*) {
@@ -97,6 +103,12 @@ void TMainWin::StartPreview() {
     TPreviewOptions o;
     const uint8_t q0 = j.CompressionQuality();
     o.quality = QualityFromText(CompressQuality->currentText().toStdString()).value_or(q0);
+    run->codec = ShownCodec();
+    run->same_size = ViewSameSize->isChecked();
+    // Every other codec's scale ends at 100; without "same size" the box is its quality.
+    if (run->codec != TCodec::kJpeg && !run->same_size)
+      o.quality = std::min<uint8_t>(o.quality, 100);
+    run->codec_quality = o.quality;
     CompressQuality->setEditText(QString::number(o.quality));
     o.grayscale = GrayedCB->isChecked();
     o.best_speed = ViewBestSpeedJPEG->isChecked();
@@ -141,21 +153,39 @@ void TMainWin::StartPreview() {
           const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
           // The source is decoded; what decodes from here on is the rendition, which the lower
           // view shows coming.
-          j.OnPass = run->feed->Passes(stop);
-          if (run->incremental) j.OnRows = run->feed->Rows(stop);
+          const bool jpeg_shown = run->codec == TCodec::kJpeg;
+          if (jpeg_shown) {
+            j.OnPass = run->feed->Passes(stop);
+            if (run->incremental) j.OnRows = run->feed->Rows(stop);
+          }
           work();
-          if (compressed) {
+          if (compressed && jpeg_shown) {
             try {
-              MeasurePreview(run->quality, *compressed, j, full_scale, stop, run->quality_text,
-                             run->difference_map);
+              if (const TBitmap* rendition = j.DecodedBitmap().get()) {
+                MeasurePreview(run->quality, *compressed, *rendition, full_scale, stop,
+                               run->quality_text, run->difference_map);
+              }
             } catch (const ECancelled&) {
               run->quality_text.clear();
               run->difference_map.reset();
             }
           }
-          if (run->keep_compressed) run->compressed = std::move(compressed);
+          if (run->keep_compressed || !jpeg_shown) run->compressed = std::move(compressed);
         };
         run->figures = RunPreviewRoundTrip(j, run->temporary, measured);
+        if (run->codec != TCodec::kJpeg && run->compressed) {
+          std::optional<int64_t> same_size;
+          if (run->same_size && run->figures.size >= 0) same_size = run->figures.size;
+          run->shown =
+              RunCodecRoundTrip(run->codec, *run->compressed, run->codec_quality, same_size, stop);
+          try {
+            MeasurePreview(run->quality, *run->compressed, *run->shown->rendition, true, stop,
+                           run->quality_text, run->difference_map);
+          } catch (const ECancelled&) {
+            run->quality_text.clear();
+            run->difference_map.reset();
+          }
+        }
         run->complete = true;
       },
       [this, run, settle](TJobEnd how, std::exception_ptr) {
@@ -185,10 +215,19 @@ void TMainWin::EndPreview(TPreviewRun& run, TJobEnd how) {
   }
   quality_text_ = run.quality_text;
   difference_map_ = run.difference_map;
+  codec_shown_ = std::move(run.shown);
   Image2->SetGraphic(std::move(run.j));
   ShowPreviewQuality();
   LayoutImage(Image2);
-  if (run.figures.size >= 0) {
+  if (codec_shown_) {
+    const QString title = QString::fromUtf8(CodecInfo(codec_shown_->codec).title);
+    const QString size = QString::fromStdString(GroupedNumberText(codec_shown_->size));
+    FileSizeL->setText(size + " " + title);
+    SetHint(Image2, "変換" + title + " (品質 " + QString::number(codec_shown_->quality) + ") \n " +
+                        QString::number(codec_shown_->rendition->Width()) + "×" +
+                        QString::number(codec_shown_->rendition->Height()) + " \n " + size +
+                        " バイト");
+  } else if (run.figures.size >= 0) {
     FileSizeL->setText(QString::fromStdString(GroupedNumberText(run.figures.size)));
     SetHint(Image2, "変換JPEG \n " + QString::number(run.figures.width) + "×" +
                         QString::number(run.figures.height) + " \n " + FileSizeL->text() +

@@ -102,25 +102,28 @@ TMainWin::TQualityRequest TMainWin::QualityRequest() const {
 }
 
 void TMainWin::MeasurePreview(const TQualityRequest& request, const TBitmap& compressed,
-                              const TJPEGImage& j, bool full_scale, const std::stop_token& stop,
-                              QString& quality_text,
+                              const TBitmap& rendition, bool full_scale,
+                              const std::stop_token& stop, QString& quality_text,
                               std::shared_ptr<const TBitmap>& difference_map) {
-  const TBitmap* rendition = j.DecodedBitmap().get();
-  if (rendition == nullptr) return;
   if (request.figures) {
     quality_text =
-        QualityLine(MeasureRendition(compressed, *rendition, full_scale, request.butteraugli, stop),
+        QualityLine(MeasureRendition(compressed, rendition, full_scale, request.butteraugli, stop),
                     request.butteraugli);
   }
   ThrowIfStopped(stop);
-  if (request.difference && full_scale && compressed.Width() == rendition->Width() &&
-      compressed.Height() == rendition->Height()) {
-    difference_map = std::make_shared<const TBitmap>(DifferenceHeatMap(compressed, *rendition));
+  if (request.difference && full_scale && compressed.Width() == rendition.Width() &&
+      compressed.Height() == rendition.Height()) {
+    difference_map = std::make_shared<const TBitmap>(DifferenceHeatMap(compressed, rendition));
   }
 }
 
 void TMainWin::ShowPreviewQuality() {
-  if (difference_map_) Image2->SetShownInstead(difference_map_);
+  // The heat map, when asked for, stands in for whichever rendition is shown.
+  if (difference_map_) {
+    Image2->SetShownInstead(difference_map_);
+  } else if (codec_shown_) {
+    Image2->SetShownInstead(codec_shown_->rendition);
+  }
   if (quality_text_.isEmpty()) {
     QualityL->hide();
     return;
@@ -133,6 +136,7 @@ void TMainWin::ShowPreviewQuality() {
 void TMainWin::ClearPreviewQuality() {
   quality_text_.clear();
   difference_map_.reset();
+  codec_shown_.reset();
   Image2->SetShownInstead(nullptr);
   QualityL->hide();
 }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "../support/scoped_env.h"
 #include "codec_test_util.h"
 #include "jpeg_test_util.h"
+#include "platform/cancel.h"
 #include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/stream/stream.h"
@@ -57,6 +59,12 @@ TEST_P(CodecRoundTripTest, SizeSearchFindsTheHighestQualityWithinTheBudget) {
     EXPECT_GT(EncodePicture(codec, picture, *found.quality + 1).size(), budget);
   }
   EXPECT_FALSE(FindCodecQuality(codec, picture, 10).quality.has_value());
+}
+
+TEST_P(CodecRoundTripTest, SizeSearchStopsWhenAStopIsAskedFor) {
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(FindCodecQuality(GetParam(), Picture(), 1000, stop.get_token()), ECancelled);
 }
 
 TEST_P(CodecRoundTripTest, RoundTripWithoutATemporaryFolderFailsLeavingNothing) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/cancel.h"
 #include "platform/codec/codec_libraries.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_preview.h"
@@ -146,12 +147,14 @@ TCodecRoundTrip CodecRoundTrip(TCodec codec, const TBitmap& picture, int quality
   return trip;
 }
 
-TTargetQuality FindCodecQuality(TCodec codec, const TBitmap& picture, int64_t max_bytes) {
+TTargetQuality FindCodecQuality(TCodec codec, const TBitmap& picture, int64_t max_bytes,
+                                const std::stop_token& stop) {
   // A 24-bit copy is made once here rather than in every trial.
   TBitmap converted;
   const TBitmap& pixels = picture.As24Bit(converted);
   return FindHighestQualityWithin(
       CodecInfo(codec).lowest_quality, 100, max_bytes, [&](int quality) {
+        ThrowIfStopped(stop);
         return static_cast<int64_t>(EncodePicture(codec, pixels, quality).size());
       });
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -77,7 +78,8 @@ struct TCodecRoundTrip {
 TCodecRoundTrip CodecRoundTrip(TCodec codec, const TBitmap& picture, int quality);
 
 // The highest quality (lowest_quality..100) whose file is at most `max_bytes`, by halving as the
-// JPEG target size does.
-TTargetQuality FindCodecQuality(TCodec codec, const TBitmap& picture, int64_t max_bytes);
+// JPEG target size does. Raises ECancelled before the next coding once `stop` is asked for.
+TTargetQuality FindCodecQuality(TCodec codec, const TBitmap& picture, int64_t max_bytes,
+                                const std::stop_token& stop = {});
 
 }  // namespace pelora
