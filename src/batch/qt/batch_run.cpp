@@ -29,8 +29,23 @@ using Clock = std::chrono::steady_clock;
 
 // libjxl's butteraugli keeps some thirty planes of floats of the picture at once.
 constexpr uint64_t kButteraugliBytesPerPixel = 120;
-// What the coders of AVIF (libaom) and JPEG XL (libjxl) keep besides the pictures, a pixel.
-constexpr uint64_t kHeavyCoderBytesPerPixel = 40;
+
+// What a codec's coder keeps besides the pictures, a pixel. Measured as one job's peak over a
+// JPEG job's on a 4.5 MP photograph with two coder threads (WebP 4, AVIF 17, JPEG XL 51 bytes a
+// pixel), with a margin.
+uint64_t CoderBytesPerPixel(TCodec codec) {
+  switch (codec) {
+    case TCodec::kJpeg:
+      return 0;
+    case TCodec::kWebP:
+      return 6;
+    case TCodec::kAvif:
+      return 24;
+    case TCodec::kJxl:
+      break;
+  }
+  return 64;
+}
 // Reckoned for a picture whose header tells no size (a metafile): its file this many times.
 constexpr uint64_t kUnknownSizeFactor = 16;
 
@@ -188,7 +203,7 @@ uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TCodec c
       static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
   uint64_t bytes = 3 * 3 * pixels + file;
   if (rule == TQualityRule::Kind::kTargetButteraugli) bytes += kButteraugliBytesPerPixel * pixels;
-  if (codec == TCodec::kAvif || codec == TCodec::kJxl) bytes += kHeavyCoderBytesPerPixel * pixels;
+  bytes += CoderBytesPerPixel(codec) * pixels;
   return bytes;
 }
 

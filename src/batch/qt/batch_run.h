@@ -61,7 +61,8 @@ std::vector<TBatchOutcome> RunBatch(const TBatchPlan& plan, const TBatchSettings
 
 // The memory one picture's job is reckoned to take at most: three pictures of 24 bits (the
 // source, the picture compressed, the rendition) and the file, more for the butteraugli
-// distance and for the coders of AVIF and JPEG XL. The picture's size is read from its header.
+// distance and for the coders of WebP, AVIF and JPEG XL (measured). The picture's size is read
+// from its header.
 uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TCodec codec,
                            TQualityRule::Kind rule);
 
