@@ -21,19 +21,8 @@
 namespace pelora {
 namespace {
 
-class MainWinCodecs : public ::testing::TestWithParam<TCodec> {
+class MainWinCodecs : public testing::OpenedPictureTest<::testing::TestWithParam<TCodec>> {
  protected:
-  void SetUp() override {
-    setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    window_ = testing::ShownMainWin();
-    source_ = testing::TestPicture(121, 87);
-    source_.SaveToFile(dir_.File("src.bmp"));
-    testing::Open(*window_, QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
-  }
-  void TearDown() override {
-    window_.reset();
-    unsetenv("TMPDIR");
-  }
   QAction* Item(TCodec codec) const {
     switch (codec) {
       case TCodec::kWebP:
@@ -46,11 +35,6 @@ class MainWinCodecs : public ::testing::TestWithParam<TCodec> {
         break;
     }
     return window_->ViewCodecJPEG;
-  }
-  void Recompress(int quality) {
-    window_->CompressQuality->setEditText(QString::number(quality));
-    window_->SetJPEGOptions(window_->CompressQuality);
-    testing::Settle(*window_);
   }
   // Where Save As writes the shown codec's file, named `stem` and `n`.
   std::string SavePath(const char* stem, int n) const {
@@ -66,11 +50,6 @@ class MainWinCodecs : public ::testing::TestWithParam<TCodec> {
   const TBitmap& JpegRendition() const {
     return *dynamic_cast<TJPEGImage*>(window_->Image2->Graphic())->DecodedBitmap();
   }
-
-  testing::TempDir tmp_;
-  testing::TempDir dir_;
-  std::unique_ptr<TMainWin> window_;
-  TBitmap source_;
 };
 
 // The menu itself, whatever the codec.

@@ -21,33 +21,12 @@
 namespace pelora {
 namespace {
 
-class MainWinQuality : public ::testing::Test {
+class MainWinQuality : public testing::OpenedPictureTest<::testing::Test> {
  protected:
-  void SetUp() override {
-    setenv("TMPDIR", tmp_.Path().c_str(), 1);
-    window_ = testing::ShownMainWin();
-    source_ = testing::TestPicture(121, 87);
-    source_.SaveToFile(dir_.File("src.bmp"));
-    testing::Open(*window_, QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
-  }
-  void TearDown() override {
-    window_.reset();
-    unsetenv("TMPDIR");
-  }
   const TBitmap& Rendition() const {
     return *dynamic_cast<TJPEGImage*>(window_->Image2->Graphic())->DecodedBitmap();
   }
   int64_t ShownSize() const { return window_->FileSizeL->text().remove(',').toLongLong(); }
-  void Recompress(int quality) {
-    window_->CompressQuality->setEditText(QString::number(quality));
-    window_->SetJPEGOptions(window_->CompressQuality);
-    testing::Settle(*window_);
-  }
-
-  testing::TempDir tmp_;
-  testing::TempDir dir_;
-  std::unique_ptr<TMainWin> window_;
-  TBitmap source_;
 };
 
 TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "../platform/jpeg_test_util.h"
 #include "app/mainwin.h"
+#include "platform/fs/paths.h"
 
 namespace pelora::testing {
 
@@ -97,5 +99,34 @@ inline void ResizeClient(TMainWin& window, int width, int height) {
   window.resize(width, height + menu);
   QApplication::processEvents();
 }
+
+// A shown window with a 121 × 87 bitmap file open and its rendition made, the temporary
+// folder its own. `Base` is ::testing::Test or a ::testing::TestWithParam.
+template <class Base>
+class OpenedPictureTest : public Base {
+ protected:
+  void SetUp() override {
+    setenv("TMPDIR", tmp_.Path().c_str(), 1);
+    window_ = ShownMainWin();
+    source_ = TestPicture(121, 87);
+    source_.SaveToFile(dir_.File("src.bmp"));
+    Open(*window_, QString::fromStdString(ToWindowsPath(dir_.File("src.bmp"))));
+  }
+  void TearDown() override {
+    window_.reset();
+    unsetenv("TMPDIR");
+  }
+  // The quality box set and the preview run to its end.
+  void Recompress(int quality) {
+    window_->CompressQuality->setEditText(QString::number(quality));
+    window_->SetJPEGOptions(window_->CompressQuality);
+    Settle(*window_);
+  }
+
+  TempDir tmp_;
+  TempDir dir_;
+  std::unique_ptr<TMainWin> window_;
+  TBitmap source_;
+};
 
 }  // namespace pelora::testing
