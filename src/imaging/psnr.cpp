@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <limits>
 
+#include <vector>
+
 #include "imaging/bgr_rows.h"
 #include "imaging/metrics.h"
+#include "imaging/row_parts.h"
 
 namespace pelora {
 namespace {
@@ -28,7 +31,7 @@ uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
 }  // namespace
 
 double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted,
-                              const std::stop_token& stop) {
+                              const std::stop_token& stop, int threads) {
   if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
     throw EPictureSizeMismatch("PSNR: the pictures differ in size");
   }
@@ -36,13 +39,28 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
   if (samples == 0 || reference.Height() == 0) {
     return std::numeric_limits<double>::infinity();
   }
-  TBgrRows a(reference);
-  TBgrRows b(distorted);
+  // Each part reads its rows through readers of its own; a picture that needs converting as a
+  // whole is converted once, here.
+  TBitmap converted_a;
+  TBitmap converted_b;
+  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
+  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  const int height = reference.Height();
+  const int parts = RowPartCount(threads, static_cast<int64_t>(reference.Width()) * height, height);
+  std::vector<uint64_t> part_sums(static_cast<size_t>(parts));
+  RunRowParts(parts, [&](int part) {
+    TBgrRows a(ra);
+    TBgrRows b(rb);
+    const TRowRange rows = RowPart(part, parts, height);
+    uint64_t sum = 0;
+    for (int y = rows.begin; y < rows.end; ++y) {
+      ThrowIfStopped(stop);
+      sum += SquaredError(a.Row(y), b.Row(y), samples);
+    }
+    part_sums[static_cast<size_t>(part)] = sum;
+  });
   uint64_t sum = 0;
-  for (int y = 0; y < reference.Height(); ++y) {
-    ThrowIfStopped(stop);
-    sum += SquaredError(a.Row(y), b.Row(y), samples);
-  }
+  for (const uint64_t part_sum : part_sums) sum += part_sum;
   if (sum == 0) return std::numeric_limits<double>::infinity();
   const double mse = static_cast<double>(sum) / (static_cast<double>(samples) * reference.Height());
   return 10.0 * std::log10(255.0 * 255.0 / mse);

@@ -4,6 +4,7 @@
 
 #include "imaging/bgr_rows.h"
 #include "imaging/metrics.h"
+#include "imaging/row_parts.h"
 
 // The window filter is ten multiply-adds per sample and quantity; on processors that have them,
 // wider vector units with fused multiply-add roughly halve its time.
@@ -167,7 +168,7 @@ double BandSimilarity(Window& window, const std::array<float, kWindow>& w, int l
 }  // namespace
 
 std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
-                                           const std::stop_token& stop) {
+                                           const std::stop_token& stop, int threads) {
   if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
     throw EPictureSizeMismatch("SSIM: the pictures differ in size");
   }
@@ -175,16 +176,32 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
   const int height = reference.Height();
   if (width < kWindow || height < kWindow) return std::nullopt;
   const std::array<float, kWindow> w = GaussianWeights();
-  TBgrRows a(reference);
-  TBgrRows b(distorted);
-  Window window(width);
+  TBitmap converted_a;
+  TBitmap converted_b;
+  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
+  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  // Band b is the row of window positions whose top row is b. Each part fills its own window
+  // from the ten rows above its first band, and keeps its bands' sums apart, so that they are
+  // added up in the order one thread would add them.
+  const int bands = height - (kWindow - 1);
+  std::vector<double> band_sums(static_cast<size_t>(bands));
+  const int parts = RowPartCount(threads, static_cast<int64_t>(width) * height, bands);
+  RunRowParts(parts, [&](int part) {
+    TBgrRows a(ra);
+    TBgrRows b(rb);
+    Window window(width);
+    const TRowRange part_bands = RowPart(part, parts, bands);
+    for (int y = part_bands.begin; y < part_bands.end + (kWindow - 1); ++y) {
+      ThrowIfStopped(stop);
+      LumaRow(a.Row(y), window.Luma(0, y), window.Width());
+      LumaRow(b.Row(y), window.Luma(1, y), window.Width());
+      if (y >= part_bands.begin + (kWindow - 1)) {
+        band_sums[static_cast<size_t>(y - (kWindow - 1))] = BandSimilarity(window, w, y);
+      }
+    }
+  });
   double total = 0.0;
-  for (int y = 0; y < height; ++y) {
-    ThrowIfStopped(stop);
-    LumaRow(a.Row(y), window.Luma(0, y), window.Width());
-    LumaRow(b.Row(y), window.Luma(1, y), window.Width());
-    if (y >= kWindow - 1) total += BandSimilarity(window, w, y);
-  }
+  for (const double band_sum : band_sums) total += band_sum;
   const double positions =
       static_cast<double>(width - (kWindow - 1)) * static_cast<double>(height - (kWindow - 1));
   return total / positions;

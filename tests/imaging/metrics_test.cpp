@@ -132,6 +132,28 @@ TEST(StructuralSimilarity, NeedsRoomForTheWholeWindow) {
   EXPECT_TRUE(StructuralSimilarity(Textured(11, 11), Textured(11, 11)).has_value());
 }
 
+// A large picture is measured by several threads, each over its own rows; the figures must
+// not move by a bit for any number of them, rows that do not split evenly included.
+TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
+  const TBitmap a = Textured(97, 83);
+  const TBitmap noisy = Noisy(a);
+  const TBitmap palette = RoundTrip(a, 30, false, true);
+  ASSERT_EQ(palette.BitCount(), 8);
+  for (const TBitmap* distorted : {&noisy, &palette}) {
+    const double psnr = PeakSignalToNoiseRatio(a, *distorted, {}, 1);
+    const double ssim = StructuralSimilarity(a, *distorted, {}, 1).value();
+    for (const int threads : {2, 3, 7, 0}) {
+      SCOPED_TRACE(threads);
+      EXPECT_EQ(PeakSignalToNoiseRatio(a, *distorted, {}, threads), psnr);
+      EXPECT_EQ(StructuralSimilarity(a, *distorted, {}, threads).value(), ssim);
+    }
+  }
+  // More threads than rows of window positions: one row each, the rest idle.
+  const TBitmap flat = Textured(40, 12);
+  EXPECT_EQ(StructuralSimilarity(flat, Noisy(flat), {}, 5).value(),
+            StructuralSimilarity(flat, Noisy(flat), {}, 1).value());
+}
+
 TEST(Metrics, FallAsTheQualityFalls) {
   const TBitmap a = Textured(64, 48);
   const TBitmap fine = RoundTrip(a, 95, false, false);
