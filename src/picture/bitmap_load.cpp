@@ -2,6 +2,7 @@
 // TBitmapEX run the one DIB reader; they differ only in how many pixel bytes they believe in.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "picture/bitmap_ex.h"
 #include "picture/bounded_reader.h"
@@ -59,9 +60,13 @@ TBitmap ReadRowsDirect(const TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
   TBitmap target = MakeTarget(dib, pixel_bytes, short_message);
   const int height = target.Height();
   const size_t row_bytes = target.Stride();
+  // Every row straight into its scan line, in file order, in as few reads as the stream can.
+  std::vector<TBlock> rows;
+  if (row_bytes != 0) rows.reserve(static_cast<size_t>(height));
   for (int i = 0; row_bytes != 0 && i < height; ++i) {
-    reader.Read(target.ScanLine(TargetRowOf(dib.Header, i, height)), row_bytes);
+    rows.push_back({target.ScanLine(TargetRowOf(dib.Header, i, height)), row_bytes});
   }
+  reader.ReadBlocks(rows.data(), rows.size());
   reader.Skip(static_cast<uint64_t>(pixel_bytes) - row_bytes * static_cast<size_t>(height));
   return target;
 }

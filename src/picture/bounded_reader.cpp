@@ -22,6 +22,21 @@ void TBoundedReader::Read(void* buffer, uint64_t count) {
   left_ -= count;
 }
 
+void TBoundedReader::ReadBlocks(const TBlock* blocks, size_t count) {
+  uint64_t total = 0;
+  for (size_t i = 0; i < count; ++i) total += blocks[i].size;
+  Require(total);
+  if (stream_ != nullptr) {
+    stream_->ReadBlocks(blocks, count);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      if (blocks[i].size != 0) std::memcpy(blocks[i].data, data_, blocks[i].size);
+      data_ += blocks[i].size;
+    }
+  }
+  left_ -= total;
+}
+
 void TBoundedReader::Skip(uint64_t count) {
   Require(count);
   if (stream_ != nullptr) {

@@ -20,6 +20,8 @@ class TBoundedReader {
   bool Has(uint64_t count) const { return count <= left_; }
 
   void Read(void* buffer, uint64_t count);
+  // Reads the blocks in order, all or none: their total must be left.
+  void ReadBlocks(const TBlock* blocks, size_t count);
   void Skip(uint64_t count);
   uint8_t U8();
   uint16_t U16();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/temp_dir.h"
@@ -127,6 +128,65 @@ TEST(StreamTest, AtomicWriteRefusesReadOnlyFiles) {
 
 // Everything is written through a pipe and read back whole; a device that refuses (the always
 // full one) gives nothing written and says why in errno.
+// Rows go to and from files as runs of blocks, many to a system call: in order, across the
+// calls' limit of 1024 blocks, with empty blocks among them, and after partial transfers.
+TEST(StreamTest, BlocksMoveInOrderAsOneRunOfBytes) {
+  std::vector<std::vector<uint8_t>> data(2500);
+  std::string expected;
+  for (size_t i = 0; i < data.size(); ++i) {
+    data[i].assign(i % 7, static_cast<uint8_t>(i * 31));
+    expected.append(data[i].begin(), data[i].end());
+  }
+  std::vector<TConstBlock> out;
+  for (const auto& d : data) out.push_back({d.data(), d.size()});
+  const testing::TempDir temp;
+  const std::string file = temp.File("blocks.bin");
+  WriteFileAtomically(file, [&](TStream& s) { s.WriteBlocks(out.data(), out.size()); });
+  const std::vector<uint8_t> written = ReadWholeFile(file);
+  EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+
+  const auto read_back = [&](TStream& s) {
+    std::vector<std::vector<uint8_t>> back(data.size());
+    std::vector<TBlock> in;
+    for (size_t i = 0; i < back.size(); ++i) {
+      back[i].resize(data[i].size());
+      in.push_back({back[i].data(), back[i].size()});
+    }
+    s.ReadBlocks(in.data(), in.size());
+    EXPECT_EQ(back, data);
+    uint8_t one = 0;
+    const TBlock past{&one, 1};
+    EXPECT_THROW(s.ReadBlocks(&past, 1), EStreamError);
+  };
+  TFileStream file_stream(file, TFileMode::fmOpenRead);
+  read_back(file_stream);
+  TMemoryStream memory(written);
+  read_back(memory);
+
+  // A pipe takes a little at a time, so writev stops part of the way into a block.
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  std::vector<uint8_t> big(300 * 1001);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i % 251);
+  std::vector<uint8_t> drained;
+  std::thread reader([&] {
+    uint8_t chunk[4096];
+    ssize_t n = 0;
+    while ((n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0)
+      drained.insert(drained.end(), chunk, chunk + n);
+  });
+  {
+    std::vector<TConstBlock> rows;
+    for (size_t i = 0; i < 300; ++i) rows.push_back({big.data() + i * 1001, 1001});
+    TFileStream pipe_end("/dev/fd/" + std::to_string(pipe_fds[1]), TFileMode::fmCreate);
+    ::close(pipe_fds[1]);
+    pipe_end.WriteBlocks(rows.data(), rows.size());
+  }
+  reader.join();
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(drained, big);
+}
+
 TEST(StreamTest, WriteAllWritesEverythingOrSaysWhyNot) {
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);

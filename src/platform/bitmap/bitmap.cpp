@@ -432,8 +432,12 @@ void TBitmap::SaveToStream(TStream& stream) const {
     fields.palette = palette_;
   }
   const std::vector<uint8_t> head = BmpHeaders(fields);
-  stream.WriteBuffer(head.data(), head.size());
-  for (int y = height_ - 1; y >= 0; --y) stream.WriteBuffer(ScanLine(y), stride_);
+  // The headers and the rows, bottom row first, go out as one run of blocks.
+  std::vector<TConstBlock> blocks;
+  blocks.reserve(static_cast<size_t>(height_) + 1);
+  blocks.push_back({head.data(), head.size()});
+  for (int y = height_ - 1; y >= 0; --y) blocks.push_back({ScanLine(y), stride_});
+  stream.WriteBlocks(blocks.data(), blocks.size());
 }
 
 uint32_t ColourTableEntries(const TBitmap& bitmap) {

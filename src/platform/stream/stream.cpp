@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -30,6 +32,48 @@ size_t MoveAll(size_t count, Step step) {
   return done;
 }
 
+// Moves the blocks in order by calls of `step(iov, n)` (a readv or writev of up to IOV_MAX
+// blocks), going on after interruptions and partial transfers; returns whether all moved.
+template <typename Block, typename Step>
+bool MoveAllBlocks(const Block* blocks, size_t count, Step step) {
+  constexpr size_t kBlocksPerCall = 1024;  // IOV_MAX on Linux
+  std::array<iovec, kBlocksPerCall> iov{};
+  size_t first = 0;   // the first block not wholly moved
+  size_t offset = 0;  // bytes of it already moved
+  for (;;) {
+    while (first < count && blocks[first].size == offset) {
+      ++first;
+      offset = 0;
+    }
+    if (first == count) return true;
+    size_t n = 0;
+    for (size_t i = first; i < count && n < iov.size(); ++i, ++n) {
+      const size_t skip = i == first ? offset : 0;
+      // iovec has no const member for writing; writev only reads through it.
+      iov[n] = {const_cast<uint8_t*>(blocks[i].data) + skip, blocks[i].size - skip};
+    }
+    const ssize_t moved = step(iov.data(), static_cast<int>(n));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    size_t left = static_cast<size_t>(moved);
+    while (left > 0) {
+      const size_t rest = blocks[first].size - offset;
+      if (left < rest) {
+        offset += left;
+        break;
+      }
+      left -= rest;
+      ++first;
+      offset = 0;
+    }
+  }
+}
+
+bool WriteAllBlocks(int fd, const TConstBlock* blocks, size_t count) {
+  return MoveAllBlocks(blocks, count,
+                       [&](const iovec* iov, int n) { return ::writev(fd, iov, n); });
+}
+
 int Whence(TSeekOrigin origin) {
   if (origin == TSeekOrigin::soCurrent) return SEEK_CUR;
   if (origin == TSeekOrigin::soEnd) return SEEK_END;
@@ -53,6 +97,14 @@ void TStream::ReadBuffer(void* buffer, size_t count) {
 
 void TStream::WriteBuffer(const void* buffer, size_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+}
+
+void TStream::ReadBlocks(const TBlock* blocks, size_t count) {
+  for (size_t i = 0; i < count; ++i) ReadBuffer(blocks[i].data, blocks[i].size);
+}
+
+void TStream::WriteBlocks(const TConstBlock* blocks, size_t count) {
+  for (size_t i = 0; i < count; ++i) WriteBuffer(blocks[i].data, blocks[i].size);
 }
 
 int64_t TStream::Size() {
@@ -130,6 +182,17 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TFileStream::ReadBlocks(const TBlock* blocks, size_t count) {
+  if (!MoveAllBlocks(blocks, count,
+                     [&](const iovec* iov, int n) { return ::readv(fd_, iov, n); })) {
+    throw EStreamError("Stream read error");
+  }
+}
+
+void TFileStream::WriteBlocks(const TConstBlock* blocks, size_t count) {
+  if (!WriteAllBlocks(fd_, blocks, count)) throw EStreamError("Stream write error");
+}
+
 size_t TFileStream::Read(void* buffer, size_t count) {
   auto* out = static_cast<uint8_t*>(buffer);
   return MoveAll(count, [&](size_t done) { return ::read(fd_, out + done, count - done); });
@@ -164,6 +227,9 @@ class TDescriptorStream : public TStream {
   explicit TDescriptorStream(int fd) : fd_(fd) {}
   size_t Read(void*, size_t) override { return 0; }
   size_t Write(const void* buffer, size_t count) override { return WriteAll(fd_, buffer, count); }
+  void WriteBlocks(const TConstBlock* blocks, size_t count) override {
+    if (!WriteAllBlocks(fd_, blocks, count)) throw EStreamError("Stream write error");
+  }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
     return ::lseek(fd_, offset, Whence(origin));
   }

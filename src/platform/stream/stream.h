@@ -17,6 +17,16 @@ class EStreamError : public std::runtime_error {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Blocks of memory that a stream reads into or writes from in order, as one run of bytes.
+struct TBlock {
+  uint8_t* data;
+  size_t size;
+};
+struct TConstBlock {
+  const uint8_t* data;
+  size_t size;
+};
+
 // A byte stream in the manner of the platform's TStream: Read/Write move as far as they can,
 // ReadBuffer/WriteBuffer insist on the whole count and raise otherwise.
 class TStream {
@@ -28,6 +38,10 @@ class TStream {
 
   void ReadBuffer(void* buffer, size_t count);
   void WriteBuffer(const void* buffer, size_t count);
+  // ReadBuffer or WriteBuffer of each block in turn. A stream over a file moves up to a
+  // thousand blocks (a picture's rows) in one system call instead of one call each.
+  virtual void ReadBlocks(const TBlock* blocks, size_t count);
+  virtual void WriteBlocks(const TConstBlock* blocks, size_t count);
   int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
   int64_t Size();
@@ -68,6 +82,8 @@ class TFileStream : public TStream {
   size_t Read(void* buffer, size_t count) override;
   size_t Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void ReadBlocks(const TBlock* blocks, size_t count) override;
+  void WriteBlocks(const TConstBlock* blocks, size_t count) override;
 
  private:
   int fd_ = -1;
