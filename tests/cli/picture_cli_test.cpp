@@ -199,6 +199,33 @@ void WritePNG16(const std::string& path, int width, int height,
   std::fclose(file);
 }
 
+// ImageMagick writes gAMA 1/2.2 and sRGB's cHRM into every sRGB PNG: that is sRGB, as libpng
+// and browsers take it, and the stored values are shown as they are. Another gamma is a colour
+// space of its own and is converted.
+TEST_F(PictureCli, PngGammaChunksConvertOnlyWhatIsNotSrgb) {
+  const TBitmap picture = testing::TestPicture(40, 30);
+  testing::WritePPM(picture, F("in.ppm"));
+  const struct {
+    const char* name;
+    const char* options;
+    bool stored_values;
+  } cases[] = {
+      {"magick.png", "", true},
+      {"bare.png", "-define png:exclude-chunks=gAMA,cHRM,bKGD", true},
+      {"linear.png", "-set gamma 1.0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tool(std::string("convert ") + F("in.ppm") + " " + c.options + " " + F(c.name));
+    const double difference = MeanDifference(Loaded(F(c.name)), picture);
+    if (c.stored_values) {
+      EXPECT_EQ(difference, 0.0);
+    } else {
+      EXPECT_GT(difference, 10.0);
+    }
+  }
+}
+
 TEST_F(PictureCli, SixteenBitPngIsRoundedToTheNearestLevel) {
   // Values just below and just above each half level.
   const auto value = [](int x, int y, int c) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <climits>
+#include <cmath>
 
 #include "picture/bitmap_ex.h"
 #include "picture/picture_error.h"
@@ -65,6 +66,17 @@ TFileMetadata PluginMetadata(QImageReader& reader, const QString& path) {
   return m;
 }
 
+// Whether a colour space Qt reports is sRGB. A PNG's gAMA of 1/2.2 with sRGB's primaries, which
+// ImageMagick and many others write into every sRGB picture, is sRGB by libpng's convention and
+// to browsers; Qt makes it a pure 2.2 curve, and converting from that would darken the shadows.
+bool IsSRGB(const QColorSpace& space) {
+  if (space == QColorSpace(QColorSpace::SRgb)) return true;
+  // Qt takes cHRM's figures as custom primaries; its comparison allows for their rounding.
+  return space.transferFunction() == QColorSpace::TransferFunction::Gamma &&
+         std::abs(space.gamma() - 2.2F) < 0.01F &&
+         space == QColorSpace(QColorSpace::Primaries::SRgb, space.gamma());
+}
+
 // The route for every file the table does not know: the image plug-ins decide by content.
 // None when no plug-in knows the file.
 std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientationUse use) {
@@ -82,7 +94,7 @@ std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientati
   QByteArray qt_profile;
   const std::vector<uint8_t>* profile = &metadata.blocks.icc;
   // Qt's own sRGB needs no conversion: a pass over the whole picture saved.
-  if (profile->empty() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+  if (profile->empty() && !IsSRGB(image.colorSpace())) {
     qt_profile = image.colorSpace().iccProfile();
   }
   const auto* qt_bytes = reinterpret_cast<const uint8_t*>(qt_profile.constData());
