@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "../support/scoped_env.h"
+#include "../support/test_data.h"
 #include "codec_test_util.h"
 #include "jpeg_test_util.h"
+#include "platform/bitmap/orientation.h"
 #include "platform/cancel.h"
 #include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_codec.h"
@@ -19,6 +23,69 @@ namespace {
 // Small enough that AVIF, the slowest of the codecs, codes it in milliseconds.
 TBitmap Picture() {
   return testing::TestPicture(37, 29);
+}
+
+double MeanDifference(const TBitmap& a, const TBitmap& b) {
+  EXPECT_EQ(a.Width(), b.Width());
+  EXPECT_EQ(a.Height(), b.Height());
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return 255;
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width() * 3; ++x) sum += std::abs(a.ScanLine(y)[x] - b.ScanLine(y)[x]);
+  }
+  return sum / (3.0 * a.Width() * a.Height());
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    if (!std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y))) return false;
+  }
+  return true;
+}
+
+// small.png's picture in an Adobe RGB-like profile's numbers, coded losslessly, tagged with
+// the profile and turned (see tests/data/picture/README.md).
+struct SourceCase {
+  TCodec codec;
+  const char* file;
+  int orientation;
+  bool raw_decode_is_stored;  // DecodePicture gives the stored, unconverted pixels
+};
+const SourceCase kSources[] = {
+    {TCodec::kWebP, "picture/turned-adobe.webp", 6, true},
+    {TCodec::kAvif, "picture/turned-adobe.avif", 7, true},
+    // djxl's rendering, which DecodePicture follows, is already upright.
+    {TCodec::kJxl, "picture/turned-adobe.jxl", 6, false},
+};
+
+TEST(SourcePicture, WebPAvifAndJxlOpenUprightAndInSrgb) {
+  const std::vector<uint8_t> plain = testing::FileBytes(testing::TestData("picture/small.webp"));
+  const TBitmap srgb = DecodePicture(TCodec::kWebP, plain.data(), plain.size());
+  ASSERT_EQ(srgb.Width(), 40);
+  for (const SourceCase& c : kSources) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> bytes = testing::FileBytes(testing::TestData(c.file));
+    const TSourceFacts facts = SourceFacts(c.codec, bytes.data(), bytes.size());
+    EXPECT_EQ(facts.orientation, c.orientation);
+    EXPECT_EQ(facts.blocks.icc.size(), 568u);
+    // The EXIF block is read from WebP's chunk; AVIF's file has none, JPEG XL's box is not read.
+    EXPECT_EQ(facts.blocks.exif.empty(), c.codec != TCodec::kWebP);
+    // As stored, but in sRGB: the numbers come back to the picture's.
+    const TBitmap stored = DecodeSourcePicture(c.codec, bytes.data(), bytes.size(), false);
+    EXPECT_LE(MeanDifference(stored, srgb), 1.5);
+    if (c.raw_decode_is_stored) {
+      EXPECT_GT(MeanDifference(DecodePicture(c.codec, bytes.data(), bytes.size()), srgb), 5.0);
+    }
+    // Upright: the same pixels, turned as the orientation says.
+    const TBitmap upright = DecodeSourcePicture(c.codec, bytes.data(), bytes.size(), true);
+    EXPECT_EQ(upright.Width(), 26);
+    EXPECT_TRUE(SamePixels(upright, OrientBitmap(stored, c.orientation)));
+  }
+  // A file without metadata opens as it is.
+  EXPECT_TRUE(
+      SamePixels(DecodeSourcePicture(TCodec::kWebP, plain.data(), plain.size(), true), srgb));
+  EXPECT_EQ(SourceFacts(TCodec::kWebP, plain.data(), plain.size()).orientation, 1);
 }
 
 class CodecRoundTripTest : public ::testing::TestWithParam<TCodec> {

@@ -98,14 +98,10 @@ std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientati
     qt_profile = image.colorSpace().iccProfile();
   }
   const auto* qt_bytes = reinterpret_cast<const uint8_t*>(qt_profile.constData());
-  const std::unique_ptr<const TSRGBConversion> conversion =
-      profile->empty() ? TSRGBConversion::Make(qt_bytes, static_cast<size_t>(qt_profile.size()),
-                                               TColourData::kBGR)
-                       : TSRGBConversion::Make(profile->data(), profile->size(), TColourData::kBGR);
-  if (conversion) {
-    conversion->ConvertRows(picture.ScanLine(0), picture.Stride(), picture.ScanLine(0),
-                            picture.Stride(), static_cast<size_t>(picture.Width()),
-                            static_cast<size_t>(picture.Height()));
+  if (profile->empty()) {
+    ConvertToSRGB(picture, qt_bytes, static_cast<size_t>(qt_profile.size()));
+  } else {
+    ConvertToSRGB(picture, profile->data(), profile->size());
   }
   if (use == TOrientationUse::kFollow) {
     picture = OrientBitmap(std::move(picture), metadata.orientation);
@@ -124,11 +120,27 @@ std::unique_ptr<TGraphic> LoadBitmapFile(const std::string& path) {
   return nullptr;
 }
 
+// The codec of the extension table's WebP, AVIF and JPEG XL entries.
+std::optional<TCodec> SourceCodec(int extension_index) {
+  switch (extension_index) {
+    case 7:
+      return TCodec::kWebP;
+    case 8:
+      return TCodec::kAvif;
+    case 9:
+      return TCodec::kJxl;
+    default:
+      return std::nullopt;
+  }
+}
+
 // WebP, AVIF and JPEG XL files go through the libraries the comparison codes with, so a file
 // opens with the pixels its reference decoder gives.
-std::unique_ptr<TGraphic> LoadCodecFile(const std::string& path, TCodec codec) {
+std::unique_ptr<TGraphic> LoadCodecFile(const std::string& path, TCodec codec,
+                                        TOrientationUse use) {
   const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  return std::make_unique<TBitmap>(DecodePicture(codec, bytes.data(), bytes.size()));
+  return std::make_unique<TBitmap>(
+      DecodeSourcePicture(codec, bytes.data(), bytes.size(), use == TOrientationUse::kFollow));
 }
 
 template <class T>
@@ -264,13 +276,9 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
         graphic = LoadWithClass<TIcon>(path);
         break;
       case 7:
-        graphic = LoadCodecFile(path, TCodec::kWebP);
-        break;
       case 8:
-        graphic = LoadCodecFile(path, TCodec::kAvif);
-        break;
       case 9:
-        graphic = LoadCodecFile(path, TCodec::kJxl);
+        graphic = LoadCodecFile(path, *SourceCodec(index), orientation);
         break;
       default:
         throw EDIBUtilsError("Unknown picture file extension (" + LowerExtension(path) + ")");
@@ -292,6 +300,11 @@ TFileMetadata ReadFileMetadata(const std::string& path) {
       return m;
     }
     m.orientation = ExifOrientation(m.blocks.exif.data(), m.blocks.exif.size());
+  } else if (const std::optional<TCodec> codec = SourceCodec(index)) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const TSourceFacts facts = SourceFacts(*codec, bytes.data(), bytes.size());
+    m.blocks = facts.blocks;
+    m.orientation = facts.orientation;
   } else if (index < 0) {
     const QString name = QString::fromStdString(path);
     QImageReader reader(name);

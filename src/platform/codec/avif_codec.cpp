@@ -95,4 +95,29 @@ TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit) {
   return BitmapOf(pixels);
 }
 
+TSourceFacts AvifFacts(const uint8_t* data, size_t size) {
+  TSourceFacts facts;
+  const std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
+  if (!decoder || avifDecoderSetIOMemory(decoder.get(), data, size) != AVIF_RESULT_OK ||
+      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+    return facts;
+  }
+  const avifImage* image = decoder->image;
+  const auto take = [](const avifRWData& from, std::vector<uint8_t>& block, uint64_t& counted) {
+    block.assign(from.data, from.data + from.size);
+    counted = from.size;
+  };
+  take(image->exif, facts.blocks.exif, facts.blocks.bytes.exif);
+  take(image->icc, facts.blocks.icc, facts.blocks.bytes.icc);
+  take(image->xmp, facts.blocks.xmp, facts.blocks.bytes.xmp);
+  // HEIF turns first (irot: quarter turns anticlockwise), then mirrors (imir mode 0: top and
+  // bottom exchanged, 1: left and right); the EXIF orientation that does the same, by turn and
+  // by mirror (none, mode 0, mode 1).
+  static constexpr int kOrientation[4][3] = {{1, 4, 2}, {8, 5, 7}, {3, 2, 4}, {6, 7, 5}};
+  const int turn = (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle & 3 : 0;
+  const int mirror = (image->transformFlags & AVIF_TRANSFORM_IMIR) ? 1 + (image->imir.mode & 1) : 0;
+  facts.orientation = kOrientation[turn][mirror];
+  return facts;
+}
+
 }  // namespace pelora

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/bitmap/orientation.h"
 #include "platform/cancel.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/colour/icc.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_preview.h"
 
@@ -114,6 +116,38 @@ std::vector<uint8_t> EncodePicture(TCodec codec, const TBitmap& picture, int qua
       return EncodeJxl(pixels, quality);
   }
   throw ECodecError("Unknown codec");
+}
+
+TSourceFacts SourceFacts(TCodec codec, const uint8_t* data, size_t size) {
+  switch (codec) {
+    case TCodec::kWebP:
+      return WebPFacts(data, size);
+    case TCodec::kAvif:
+      return AvifFacts(data, size);
+    case TCodec::kJxl:
+      return JxlFacts(data, size);
+    case TCodec::kJpeg:
+      break;
+  }
+  throw ECodecError("Unknown codec");
+}
+
+TBitmap DecodeSourcePicture(TCodec codec, const uint8_t* data, size_t size,
+                            bool follow_orientation) {
+  std::vector<uint8_t> profile;
+  TBitmap picture;
+  int orientation = 1;
+  if (codec == TCodec::kJxl) {
+    // libjxl turns and chooses the colours itself where it can.
+    picture = DecodeJxl(data, size, kPicturePixelLimit, !follow_orientation, &profile);
+  } else {
+    picture = DecodePicture(codec, data, size);
+    TSourceFacts facts = SourceFacts(codec, data, size);
+    profile = std::move(facts.blocks.icc);
+    orientation = follow_orientation ? facts.orientation : 1;
+  }
+  ConvertToSRGB(picture, profile.data(), profile.size());
+  return OrientBitmap(std::move(picture), orientation);
 }
 
 TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size, int64_t pixel_limit) {

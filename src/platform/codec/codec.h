@@ -22,6 +22,7 @@
 #include "platform/bitmap/bitmap.h"
 #include "platform/input_limits.h"
 #include "platform/jpeg/target_quality.h"
+#include "platform/metadata/metadata.h"
 
 namespace pelora {
 
@@ -66,6 +67,20 @@ std::vector<uint8_t> EncodePicture(TCodec codec, const TBitmap& picture, int qua
 // the JPEG decoder to kPicturePixelLimit.
 TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size,
                       int64_t pixel_limit = kPicturePixelLimit);
+
+// What a WebP, AVIF or JPEG XL file carries besides its pixels: the metadata blocks (WebP's
+// EXIF, ICCP and XMP chunks; AVIF's; a JPEG XL file's own ICC profile) and the orientation
+// (WebP's EXIF, AVIF's irot and imir, JPEG XL's header).
+struct TSourceFacts {
+  TEmbeddedMetadata blocks;
+  int orientation = 1;
+};
+TSourceFacts SourceFacts(TCodec codec, const uint8_t* data, size_t size);
+
+// A WebP, AVIF or JPEG XL file opened as a source picture: decoded as DecodePicture does, its
+// colours converted from its profile to sRGB and, with `follow_orientation`, turned upright.
+TBitmap DecodeSourcePicture(TCodec codec, const uint8_t* data, size_t size,
+                            bool follow_orientation);
 
 struct TCodecRoundTrip {
   std::vector<uint8_t> file;  // the bytes read back from the file

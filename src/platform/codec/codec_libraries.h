@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bitmap/bitmap.h"
+#include "platform/codec/codec.h"
 
 namespace pelora {
 
@@ -34,6 +35,16 @@ std::vector<uint8_t> EncodeJxl(const TBitmap& picture24, int quality);
 // Pictures of more than `pixel_limit` pixels are refused before any pixel is decoded.
 TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit);
 TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit);
-TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit);
+// libjxl turns the picture upright itself unless `keep_orientation`; it gives sRGB where the
+// file lets it choose (pictures coded in its own XYB space), otherwise the pixels in the file's
+// colours, whose profile then goes to `pixel_profile` (left empty for sRGB).
+TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit,
+                  bool keep_orientation = false, std::vector<uint8_t>* pixel_profile = nullptr);
+
+// What a file carries for its showing: EXIF, ICC and XMP (the profile the pixels are in) and
+// the orientation; a damaged file has none.
+TSourceFacts WebPFacts(const uint8_t* data, size_t size);
+TSourceFacts AvifFacts(const uint8_t* data, size_t size);
+TSourceFacts JxlFacts(const uint8_t* data, size_t size);
 
 }  // namespace pelora

@@ -8,6 +8,7 @@
 #include <jxl/thread_parallel_runner_cxx.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
@@ -25,6 +26,35 @@ JxlThreadParallelRunnerPtr NewRunner() {
 
 void Check(bool ok, const char* step) {
   if (!ok) throw ECodecError(std::string("JPEG XL: ") + step + " failed");
+}
+
+// The ICC profile libjxl gives for the file's colours or for the decoded pixels; empty when it
+// gives none.
+std::vector<uint8_t> Profile(const JxlDecoder* decoder, JxlColorProfileTarget target) {
+  size_t size = 0;
+  std::vector<uint8_t> profile;
+  if (JxlDecoderGetICCProfileSize(decoder, nullptr, target, &size) != JXL_DEC_SUCCESS) {
+    return profile;
+  }
+  profile.resize(size);
+  if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, target, profile.data(), size) !=
+      JXL_DEC_SUCCESS) {
+    profile.clear();
+  }
+  return profile;
+}
+
+// The profile of the pixels the decoder is about to give, none when they are sRGB.
+std::vector<uint8_t> PixelProfile(const JxlDecoder* decoder) {
+  JxlColorEncoding named;
+  if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &named) ==
+          JXL_DEC_SUCCESS &&
+      named.white_point == JXL_WHITE_POINT_D65 &&
+      named.transfer_function == JXL_TRANSFER_FUNCTION_SRGB &&
+      (named.color_space == JXL_COLOR_SPACE_GRAY || named.primaries == JXL_PRIMARIES_SRGB)) {
+    return {};
+  }
+  return Profile(decoder, JXL_COLOR_PROFILE_TARGET_DATA);
 }
 
 }  // namespace
@@ -78,20 +108,25 @@ std::vector<uint8_t> EncodeJxl(const TBitmap& picture24, int quality) {
   return bytes;
 }
 
-TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit) {
+TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit, bool keep_orientation,
+                  std::vector<uint8_t>* pixel_profile) {
   const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
   if (!decoder) throw ECodecError("JPEG XL: out of memory");
   const JxlThreadParallelRunnerPtr runner = NewRunner();
   Check(JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get()) ==
             JXL_DEC_SUCCESS,
         "starting the worker threads");
-  Check(JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) ==
+  Check(JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
+                                                     JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS,
+        "starting the decoder");
+  Check(JxlDecoderSetKeepOrientation(decoder.get(), keep_orientation ? JXL_TRUE : JXL_FALSE) ==
             JXL_DEC_SUCCESS,
         "starting the decoder");
   Check(JxlDecoderSetInput(decoder.get(), data, size) == JXL_DEC_SUCCESS, "reading");
   JxlDecoderCloseInput(decoder.get());
   TRGBPixels pixels;
   JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+  bool colour = true;
   for (;;) {
     switch (JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
@@ -99,9 +134,20 @@ TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit) {
         Check(JxlDecoderGetBasicInfo(decoder.get(), &info) == JXL_DEC_SUCCESS,
               "reading the header");
         format.num_channels = info.alpha_bits > 0 ? 4 : 3;
-        // The guard sees the header's size before the decoder allocates any frame.
+        colour = info.num_color_channels == 3;
+        // The guard sees the header's size before the decoder allocates any frame. libjxl gives
+        // the size of the pixels it will hand out: upright unless told to keep the orientation.
         pixels = NewRGBPixels(info.xsize, info.ysize, static_cast<int>(format.num_channels),
                               pixel_limit);
+        break;
+      }
+      case JXL_DEC_COLOR_ENCODING: {
+        // A picture in libjxl's XYB space can come out in any space: sRGB is asked for. Which
+        // space the pixels are in is asked afterwards, whatever the answer.
+        JxlColorEncoding srgb;
+        JxlColorEncodingSetToSRGB(&srgb, colour ? JXL_FALSE : JXL_TRUE);
+        JxlDecoderSetPreferredColorProfile(decoder.get(), &srgb);
+        if (pixel_profile != nullptr) *pixel_profile = PixelProfile(decoder.get());
         break;
       }
       case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
@@ -125,6 +171,45 @@ TBitmap DecodeJxl(const uint8_t* data, size_t size, int64_t pixel_limit) {
         throw ECodecError("JPEG XL: the file is damaged");
       default:
         throw ECodecError("JPEG XL: the file cannot be decoded");
+    }
+  }
+}
+
+TSourceFacts JxlFacts(const uint8_t* data, size_t size) {
+  TSourceFacts facts;
+  const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
+  // Told to keep the orientation, libjxl reports the file's own instead of the upright one.
+  if (!decoder ||
+      JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING) !=
+          JXL_DEC_SUCCESS ||
+      JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+      JxlDecoderSetInput(decoder.get(), data, size) != JXL_DEC_SUCCESS) {
+    return facts;
+  }
+  JxlDecoderCloseInput(decoder.get());
+  for (;;) {
+    switch (JxlDecoderProcessInput(decoder.get())) {
+      case JXL_DEC_BASIC_INFO: {
+        JxlBasicInfo info;
+        if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return facts;
+        facts.orientation = static_cast<int>(info.orientation);
+        break;
+      }
+      case JXL_DEC_COLOR_ENCODING: {
+        // A file that names its space (sRGB and the like) spends no bytes on a profile; one
+        // that embeds a profile has it read back whole.
+        JxlColorEncoding named;
+        const bool embedded = JxlDecoderGetColorAsEncodedProfile(decoder.get(), nullptr,
+                                                                 JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                                                 &named) != JXL_DEC_SUCCESS;
+        if (embedded) {
+          facts.blocks.icc = Profile(decoder.get(), JXL_COLOR_PROFILE_TARGET_ORIGINAL);
+          facts.blocks.bytes.icc = facts.blocks.icc.size();
+        }
+        return facts;
+      }
+      default:
+        return facts;
     }
   }
 }

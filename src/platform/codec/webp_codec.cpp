@@ -1,6 +1,7 @@
 // WebP through libwebp: lossy at the default method, as `cwebp -q Q` codes, and decoding as
 // `dwebp` renders.
 #include <webp/decode.h>
+#include <webp/demux.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/metadata/exif.h"
 
 namespace pelora {
 
@@ -94,6 +96,34 @@ TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit) {
     throw ECodecError("WebP: the file is damaged or cut short");
   }
   return BitmapOf(pixels);
+}
+
+TSourceFacts WebPFacts(const uint8_t* data, size_t size) {
+  TSourceFacts facts;
+  const WebPData bytes = {data, size};
+  WebPDemuxer* demuxer = WebPDemux(&bytes);
+  if (demuxer == nullptr) return facts;
+  // Each kind's first chunk; a chunk's whole frame is its 8-byte header and its payload padded
+  // to an even size.
+  const auto chunk = [&](const char* fourcc, std::vector<uint8_t>& block, uint64_t& counted) {
+    WebPChunkIterator it;
+    if (!WebPDemuxGetChunk(demuxer, fourcc, 1, &it)) return;
+    block.assign(it.chunk.bytes, it.chunk.bytes + it.chunk.size);
+    counted = 8 + it.chunk.size + (it.chunk.size & 1);
+    WebPDemuxReleaseChunkIterator(&it);
+  };
+  chunk("EXIF", facts.blocks.exif, facts.blocks.bytes.exif);
+  chunk("ICCP", facts.blocks.icc, facts.blocks.bytes.icc);
+  chunk("XMP ", facts.blocks.xmp, facts.blocks.bytes.xmp);
+  WebPDemuxDelete(demuxer);
+  // Some writers put JPEG's "Exif\0\0" before the TIFF header.
+  static const uint8_t kJpegExifMark[6] = {'E', 'x', 'i', 'f', 0, 0};
+  std::vector<uint8_t>& exif = facts.blocks.exif;
+  if (exif.size() >= 6 && std::equal(kJpegExifMark, kJpegExifMark + 6, exif.begin())) {
+    exif.erase(exif.begin(), exif.begin() + 6);
+  }
+  facts.orientation = ExifOrientation(exif.data(), exif.size());
+  return facts;
 }
 
 }  // namespace pelora

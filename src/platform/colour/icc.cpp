@@ -250,6 +250,15 @@ void TSRGBConversion::ConvertRows(const uint8_t* in, size_t in_stride, uint8_t* 
   });
 }
 
+void ConvertToSRGB(TBitmap& picture24, const uint8_t* profile, size_t size) {
+  const std::unique_ptr<const TSRGBConversion> conversion =
+      TSRGBConversion::Make(profile, size, TColourData::kBGR);
+  if (!conversion || picture24.Empty()) return;
+  conversion->ConvertRows(picture24.ScanLine(0), picture24.Stride(), picture24.ScanLine(0),
+                          picture24.Stride(), static_cast<size_t>(picture24.Width()),
+                          static_cast<size_t>(picture24.Height()));
+}
+
 std::string IccDescription(const uint8_t* profile, size_t size) {
   const Profile p = OpenProfile(profile, size);
   if (!p) return {};

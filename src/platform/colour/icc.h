@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/bitmap/bitmap.h"
+
 namespace pelora {
 
 // How the pixels handed to a colour conversion are laid out.
@@ -51,6 +53,10 @@ class TSRGBConversion {
   void* transform_;
   std::unique_ptr<const TMatrixShaper> shaper_;
 };
+
+// Converts a 24-bit picture from an RGB profile to sRGB; a picture whose profile is none, cannot
+// be read or is not RGB stays as it is.
+void ConvertToSRGB(TBitmap& picture24, const uint8_t* profile, size_t size);
 
 // The profile's own description ("Adobe RGB (1998)"), or empty when it cannot be read.
 std::string IccDescription(const uint8_t* profile, size_t size);
