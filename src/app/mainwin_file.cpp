@@ -25,6 +25,7 @@
 #include "app/print_placement.h"
 #include "picture/clipboard_source.h"
 #include "picture/qt/picture_route.h"
+#include "picture/qt/system_clipboard.h"
 #include "platform/fs/path_ops.h"
 #include "platform/fs/paths.h"
 #include "platform/gdi/qimage_bridge.h"
@@ -385,8 +386,7 @@ void TMainWin::CopyPicture() {
 
 void TMainWin::PastePicture() {
   if (BestClipboardFormat() == 0) return;
-  const QImage image = QGuiApplication::clipboard()->image();
-  TBitmap bitmap = FromQImage(image, 0xFFFFFF);
+  TBitmap bitmap = FromQImage(ClipboardPicture(), 0xFFFFFF);
   if (bitmap.Empty()) throw EInvalidGraphic("Unsupported clipboard format");
   const int w = bitmap.Width();
   const int h = bitmap.Height();

@@ -14,29 +14,6 @@ source "$(dirname "$0")/x_session.sh"
 "$cli" edit "$picture" -o "$work/source.bmp" >/dev/null || exit 1
 start_x_session "$program"
 
-# The clipboard's picture, as the program's own bitmap writer writes it.
-clipboard_picture() {
-  xclip -selection clipboard -t image/bmp -o >"$work/clip.bmp" 2>/dev/null &&
-    "$cli" edit "$work/clip.bmp" -o "$1" >/dev/null 2>&1
-}
-
-# Copies the picture until the copy equals `expected` (an edit may still be running).
-expect_copy() {
-  local expected=$1 what=$2
-  for _ in $(seq 100); do
-    xdotool key ctrl+c
-    sleep 0.1
-    if clipboard_picture "$work/got.bmp" && cmp -s "$work/got.bmp" "$expected"; then
-      echo "$what: the copy has the pixels of pelora-cli edit"
-      return 0
-    fi
-    sleep 0.2
-  done
-  echo "$what: the copy differs from pelora-cli edit"
-  cat "$work/app.log"
-  exit 1
-}
-
 xclip -selection clipboard -t image/bmp -i "$work/source.bmp"
 xdotool key ctrl+v
 "$cli" edit "$work/source.bmp" -o "$work/expected.bmp" >/dev/null

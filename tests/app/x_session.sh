@@ -4,6 +4,11 @@
 #                             sets work, DISPLAY, app_pid and window (the main window's id,
 #                             found by the caption $window_name, the design caption by default)
 #   start_xvfb                only the server: sets work and DISPLAY
+#   start_program PROGRAM [ARGUMENT...]
+#                             the program on that server (from the current folder): sets app_pid
+#                             and window
+#   expect_copy EXPECTED WHAT copies the picture with Ctrl+C until the copy, read back with
+#                             xclip and written by `$cli edit`, equals the bitmap EXPECTED
 # Exits 77 (skipped) when one of the tools named in $x_tools is missing.
 
 for tool in Xvfb xdotool ${x_tools:-}; do
@@ -44,10 +49,14 @@ start_xvfb() {
 }
 
 start_x_session() {
-  local program=$1
-  shift
   start_xvfb
   mkdir "$work/tmp"
+  start_program "$@"
+}
+
+start_program() {
+  local program=$1
+  shift
   TMPDIR="$work/tmp" "$program" "$@" >"$work/app.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 200); do
@@ -62,6 +71,29 @@ start_x_session() {
     exit 1
   }
   xdotool windowfocus --sync "$window"
+}
+
+# The clipboard's picture, as the program's own bitmap writer writes it.
+clipboard_picture() {
+  xclip -selection clipboard -t image/bmp -o >"$work/clip.bmp" 2>/dev/null &&
+    "$cli" edit "$work/clip.bmp" -o "$1" >/dev/null 2>&1
+}
+
+# Copies until the copy equals `expected` (an edit or a decode may still be running).
+expect_copy() {
+  local expected=$1 what=$2
+  for _ in $(seq 100); do
+    xdotool key ctrl+c
+    sleep 0.1
+    if clipboard_picture "$work/got.bmp" && cmp -s "$work/got.bmp" "$expected"; then
+      echo "$what: the copy has the pixels of pelora-cli edit"
+      return 0
+    fi
+    sleep 0.2
+  done
+  echo "$what: the copy differs from pelora-cli edit"
+  cat "$work/app.log"
+  exit 1
 }
 
 # Alt+F4 must end the program with exit code 0.

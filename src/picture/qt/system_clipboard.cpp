@@ -37,13 +37,16 @@ TGlobalMemory PictureAsDib(const QImage& picture) {
   return block;
 }
 
-TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
-  if (format != CF_DIB) return {};
+QImage ClipboardPicture() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr || !data->hasImage()) return {};
-  // The clipboard's picture is decoded by Qt's image readers, which need our limit, not theirs.
   AllowImageReaderPixelLimit();
-  return PictureAsDib(qvariant_cast<QImage>(data->imageData()));
+  return ToEightBits(qvariant_cast<QImage>(data->imageData()));
+}
+
+TGlobalMemory TSystemClipboard::GetAsHandle(uint16_t format) {
+  if (format != CF_DIB) return {};
+  return PictureAsDib(ClipboardPicture());
 }
 
 }  // namespace pelora
