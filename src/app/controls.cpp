@@ -439,7 +439,7 @@ void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QSize extent = ShownExtent();
   const QRectF target(0, 0, extent.width() / r, extent.height() / r);
-  if (shown_instead_ || dynamic_cast<const TBitmap*>(graphic_.get()) != nullptr) {
+  if (shown_instead_ || GraphicAs<const TBitmap>(graphic_.get()) != nullptr) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, PixelImage());
     return;
@@ -451,7 +451,7 @@ void TImage::paintEvent(QPaintEvent*) {
 
 const QImage& TImage::PixelImage() {
   const TBitmap* bitmap =
-      shown_instead_ ? shown_instead_.get() : dynamic_cast<const TBitmap*>(graphic_.get());
+      shown_instead_ ? shown_instead_.get() : GraphicAs<const TBitmap>(graphic_.get());
   if (bitmap != nullptr) {
     if (!cache_valid_) {
       cache_ = ToQImage(*bitmap);
@@ -459,7 +459,7 @@ const QImage& TImage::PixelImage() {
     }
     return cache_;
   }
-  if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic_.get())) {
+  if (auto* jpeg = GraphicAs<TJPEGImage>(graphic_.get())) {
     // The decoded pixels change when the decoding options of the picture change.
     jpeg->DIBNeeded();
     const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();

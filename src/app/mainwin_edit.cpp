@@ -204,7 +204,7 @@ bool TMainWin::ResizeCommand() {
   bool rendered = false;
   if (resize) {
     setWindowTitle(" ◆サイズ変更処理中...");
-    if (const auto* metafile = dynamic_cast<const TMetafile*>(Image0->Graphic())) {
+    if (const auto* metafile = GraphicAs<const TMetafile>(Image0->Graphic())) {
       if (std::unique_ptr<TBitmap> bitmap =
               MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, QSize(w, h))) {
         picture = std::move(bitmap);

@@ -311,7 +311,7 @@ void TMainWin::PrintPicture() {
     // The picture itself goes on the page, never the view's screen image: a bitmap or JPEG
     // with its own pixels, a metafile played onto the page as vectors over its background
     // colour, or, when it needs the pixels under it, rendered at the size it takes there.
-    const auto* metafile = dynamic_cast<const TMetafile*>(view->Graphic());
+    const auto* metafile = GraphicAs<const TMetafile>(view->Graphic());
     if (metafile != nullptr && !metafile->NeedsPixels()) {
       painter.fillRect(target, QColor::fromRgb(ColorRefToRgb(MetafileBkColor).value_or(0xFFFFFF)));
       metafile->PlayOnto(painter, target);
@@ -326,13 +326,13 @@ void TMainWin::PrintPicture() {
 }
 
 QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
-  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic)) return ToQImage(*bitmap);
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) {
+  if (const auto* bitmap = GraphicAs<const TBitmap>(&graphic)) return ToQImage(*bitmap);
+  if (const auto* jpeg = GraphicAs<const TJPEGImage>(&graphic)) {
     const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
     return pixels ? ToQImage(*pixels) : QImage();
   }
-  if (const auto* icon = dynamic_cast<const TIcon*>(&graphic)) return ToQImage(icon->Draw24());
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
+  if (const auto* icon = GraphicAs<const TIcon>(&graphic)) return ToQImage(icon->Draw24());
+  if (const auto* metafile = GraphicAs<const TMetafile>(&graphic)) {
     // Played over the background colour it is compressed over, at most at kMaxPrintMetafilePixels;
     // a larger page area gets it stretched from that.
     QSize size =

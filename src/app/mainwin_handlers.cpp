@@ -237,7 +237,7 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   } else {
     // A JPEG source is read anew the other way up before the rendition takes it; another
     // picture follows the item when it is opened next.
-    auto* jpeg = dynamic_cast<TJPEGImage*>(Image0->Graphic());
+    auto* jpeg = GraphicAs<TJPEGImage>(Image0->Graphic());
     if (item == ViewFollowOrientation && jpeg != nullptr) {
       jpeg->SetFollowOrientation(item->isChecked());
     }
@@ -245,7 +245,7 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   }
   // The run gave a JPEG source the new read options; the upper view shows it decoded with them,
   // and with progressive display switched on it shows the passes (off, the picture is the same).
-  auto* source = dynamic_cast<TJPEGImage*>(Image0->Graphic());
+  auto* source = GraphicAs<TJPEGImage>(Image0->Graphic());
   const bool redecode = item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG ||
                         item == ViewFollowOrientation ||
                         (item == ViewProgressiveJPEG && item->isChecked());

@@ -315,7 +315,7 @@ void TMainWin::TrimClick(QPointF pos) {
 
 void TMainWin::CutTrim(QPoint corner) {
   TrimPB->hide();
-  const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
+  const auto* bitmap = GraphicAs<const TBitmap>(Image0->Graphic());
   if (bitmap == nullptr) return;
   std::optional<TBitmap> cut;
   try {
@@ -336,7 +336,7 @@ bool TMainWin::FisheyePickOn() const {
 
 void TMainWin::PickFisheyeCentre(QPointF pos) {
   Image0->unsetCursor();
-  const auto* bitmap = dynamic_cast<const TBitmap*>(Image0->Graphic());
+  const auto* bitmap = GraphicAs<const TBitmap>(Image0->Graphic());
   if (bitmap == nullptr) return;
   const QPoint p = ToPicturePixels(Image0, pos, PictureSize(Image0));
   StartEdit(

@@ -49,7 +49,7 @@ QString FileNameOnly(const QString& name) {
 // A view paints a JPEG picture from its decoded pixels; the converted image is kept for the
 // pixels last painted in each view so that scrolling does not convert a large picture again.
 bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
-  const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic);
+  const auto* jpeg = GraphicAs<const TJPEGImage>(&graphic);
   if (jpeg == nullptr) return false;
   const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
   if (!pixels) return true;
@@ -75,7 +75,7 @@ bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRectF& target)
 
 // A metafile is played into the view's rectangle over white.
 bool PaintMetafile(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
-  const auto* metafile = dynamic_cast<const TMetafile*>(&graphic);
+  const auto* metafile = GraphicAs<const TMetafile>(&graphic);
   if (metafile == nullptr) return false;
   if (target.isEmpty()) return true;
   // Played at the screen's own resolution, one pixel of the image to each device pixel.
@@ -90,7 +90,7 @@ bool PaintMetafile(QPainter& painter, const TGraphic& graphic, const QRectF& tar
 }
 
 bool PaintIcon(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
-  const auto* icon = dynamic_cast<const TIcon*>(&graphic);
+  const auto* icon = GraphicAs<const TIcon>(&graphic);
   if (icon == nullptr) return false;
   painter.drawImage(target, ToQImage(icon->Draw24()));
   return true;
@@ -142,7 +142,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
     Image0->Progress(TProgressStage::psEnding, 100);
     Image0->SetGraphic(std::move(graphic));
     LayoutImage(Image0);
-    jpeg = dynamic_cast<TJPEGImage*>(Image0->Graphic());
+    jpeg = GraphicAs<TJPEGImage>(Image0->Graphic());
   } catch (const std::exception&) {
     ShowOpenedPicture(file_name, false);
     return;
@@ -214,7 +214,7 @@ void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg,
         view->EndPartial();
         // Nothing else puts a picture in the view while the job holds the window; a view
         // whose picture changed all the same keeps that one.
-        auto* shown = dynamic_cast<TJPEGImage*>(view->Graphic());
+        auto* shown = GraphicAs<TJPEGImage>(view->Graphic());
         if (how == TJobEnd::kDone && shown != nullptr && view->GraphicGeneration() == generation) {
           shown->Assign(*work);
           view->GraphicChanged();
@@ -353,7 +353,7 @@ void TMainWin::ShowFileListHover(QPoint pos) {
 TBitmap* TMainWin::ToBitmapPicture(TImage* view, TPixelFormat format,
                                    std::optional<uint32_t> background) {
   if (IsPictureEmpty(view)) return nullptr;
-  if (auto* bitmap = dynamic_cast<TBitmap*>(view->Graphic())) return bitmap;
+  if (auto* bitmap = GraphicAs<TBitmap>(view->Graphic())) return bitmap;
   std::unique_ptr<TGraphic> graphic = view->TakeGraphic();
   try {
     pelora::ToBitmapPicture(graphic, format, ColorRefToRgb(background));
@@ -362,7 +362,7 @@ TBitmap* TMainWin::ToBitmapPicture(TImage* view, TPixelFormat format,
     throw;
   }
   view->SetGraphic(std::move(graphic));
-  return dynamic_cast<TBitmap*>(view->Graphic());
+  return GraphicAs<TBitmap>(view->Graphic());
 }
 
 std::unique_ptr<TBitmap> TMainWin::MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,

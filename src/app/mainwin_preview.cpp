@@ -90,7 +90,7 @@ void TMainWin::StartPreview() {
     settle();
     return;
   }
-  auto* installed = dynamic_cast<TJPEGImage*>(Image2->Graphic());
+  auto* installed = GraphicAs<TJPEGImage>(Image2->Graphic());
   if (installed == nullptr) {
     Image2->SetGraphic(std::make_unique<TJPEGImage>());
     installed = static_cast<TJPEGImage*>(Image2->Graphic());
@@ -119,7 +119,7 @@ void TMainWin::StartPreview() {
     o.scale = static_cast<TJPEGScale>(std::clamp(ScaleCombo->currentIndex(), 0, 3));
     o.background = *ColorRefToRgb(MetafileBkColor);
     // The view shows an icon as the bitmap the preview compresses.
-    if (dynamic_cast<TIcon*>(Image0->Graphic()) != nullptr) {
+    if (GraphicAs<TIcon>(Image0->Graphic()) != nullptr) {
       ToBitmapPicture(Image0, TPixelFormat::pfCustom, std::nullopt);
     }
     if (!TakePreviewSource(j, *Image0->Graphic(), o, TSourceHandover::kCopy)) {

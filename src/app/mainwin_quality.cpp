@@ -174,7 +174,7 @@ void TMainWin::TargetSizeCommand() {
 }
 
 void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget) {
-  const auto* j = dynamic_cast<const TJPEGImage*>(Image2->Graphic());
+  const auto* j = GraphicAs<const TJPEGImage>(Image2->Graphic());
   // An edit that started while the run went on holds the window; its own run follows.
   if (j == nullptr || Busy()) return;
   const TJPEGCompressSettings settings = j->CompressSettings();

@@ -262,8 +262,7 @@ int RunBatch(const Args& args) {
                                     o.shard, IsBatchPicture);
   for (const TBatchItem& item : plan.items) {
     // Metafile text needs the GUI application, made here before any job starts.
-    const int index = PictureExtensionIndex(item.source);
-    if (index == 4 || index == 5) {
+    if (PictureRoute(item.source) == TPictureRoute::kMetafile) {
       PrepareToLoad(item.source);
       break;
     }

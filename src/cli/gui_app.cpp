@@ -7,8 +7,7 @@
 namespace pelora::cli {
 
 void PrepareToLoad(const std::string& path) {
-  const int index = PictureExtensionIndex(path);
-  if (index != 4 && index != 5) return;
+  if (PictureRoute(path) != TPictureRoute::kMetafile) return;
   if (QGuiApplication::instance() != nullptr) return;
   // Metafile text needs the fonts of a GUI application; the command never shows a window.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -79,6 +79,8 @@ class TBigBitmap : public TGraphic {
   TBigBitmap(const TBigBitmap&) = delete;
   TBigBitmap& operator=(const TBigBitmap&) = delete;
 
+  static constexpr TGraphicKind kKind = TGraphicKind::kBigBitmap;
+  TGraphicKind Kind() const override { return kKind; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   bool Empty() const override { return width_ == 0 || height_ == 0 || bands_.empty(); }

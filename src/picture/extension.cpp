@@ -10,18 +10,30 @@ namespace {
 struct TExtension {
   std::string_view extension;
   std::string_view kind;
+  TPictureRoute route;
 };
 
-constexpr std::array<TExtension, 10> kExtensions = {{{".bmp", "bmp"},
-                                                     {".dib", "bmp"},
-                                                     {".jpg", "jpeg"},
-                                                     {".jpeg", "jpeg"},
-                                                     {".emf", "emf"},
-                                                     {".wmf", "wmf"},
-                                                     {".ico", "ico"},
-                                                     {".webp", "webp"},
-                                                     {".avif", "avif"},
-                                                     {".jxl", "jxl"}}};
+constexpr std::array<TExtension, 10> kExtensions = {{
+    {".bmp", "bmp", TPictureRoute::kBitmap},
+    {".dib", "bmp", TPictureRoute::kBitmap},
+    {".jpg", "jpeg", TPictureRoute::kJPEG},
+    {".jpeg", "jpeg", TPictureRoute::kJPEG},
+    {".emf", "emf", TPictureRoute::kMetafile},
+    {".wmf", "wmf", TPictureRoute::kMetafile},
+    {".ico", "ico", TPictureRoute::kIcon},
+    {".webp", "webp", TPictureRoute::kWebP},
+    {".avif", "avif", TPictureRoute::kAvif},
+    {".jxl", "jxl", TPictureRoute::kJxl},
+}};
+
+// The file's row of the table, or nullptr.
+const TExtension* FindExtension(std::string_view path) {
+  const std::string ext = LowerExtension(path);
+  for (const TExtension& row : kExtensions) {
+    if (ext == row.extension) return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -34,17 +46,14 @@ std::string LowerExtension(std::string_view path) {
   return ext;
 }
 
-int PictureExtensionIndex(std::string_view path) {
-  const std::string ext = LowerExtension(path);
-  for (size_t i = 0; i < kExtensions.size(); ++i) {
-    if (ext == kExtensions[i].extension) return static_cast<int>(i);
-  }
-  return -1;
+TPictureRoute PictureRoute(std::string_view path) {
+  const TExtension* row = FindExtension(path);
+  return row == nullptr ? TPictureRoute::kPlugins : row->route;
 }
 
 std::string_view PictureExtensionKind(std::string_view path) {
-  const int index = PictureExtensionIndex(path);
-  return index < 0 ? "other" : kExtensions[static_cast<size_t>(index)].kind;
+  const TExtension* row = FindExtension(path);
+  return row == nullptr ? "other" : row->kind;
 }
 
 }  // namespace pelora

@@ -7,20 +7,43 @@
 
 #include "../support/test_data.h"
 #include "jpeg_test_util.h"
+#include "picture/extension.h"
 #include "picture/qt/picture_route.h"
+#include "platform/jpeg/jpeg_image.h"
 #include "platform/metafile/metafile.h"
 
 namespace pelora {
 namespace {
 
-TEST(PictureExtensionIndex, FollowsTheTableInItsOrderIgnoringCase) {
+// Every row of the extension table carries its route; any other extension goes to the plug-ins.
+TEST(PictureRoute, EachExtensionRowCarriesItsRouteIgnoringCase) {
+  using enum TPictureRoute;
   const struct {
     const char* path;
-    int index;
-  } cases[] = {{"/a/b.bmp", 0}, {"x.DIB", 1},     {"p.JPG", 2},        {"p.Jpeg", 3},
-               {"m.emf", 4},    {"m.WMF", 5},     {"i.ico", 6},        {"g.gif", -1},
-               {"noext", -1},   {"/d.jpg/x", -1}, {"C:\\a\\b.JPG", 2}, {"", -1}};
-  for (const auto& c : cases) EXPECT_EQ(PictureExtensionIndex(c.path), c.index) << c.path;
+    TPictureRoute route;
+  } cases[] = {{"/a/b.bmp", kBitmap},  {"x.DIB", kBitmap},      {"p.JPG", kJPEG},
+               {"p.Jpeg", kJPEG},      {"m.emf", kMetafile},    {"m.WMF", kMetafile},
+               {"i.ico", kIcon},       {"c.webp", kWebP},       {"c.AVIF", kAvif},
+               {"c.jxl", kJxl},        {"g.gif", kPlugins},     {"noext", kPlugins},
+               {"/d.jpg/x", kPlugins}, {"C:\\a\\b.JPG", kJPEG}, {"", kPlugins}};
+  for (const auto& c : cases) EXPECT_EQ(PictureRoute(c.path), c.route) << c.path;
+}
+
+// Each picture class says its kind, and GraphicAs gives a picture as its own class only.
+TEST(GraphicKind, EachClassSaysItsKindAndGraphicAsFollowsIt) {
+  TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
+  TJPEGImage jpeg;
+  TMetafile metafile;
+  const TGraphic* pictures[] = {&bitmap, &jpeg, &metafile};
+  EXPECT_EQ(bitmap.Kind(), TGraphicKind::kBitmap);
+  EXPECT_EQ(jpeg.Kind(), TGraphicKind::kJPEG);
+  EXPECT_EQ(metafile.Kind(), TGraphicKind::kMetafile);
+  for (const TGraphic* picture : pictures) {
+    EXPECT_EQ(GraphicAs<const TBitmap>(picture) != nullptr, picture == &bitmap);
+    EXPECT_EQ(GraphicAs<const TJPEGImage>(picture) != nullptr, picture == &jpeg);
+    EXPECT_EQ(GraphicAs<const TMetafile>(picture) != nullptr, picture == &metafile);
+  }
+  EXPECT_EQ(GraphicAs<TBitmap>(static_cast<TGraphic*>(nullptr)), nullptr);
 }
 
 class PictureRoutes : public ::testing::Test {

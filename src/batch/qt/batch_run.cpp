@@ -181,7 +181,7 @@ class BatchRunner {
 }  // namespace
 
 bool IsBatchPicture(std::string_view name) {
-  if (PictureExtensionIndex(name) >= 0) return true;
+  if (PictureRoute(name) != TPictureRoute::kPlugins) return true;
   static const std::set<std::string> plug_in_extensions = [] {
     std::set<std::string> extensions;
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {

@@ -120,14 +120,14 @@ std::unique_ptr<TGraphic> LoadBitmapFile(const std::string& path) {
   return nullptr;
 }
 
-// The codec of the extension table's WebP, AVIF and JPEG XL entries.
-std::optional<TCodec> SourceCodec(int extension_index) {
-  switch (extension_index) {
-    case 7:
+// The codec of the WebP, AVIF and JPEG XL routes.
+std::optional<TCodec> SourceCodec(TPictureRoute route) {
+  switch (route) {
+    case TPictureRoute::kWebP:
       return TCodec::kWebP;
-    case 8:
+    case TPictureRoute::kAvif:
       return TCodec::kAvif;
-    case 9:
+    case TPictureRoute::kJxl:
       return TCodec::kJxl;
     default:
       return std::nullopt;
@@ -243,23 +243,21 @@ void AllowImageReaderPixelLimit() {
 
 std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
                                       TOrientationUse orientation) {
-  const int index = PictureExtensionIndex(path);
+  const TPictureRoute route = PictureRoute(path);
   std::unique_ptr<TGraphic> graphic;
-  if (index < 0) {
+  if (route == TPictureRoute::kPlugins) {
     // A format the plug-ins know fails with their reason (a picture too large names its size);
     // one they do not know gets the extension message below.
     graphic = LoadThroughPlugins(path, orientation);
-  } else if (index <= 1) {
+  } else if (route == TPictureRoute::kBitmap) {
     graphic = LoadBitmapFile(path);
   }
   if (!graphic) {
-    switch (index) {
-      case 0:
-      case 1:
+    switch (route) {
+      case TPictureRoute::kBitmap:
         graphic = LoadWithClass<TBitmap>(path);
         break;
-      case 2:
-      case 3: {
+      case TPictureRoute::kJPEG: {
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->SetFollowOrientation(orientation == TOrientationUse::kFollow);
         jpeg->LoadFromFile(path);
@@ -268,19 +266,18 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
         graphic = std::move(jpeg);
         break;
       }
-      case 4:
-      case 5:
+      case TPictureRoute::kMetafile:
         graphic = LoadWithClass<TMetafile>(path);
         break;
-      case 6:
+      case TPictureRoute::kIcon:
         graphic = LoadWithClass<TIcon>(path);
         break;
-      case 7:
-      case 8:
-      case 9:
-        graphic = LoadCodecFile(path, *SourceCodec(index), orientation);
+      case TPictureRoute::kWebP:
+      case TPictureRoute::kAvif:
+      case TPictureRoute::kJxl:
+        graphic = LoadCodecFile(path, *SourceCodec(route), orientation);
         break;
-      default:
+      case TPictureRoute::kPlugins:
         throw EDIBUtilsError("Unknown picture file extension (" + LowerExtension(path) + ")");
     }
   }
@@ -290,8 +287,8 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
 
 TFileMetadata ReadFileMetadata(const std::string& path) {
   TFileMetadata m;
-  const int index = PictureExtensionIndex(path);
-  if (index == 2 || index == 3) {
+  const TPictureRoute route = PictureRoute(path);
+  if (route == TPictureRoute::kJPEG) {
     const std::vector<uint8_t> bytes = ReadWholeFile(path);
     try {
       m.blocks = ReadJPEGMetadata(bytes.data(), bytes.size());
@@ -300,12 +297,12 @@ TFileMetadata ReadFileMetadata(const std::string& path) {
       return m;
     }
     m.orientation = ExifOrientation(m.blocks.exif.data(), m.blocks.exif.size());
-  } else if (const std::optional<TCodec> codec = SourceCodec(index)) {
+  } else if (const std::optional<TCodec> codec = SourceCodec(route)) {
     const std::vector<uint8_t> bytes = ReadWholeFile(path);
     const TSourceFacts facts = SourceFacts(*codec, bytes.data(), bytes.size());
     m.blocks = facts.blocks;
     m.orientation = facts.orientation;
-  } else if (index < 0) {
+  } else if (route == TPictureRoute::kPlugins) {
     const QString name = QString::fromStdString(path);
     QImageReader reader(name);
     reader.setDecideFormatFromContent(true);
@@ -334,32 +331,45 @@ std::vector<uint8_t> WithSourceMetadata(const std::vector<uint8_t>& jpeg,
 }
 
 std::string PictureKind(const TGraphic& graphic, const std::string& path) {
-  if (dynamic_cast<const TJPEGImage*>(&graphic) != nullptr) return "jpeg";
-  if (dynamic_cast<const TIcon*>(&graphic) != nullptr) return "ico";
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
-    return metafile->Enhanced() ? "emf" : "wmf";
+  switch (graphic.Kind()) {
+    case TGraphicKind::kJPEG:
+      return "jpeg";
+    case TGraphicKind::kIcon:
+      return "ico";
+    case TGraphicKind::kMetafile:
+      return static_cast<const TMetafile&>(graphic).Enhanced() ? "emf" : "wmf";
+    case TGraphicKind::kBitmap:
+      return PictureRoute(path) == TPictureRoute::kBitmap ? "bmp" : "other";
+    case TGraphicKind::kBigBitmap:
+      break;
   }
-  const int index = PictureExtensionIndex(path);
-  if (dynamic_cast<const TBitmap*>(&graphic) != nullptr)
-    return index == 0 || index == 1 ? "bmp" : "other";
   return "other";
 }
 
 TPictureFacts DescribePicture(const TGraphic& graphic) {
   TPictureFacts facts;
-  const TBitmap* pixels = dynamic_cast<const TBitmap*>(&graphic);
+  const TBitmap* pixels = nullptr;
   std::shared_ptr<const TBitmap> decoded;
-  if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) {
-    decoded = jpeg->DecodedBitmap();
-    pixels = decoded.get();
+  switch (graphic.Kind()) {
+    case TGraphicKind::kBitmap:
+      pixels = &static_cast<const TBitmap&>(graphic);
+      break;
+    case TGraphicKind::kJPEG:
+      decoded = static_cast<const TJPEGImage&>(graphic).DecodedBitmap();
+      pixels = decoded.get();
+      break;
+    case TGraphicKind::kIcon:
+      facts.bits = 32;
+      break;
+    case TGraphicKind::kMetafile:
+      facts.colors = static_cast<size_t>(static_cast<const TMetafile&>(graphic).PaletteEntries());
+      break;
+    case TGraphicKind::kBigBitmap:
+      break;
   }
   if (pixels != nullptr) {
     facts.bits = pixels->BitCount();
     facts.colors = facts.bits <= 8 ? pixels->Palette().size() : 0;
-  } else if (dynamic_cast<const TIcon*>(&graphic) != nullptr) {
-    facts.bits = 32;
-  } else if (const auto* metafile = dynamic_cast<const TMetafile*>(&graphic)) {
-    facts.colors = static_cast<size_t>(metafile->PaletteEntries());
   }
   return facts;
 }
@@ -367,20 +377,29 @@ TPictureFacts DescribePicture(const TGraphic& graphic) {
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background) {
   if (!graphic || graphic->Empty()) return nullptr;
-  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) return bitmap;
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic.get())) {
-    if (std::unique_ptr<TBitmap> bitmap = MetafileToBitmap(metafile, format, background)) {
-      graphic = std::move(bitmap);
-    }
-  } else if (auto* icon = dynamic_cast<TIcon*>(graphic.get())) {
-    auto bitmap = std::make_unique<TBitmap>(icon->Draw24());
-    if (!bitmap->Empty()) graphic = std::move(bitmap);
-  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(graphic.get())) {
-    auto bitmap = std::make_unique<TBitmap>(jpeg->Bitmap());
-    if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
-    if (!bitmap->Empty()) graphic = std::move(bitmap);
+  std::unique_ptr<TBitmap> bitmap;
+  switch (graphic->Kind()) {
+    case TGraphicKind::kBitmap:
+      return static_cast<TBitmap*>(graphic.get());
+    case TGraphicKind::kMetafile:
+      // A rendered metafile takes its place even when empty, as an empty picture.
+      if (auto rendered =
+              MetafileToBitmap(static_cast<const TMetafile*>(graphic.get()), format, background)) {
+        graphic = std::move(rendered);
+      }
+      break;
+    case TGraphicKind::kIcon:
+      bitmap = std::make_unique<TBitmap>(static_cast<const TIcon&>(*graphic).Draw24());
+      break;
+    case TGraphicKind::kJPEG:
+      bitmap = std::make_unique<TBitmap>(static_cast<TJPEGImage&>(*graphic).Bitmap());
+      if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
+      break;
+    case TGraphicKind::kBigBitmap:
+      break;
   }
-  return dynamic_cast<TBitmap*>(graphic.get());
+  if (bitmap && !bitmap->Empty()) graphic = std::move(bitmap);
+  return GraphicAs<TBitmap>(graphic.get());
 }
 
 std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
@@ -430,7 +449,7 @@ TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
                           std::optional<std::pair<int, int>> new_size, uint32_t background,
                           bool& done) {
   done = false;
-  const auto* metafile = dynamic_cast<const TMetafile*>(source.get());
+  const auto* metafile = GraphicAs<const TMetafile>(source.get());
   if (new_size && metafile != nullptr) {
     done = true;
     const auto [w, h] = *new_size;
@@ -444,19 +463,27 @@ TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
 }
 
 void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
-  if (const auto* metafile = dynamic_cast<const TMetafile*>(&source)) {
-    if (!AssignMetafileToJpeg(j, *metafile, background)) {
-      throw EDIBUtilsError("The metafile cannot be rendered");
+  switch (source.Kind()) {
+    case TGraphicKind::kMetafile:
+      if (!AssignMetafileToJpeg(j, static_cast<const TMetafile&>(source), background)) {
+        throw EDIBUtilsError("The metafile cannot be rendered");
+      }
+      return;
+    case TGraphicKind::kBitmap:
+      j.Assign(static_cast<const TBitmap&>(source));
+      return;
+    case TGraphicKind::kJPEG: {
+      // The view has shown the source before the preview runs, so its pixels are decoded.
+      auto& jpeg = static_cast<TJPEGImage&>(source);
+      jpeg.DIBNeeded();
+      j.Assign(jpeg);
+      return;
     }
-  } else if (auto* bitmap = dynamic_cast<TBitmap*>(&source)) {
-    j.Assign(*bitmap);
-  } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(&source)) {
-    // The view has shown the source before the preview runs, so its pixels are decoded.
-    jpeg->DIBNeeded();
-    j.Assign(*jpeg);
-  } else {
-    throw EDIBUtilsError("No picture to compress");
+    case TGraphicKind::kIcon:
+    case TGraphicKind::kBigBitmap:
+      break;
   }
+  throw EDIBUtilsError("No picture to compress");
 }
 
 std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette) {

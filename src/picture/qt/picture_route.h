@@ -21,6 +21,8 @@ class TMetafile;
 // read through Qt's ICO plug-in, with its transparency.
 class TIcon : public TGraphic {
  public:
+  static constexpr TGraphicKind kKind = TGraphicKind::kIcon;
+  TGraphicKind Kind() const override { return kKind; }
   int Width() const override { return picture_.Width(); }
   int Height() const override { return picture_.Height(); }
   void LoadFromStream(TStream& stream) override;

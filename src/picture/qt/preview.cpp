@@ -32,15 +32,14 @@ bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o
   j.SetProgressiveEncoding(o.progressive_encoding);
   j.SetProgressiveDisplay(o.progressive_display);
   j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
-  if (auto* icon = dynamic_cast<TIcon*>(&source)) {
+  if (auto* icon = GraphicAs<TIcon>(&source)) {
     j.Assign(icon->Draw24());
-  } else if (auto* bitmap = dynamic_cast<TBitmap*>(&source);
-             bitmap && how == TSourceHandover::kMove) {
+  } else if (auto* bitmap = GraphicAs<TBitmap>(&source); bitmap && how == TSourceHandover::kMove) {
     j.Assign(std::move(*bitmap));
   } else {
     TakeSourcePicture(j, source, o.background);
   }
-  auto* jpeg = dynamic_cast<TJPEGImage*>(&source);
+  auto* jpeg = GraphicAs<TJPEGImage>(&source);
   if (jpeg == nullptr) return false;
   jpeg->SetPerformance(j.Performance());
   jpeg->SetSmoothing(j.Smoothing());

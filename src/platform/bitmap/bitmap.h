@@ -71,6 +71,8 @@ class TBitmap : public TGraphic {
   TBitmap& operator=(TBitmap&& other) noexcept = default;
   ~TBitmap() override = default;
 
+  static constexpr TGraphicKind kKind = TGraphicKind::kBitmap;
+  TGraphicKind Kind() const override { return kKind; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   void LoadFromStream(TStream& stream) override;

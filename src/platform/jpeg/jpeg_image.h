@@ -24,6 +24,8 @@ class TJPEGImage : public TGraphic {
 
   // Size of the picture as it shows: the decoded pixels, or the frame scaled (and turned
   // upright) as it will decode.
+  static constexpr TGraphicKind kKind = TGraphicKind::kJPEG;
+  TGraphicKind Kind() const override { return kKind; }
   int Width() const override;
   int Height() const override;
   bool Empty() const override;

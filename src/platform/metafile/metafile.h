@@ -25,6 +25,8 @@ class TMetafile : public TGraphic {
 
   // Natural size in pixels at 96 per inch: an EMF's frame (0.01 mm), a placeable WMF's
   // bounding box at its units per inch, a plain WMF's window extent one unit to a pixel.
+  static constexpr TGraphicKind kKind = TGraphicKind::kMetafile;
+  TGraphicKind Kind() const override { return kKind; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
   // Natural size in 0.01 mm.
