@@ -319,17 +319,9 @@ TImage::TImage(QWidget* parent) : TMouseControl(parent) {
 
 TImage::~TImage() = default;
 
-void TImage::SetGraphic(std::unique_ptr<TGraphic> graphic) {
-  graphic_ = std::move(graphic);
-  ++generation_;
+void TImage::SetGraphic(TGraphic* graphic) {
+  graphic_ = graphic;
   GraphicChanged();
-}
-
-std::unique_ptr<TGraphic> TImage::TakeGraphic() {
-  std::unique_ptr<TGraphic> taken = std::move(graphic_);
-  ++generation_;
-  GraphicChanged();
-  return taken;
 }
 
 void TImage::GraphicChanged() {
@@ -439,7 +431,7 @@ void TImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QSize extent = ShownExtent();
   const QRectF target(0, 0, extent.width() / r, extent.height() / r);
-  if (shown_instead_ || GraphicAs<const TBitmap>(graphic_.get()) != nullptr) {
+  if (shown_instead_ || GraphicAs<const TBitmap>(graphic_) != nullptr) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, PixelImage());
     return;
@@ -451,7 +443,7 @@ void TImage::paintEvent(QPaintEvent*) {
 
 const QImage& TImage::PixelImage() {
   const TBitmap* bitmap =
-      shown_instead_ ? shown_instead_.get() : GraphicAs<const TBitmap>(graphic_.get());
+      shown_instead_ ? shown_instead_.get() : GraphicAs<const TBitmap>(graphic_);
   if (bitmap != nullptr) {
     if (!cache_valid_) {
       cache_ = ToQImage(*bitmap);
@@ -459,7 +451,7 @@ const QImage& TImage::PixelImage() {
     }
     return cache_;
   }
-  if (auto* jpeg = GraphicAs<TJPEGImage>(graphic_.get())) {
+  if (auto* jpeg = GraphicAs<TJPEGImage>(graphic_)) {
     // The decoded pixels change when the decoding options of the picture change.
     jpeg->DIBNeeded();
     const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();

@@ -164,10 +164,10 @@ class TImage : public TMouseControl {
   explicit TImage(QWidget* parent);
   ~TImage() override;
 
-  TGraphic* Graphic() const { return graphic_.get(); }
-  // Installs a new picture (none removes it); the old one is freed.
-  void SetGraphic(std::unique_ptr<TGraphic> graphic);
-  std::unique_ptr<TGraphic> TakeGraphic();
+  TGraphic* Graphic() const { return graphic_; }
+  // Shows another picture (none shows nothing). The view does not own it: its owner (the
+  // window's picture session) keeps it alive until the view shows another.
+  void SetGraphic(TGraphic* graphic);
   // To be called after the picture was changed in place.
   void GraphicChanged();
   // The picture's own pixels (a JPEG picture is decoded now when it has none yet), or a null
@@ -204,9 +204,6 @@ class TImage : public TMouseControl {
   // Called when a picture being decoded has another size than the one shown before it, so that
   // the owner can lay the view out for it.
   std::function<void(TImage*)> OnComingSize;
-  // Counts the graphics installed, so that who waited can tell whether the one it knew is
-  // still there.
-  uint64_t GraphicGeneration() const { return generation_; }
   bool IncrementalDisplay() const { return incremental_display_; }
   void SetIncrementalDisplay(bool on) { incremental_display_ = on; }
 
@@ -224,11 +221,10 @@ class TImage : public TMouseControl {
 
  private:
   void ApplyAutoSize();
-  std::unique_ptr<TGraphic> graphic_;
+  TGraphic* graphic_ = nullptr;
   std::shared_ptr<const TBitmap> shown_instead_;
   QImage partial_image_;
   QSize partial_full_;
-  uint64_t generation_ = 0;
   QImage cache_;
   bool cache_valid_ = false;
   std::weak_ptr<const TBitmap> cached_jpeg_pixels_;

@@ -65,7 +65,10 @@ QFont MainWinFont() {
 }
 
 TMainWin::TMainWin(QWidget* parent)
-    : QMainWindow(parent), job_(std::make_unique<TJob>()), preview_job_(std::make_unique<TJob>()) {
+    : QMainWindow(parent),
+      session_(std::make_unique<TPictureSession>()),
+      job_(std::make_unique<TJob>()),
+      preview_job_(std::make_unique<TJob>()) {
   setWindowTitle(" HAROU WORKS - Pelora -");
   setFont(MainWinFont());
   setWindowIcon(QIcon(":/pelora/pelora.png"));
@@ -79,6 +82,7 @@ TMainWin::TMainWin(QWidget* parent)
   CreateControlStrip();
   CreateMenus();
   BindControls();
+  ObserveSession();
   InstallMenuBarStyle();
   // The client area gets its design size below the menu bar, and the panes are placed in it
   // before start-up reads their proportions.
@@ -90,6 +94,18 @@ TMainWin::TMainWin(QWidget* parent)
   MetafileBkColor = 0xFFFFFF;
   SetCheckMarks(MakeCheckMarkBitmap(false), MakeCheckMarkBitmap(true));
   FormCreate();
+}
+
+void TMainWin::ObserveSession() {
+  // The views draw the session's pictures; the upper view's hint is the picture's information.
+  connect(session_.get(), &TPictureSession::SourceChanged, this,
+          [this] { Image0->SetGraphic(session_->Source()); });
+  connect(session_.get(), &TPictureSession::SourceRedrawn, this,
+          [this] { Image0->GraphicChanged(); });
+  connect(session_.get(), &TPictureSession::InformationChanged, this,
+          [this] { SetHint(Image0, session_->Information()); });
+  connect(session_.get(), &TPictureSession::RenditionChanged, this,
+          [this] { Image2->SetGraphic(session_->Rendition()); });
 }
 
 void TMainWin::InstallMenuBarStyle() {

@@ -26,6 +26,7 @@
 
 #include "app/controls.h"
 #include "app/filepane.h"
+#include "app/picture_session.h"
 #include "imaging/edit_table.h"
 #include "picture/qt/picture_route.h"
 #include "picture/qt/preview.h"
@@ -201,7 +202,6 @@ class TMainWin : public QMainWindow {
   QPoint TrimPoint1{0, 0};
   QPoint TrimPoint2{0, 0};
   uint32_t MetafileBkColor = 0xFFFFFF;  // COLORREF
-  TTemporaryJpeg TempJpegName;          // full Windows name of the temporary JPEG file
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
   std::array<QAction*, 9> ViewToggleItems{};
@@ -212,6 +212,10 @@ class TMainWin : public QMainWindow {
   // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;
+
+  // The pictures, the temporary JPEG file, the options and the information the views show.
+  TPictureSession& Session() { return *session_; }
+  const TPictureSession& Session() const { return *session_; }
 
   // ---- handlers the controls' events are bound to ----
   void FormCreate();
@@ -245,9 +249,9 @@ class TMainWin : public QMainWindow {
   // Applies the View options to `Image0` or `Image2` and sizes it.
   void LayoutImage(TImage* view);
   bool IsPictureEmpty(const TImage* view) const;
-  // Turns the view's picture into a bitmap in place (pfCustom keeps what the conversion
+  // Turns the source picture into a bitmap in place (pfCustom keeps what the conversion
   // gives; no background means none is laid under a metafile) and returns it, or none.
-  TBitmap* ToBitmapPicture(TImage* view, TPixelFormat format, std::optional<uint32_t> background);
+  TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
   std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
                                             std::optional<uint32_t> background,
                                             std::optional<QSize> size);
@@ -329,6 +333,8 @@ class TMainWin : public QMainWindow {
   void CreateViewPane();
   void CreateControlStrip();
   void BindControls();
+  // The views follow the session's signals.
+  void ObserveSession();
   void CreateMenus();
   void InstallMenuBarStyle();
   void CreateDriveAndFileMenus();
@@ -378,11 +384,10 @@ class TMainWin : public QMainWindow {
   void PruneReopenHistory();
   bool IsReopenItem(const QObject* sender) const;
   void ShowFileListHover(QPoint pos);
-  // Decodes the view's JPEG picture anew as a job that holds the window, while the view shows
+  // Decodes the source JPEG picture anew as a job that holds the window, while the view shows
   // the passes of a progressive display or, with incremental display, the rows decoded so far.
   // `then` runs at the job's end with its error, if any.
-  void DecodeInView(TImage* view, TJPEGImage& jpeg,
-                    std::function<void(std::exception_ptr error)> then);
+  void DecodeSource(TJPEGImage& jpeg, std::function<void(std::exception_ptr error)> then);
   // The end of opening a picture, once it is decoded (or failed to).
   void ShowOpenedPicture(const QString& file_name, bool decoded);
   void ChooseMetafileBkColor();
@@ -423,20 +428,12 @@ class TMainWin : public QMainWindow {
   void CreateCodecItems(QMenu* view);
   // The codec the View submenu has checked.
   TCodec ShownCodec() const;
-  // What a run in another codec than JPEG made.
-  struct TCodecShown {
-    TCodec codec = TCodec::kJpeg;
-    int quality = 0;
-    std::vector<uint8_t> file;  // the bytes of the temporary file, as read back
-    int64_t size = 0;           // the file's size as the file system reported it
-    std::shared_ptr<const TBitmap> rendition;
-  };
   // On the worker, after the JPEG round trip: the same pixels through the codec's round trip at
   // `quality` or, given `same_size`, at its highest quality whose file is at most that many
   // bytes (its lowest when none is). Raises ECancelled once `stop` is asked for.
-  static TCodecShown RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,
-                                       std::optional<int64_t> same_size,
-                                       const std::stop_token& stop);
+  static TCodecRendition RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,
+                                           std::optional<int64_t> same_size,
+                                           const std::stop_token& stop);
 
   // Open, save, clipboard and print (mainwin_file.cpp).
   void OpenCommand();
@@ -521,11 +518,11 @@ class TMainWin : public QMainWindow {
   std::vector<std::function<void()>> after_preview_;
   QString quality_text_;                           // the figures of the last run
   std::shared_ptr<const TBitmap> difference_map_;  // its heat map
-  // The last run's file and rendition in the shown codec, when that is not JPEG.
-  std::optional<TCodecShown> codec_shown_;
   // The budget of a target-size search waiting for the run that keeps its pixels.
   std::optional<int64_t> target_budget_;
   bool preview_again_ = false;
+  // Declared before the jobs, so that it outlives them.
+  std::unique_ptr<TPictureSession> session_;
   // The job that holds the window and the preview job; both stop before anything they read.
   std::unique_ptr<TJob> job_;
   std::unique_ptr<TJob> preview_job_;

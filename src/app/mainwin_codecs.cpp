@@ -44,10 +44,10 @@ TCodec TMainWin::ShownCodec() const {
   return TCodec::kJpeg;
 }
 
-TMainWin::TCodecShown TMainWin::RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,
-                                                  std::optional<int64_t> same_size,
-                                                  const std::stop_token& stop) {
-  TCodecShown shown;
+TCodecRendition TMainWin::RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,
+                                            std::optional<int64_t> same_size,
+                                            const std::stop_token& stop) {
+  TCodecRendition shown;
   shown.codec = codec;
   shown.quality = quality;
   if (same_size) {

@@ -83,17 +83,17 @@ bool TMainWin::EditCommand(QObject* sender) {
   } else if (sender == EditResizeM) {
     return ResizeCommand();
   } else if (sender == EditRotateVM) {
-    if (!IsPictureEmpty(Image0)) {
+    if (!session_->SourceEmpty()) {
       EndPictureTools();
       OpenAngleBox();
     }
   } else if (sender == EditFisheyeEM) {
-    if (ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
+    if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
       EndPictureTools();
       Image0->setCursor(Qt::PointingHandCursor);
     }
   } else if (sender == EditTrimM) {
-    if (ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
+    if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
       EndPictureTools();
       TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
       TrimPB->setGeometry(Image0->geometry());
@@ -110,7 +110,7 @@ bool TMainWin::EditCommand(QObject* sender) {
 }
 
 std::shared_ptr<const TBitmap> TMainWin::EditSource() {
-  const TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor);
+  const TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor);
   if (bitmap == nullptr) return nullptr;
   return std::make_shared<const TBitmap>(*bitmap);
 }
@@ -170,7 +170,7 @@ void TMainWin::ShowBusyPage() {
 }
 
 bool TMainWin::EmbossCommand() {
-  if (ToBitmapPicture(Image0, TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return true;
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return true;
   int direction = 0;
   int depth = 1;
   if (!SizeF->ShowEmbossDialog(direction, depth)) return true;
@@ -186,9 +186,9 @@ bool TMainWin::EmbossCommand() {
 // smoothly when the dialog asks for it. Then the colours are reduced when asked for. The
 // status text of each long step shows before the step starts.
 bool TMainWin::ResizeCommand() {
-  if (IsPictureEmpty(Image0)) return false;
-  const int source_w = Image0->Graphic()->Width();
-  const int source_h = Image0->Graphic()->Height();
+  if (session_->SourceEmpty()) return false;
+  const int source_w = session_->Source()->Width();
+  const int source_h = session_->Source()->Height();
   int w = source_w;
   int h = source_h;
   int colors = -1;
@@ -204,7 +204,7 @@ bool TMainWin::ResizeCommand() {
   bool rendered = false;
   if (resize) {
     setWindowTitle(" ◆サイズ変更処理中...");
-    if (const auto* metafile = GraphicAs<const TMetafile>(Image0->Graphic())) {
+    if (const auto* metafile = GraphicAs<const TMetafile>(session_->Source())) {
       if (std::unique_ptr<TBitmap> bitmap =
               MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, QSize(w, h))) {
         picture = std::move(bitmap);
@@ -263,9 +263,9 @@ void TMainWin::InstallResized(std::optional<TBitmap> result, const QString& size
     return;
   }
   InstallSource(std::move(*result));
-  const auto& picture = static_cast<const TBitmap&>(*Image0->Graphic());
-  SetHint(Image0,
-          HintWithPictureInformation(HintOf(Image0), PictureInformationText(picture, size_text)));
+  const auto& picture = static_cast<const TBitmap&>(*session_->Source());
+  session_->SetInformation(HintWithPictureInformation(session_->Information(),
+                                                      PictureInformationText(picture, size_text)));
   LayoutImage(Image0);
   // Set before the run, which shows its progress in the caption and then gives it back.
   setWindowTitle("処理完了");
@@ -273,7 +273,7 @@ void TMainWin::InstallResized(std::optional<TBitmap> result, const QString& size
 }
 
 void TMainWin::InstallSource(TBitmap&& picture) {
-  Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
+  session_->SetSource(std::make_unique<TBitmap>(std::move(picture)));
 }
 
 }  // namespace pelora

@@ -125,9 +125,9 @@ int TMainWin::BestClipboardFormat() const {
 void TMainWin::FileCommand(QObject* sender) {
   if (sender == FileMenu) {
     // A run under way is about to make the file Save As copies.
-    FileSaveAs->setEnabled(PreviewRunning() || TempJpegName.Existing().has_value());
-    FileClose->setEnabled(!IsPictureEmpty(Image0));
-    FilePrint->setEnabled(!IsPictureEmpty(Image0) || !IsPictureEmpty(Image2));
+    FileSaveAs->setEnabled(PreviewRunning() || session_->TemporaryJpeg().Existing().has_value());
+    FileClose->setEnabled(!session_->SourceEmpty());
+    FilePrint->setEnabled(!session_->SourceEmpty() || !session_->RenditionEmpty());
   } else if (sender == FileReopen) {
     PruneReopenHistory();
   } else if (IsReopenItem(sender)) {
@@ -135,9 +135,9 @@ void TMainWin::FileCommand(QObject* sender) {
   } else if (sender == FileOpen) {
     OpenCommand();
   } else if (sender == FileSaveAs) {
-    if (!IsPictureEmpty(Image0)) SaveAsCommand();
+    if (!session_->SourceEmpty()) SaveAsCommand();
   } else if (sender == FileClose) {
-    if (!IsPictureEmpty(Image0)) OpenPicture(QString());
+    if (!session_->SourceEmpty()) OpenPicture(QString());
   } else if (sender == FilePrint) {
     PrintCommand();
   } else if (sender == FilePrinterSetup) {
@@ -225,8 +225,8 @@ void TMainWin::SaveAsCommand() {
   // Another codec shown: its file is what Save As offers first.
   std::vector<TFileFilter> filters = SaveFileFilters();
   std::string extension = "jpg";
-  if (codec_shown_) {
-    const TCodecInfo& info = CodecInfo(codec_shown_->codec);
+  if (session_->CodecRendition()) {
+    const TCodecInfo& info = CodecInfo(session_->CodecRendition()->codec);
     extension = std::string(info.extension.substr(1));
     const std::string mask = "*." + QString::fromStdString(extension).toUpper().toStdString();
     filters.insert(filters.begin(), {std::string(info.title) + "画像(" + mask + ")", mask});
@@ -249,7 +249,7 @@ void TMainWin::SaveAs(const std::string& chosen) {
   const QString shown = QString::fromStdString(ToWindowsPath(chosen));
   const QString ext = QString::fromStdString(ExtractFileExt(chosen));
   if (ext.compare(".BMP", Qt::CaseInsensitive) == 0) {
-    TBitmap* bitmap = ToBitmapPicture(Image0, TPixelFormat::pfCustom, MetafileBkColor);
+    TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pfCustom, MetafileBkColor);
     if (bitmap == nullptr) {
       ShowMessage(this, "ビットマップ エラー");
       return;
@@ -257,18 +257,18 @@ void TMainWin::SaveAs(const std::string& chosen) {
     bitmap->SaveToFile(chosen);
     return;
   }
-  const std::optional<std::string> temporary = TempJpegName.Existing();
-  if (!temporary && !codec_shown_) {
+  const std::optional<std::string> temporary = session_->TemporaryJpeg().Existing();
+  if (!temporary && !session_->CodecRendition()) {
     ShowMessage(this, "JPEG画像に変換できません");
     return;
   }
   // The shown codec's file is saved byte for byte; "メタデータを保持" is for JPEG files.
   const std::string_view saved_extension =
-      codec_shown_ ? CodecInfo(codec_shown_->codec).extension : ".jpg";
+      session_->CodecRendition() ? CodecInfo(session_->CodecRendition()->codec).extension : ".jpg";
   try {
     std::vector<uint8_t> bytes;
-    if (codec_shown_) {
-      bytes = codec_shown_->file;
+    if (session_->CodecRendition()) {
+      bytes = session_->CodecRendition()->file;
     } else {
       bytes = ReadWholeFile(*temporary);
       const std::optional<std::string> source =
@@ -300,7 +300,7 @@ void TMainWin::PrintCommand() {
 
 void TMainWin::PrintPicture() {
   if (WaitForPreview([this] { PrintPicture(); })) return;
-  TImage* view = !IsPictureEmpty(Image2) ? Image2 : Image0;
+  TImage* view = !session_->RenditionEmpty() ? Image2 : Image0;
   if (IsPictureEmpty(view)) return;
   QPainter painter;
   if (!painter.begin(&Printer())) return;
@@ -351,7 +351,7 @@ QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
 
 bool TMainWin::ClipboardCommand(QObject* sender) {
   if (sender == EditMenu) {
-    const bool has_picture = !IsPictureEmpty(Image0);
+    const bool has_picture = !session_->SourceEmpty();
     for (QAction* item : {EditCut, EditCopy, EditModifyM, EditFilterM, EditTrimM, EditResizeM}) {
       item->setEnabled(has_picture);
     }
@@ -362,7 +362,7 @@ bool TMainWin::ClipboardCommand(QObject* sender) {
     return true;
   }
   if (sender == EditCopy || sender == EditCut) {
-    if (IsPictureEmpty(Image0)) return true;
+    if (session_->SourceEmpty()) return true;
     CopyPicture();
     if (sender == EditCut) OpenPicture(QString());
     return true;
@@ -380,7 +380,7 @@ bool TMainWin::ClipboardCommand(QObject* sender) {
 
 void TMainWin::CopyPicture() {
   // The picture at its own size; a metafile over the metafile background colour.
-  const QImage image = PictureImage(*Image0->Graphic(), QSize());
+  const QImage image = PictureImage(*session_->Source(), QSize());
   if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
 }
 
@@ -391,10 +391,10 @@ void TMainWin::PastePicture() {
   const int w = bitmap.Width();
   const int h = bitmap.Height();
   EndPictureTools();
-  Image0->SetGraphic(std::make_unique<TBitmap>(std::move(bitmap)));
+  session_->SetSource(std::make_unique<TBitmap>(std::move(bitmap)));
   LayoutImage(Image0);
   SetJPEGOptions(nullptr);
-  SetHint(Image0, QString::asprintf("clipboard picture\n%d×%d", w, h));
+  session_->SetInformation(QString::asprintf("clipboard picture\n%d×%d", w, h));
   PictureMenu->setText(QString());
   SetHint(PictureMenu, QString(), false);
 }

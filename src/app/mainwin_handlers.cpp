@@ -60,7 +60,10 @@ TMainWin::~TMainWin() {
   job_.reset();
   preview_job_.reset();
   EndDrag();
-  TempJpegName.Delete();
+  // The session frees its pictures; the views, told, let go of them first.
+  session_->SetSource(nullptr);
+  session_->SetRendition(nullptr);
+  session_->TemporaryJpeg().Delete();
   SetCheckMarks(QPixmap(), QPixmap());
   hint_handler_installed_ = false;
   qApp->removeEventFilter(this);
@@ -237,7 +240,7 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   } else {
     // A JPEG source is read anew the other way up before the rendition takes it; another
     // picture follows the item when it is opened next.
-    auto* jpeg = GraphicAs<TJPEGImage>(Image0->Graphic());
+    auto* jpeg = GraphicAs<TJPEGImage>(session_->Source());
     if (item == ViewFollowOrientation && jpeg != nullptr) {
       jpeg->SetFollowOrientation(item->isChecked());
     }
@@ -245,16 +248,16 @@ void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
   }
   // The run gave a JPEG source the new read options; the upper view shows it decoded with them,
   // and with progressive display switched on it shows the passes (off, the picture is the same).
-  auto* source = GraphicAs<TJPEGImage>(Image0->Graphic());
+  auto* source = GraphicAs<TJPEGImage>(session_->Source());
   const bool redecode = item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG ||
                         item == ViewFollowOrientation ||
                         (item == ViewProgressiveJPEG && item->isChecked());
   if (redecode && source != nullptr && source->HasData()) {
-    DecodeInView(Image0, *source, [](std::exception_ptr error) {
+    DecodeSource(*source, [](std::exception_ptr error) {
       if (error) std::rethrow_exception(error);
     });
   }
-  if (item == ViewFitImage && !IsPictureEmpty(Image0) && TrimPB->isVisible()) TrimPB->update();
+  if (item == ViewFitImage && !session_->SourceEmpty() && TrimPB->isVisible()) TrimPB->update();
 }
 
 void TMainWin::OwnerDrawMenuBarItems() {

@@ -192,7 +192,7 @@ void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPoi
     if (GlassBox() == ScrollBox1)
       under = TrimPB->isVisible() ? static_cast<QWidget*>(TrimPB) : Image0;
     MouseMoveEvent(under, shift, ToQPoint(CursorPosIn(under)));
-  } else if (sender == TrimPB && !IsPictureEmpty(Image0)) {
+  } else if (sender == TrimPB && !session_->SourceEmpty()) {
     TrimPoint2 = ToPicturePixels(Image0, pos, PictureSize(Image0));
     MagGlassPB->hide();
     TrimPB->update();
@@ -277,7 +277,7 @@ void TMainWin::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::Keyboar
 // ---- trim ----
 
 void TMainWin::PaintTrimFrame(QPainter& canvas) {
-  if (IsPictureEmpty(Image0)) return;
+  if (session_->SourceEmpty()) return;
   const QSize picture = PictureSize(Image0);
   if (!InPicture(TrimPoint1, picture) || !InPicture(TrimPoint2, picture)) return;
   QPoint a(std::min(TrimPoint1.x(), TrimPoint2.x()), std::min(TrimPoint1.y(), TrimPoint2.y()));
@@ -302,7 +302,7 @@ void TMainWin::PaintTrimFrame(QPainter& canvas) {
 }
 
 void TMainWin::TrimClick(QPointF pos) {
-  if (IsPictureEmpty(Image0)) return;
+  if (session_->SourceEmpty()) return;
   const QSize picture = PictureSize(Image0);
   const QPoint p = ToPicturePixels(Image0, pos, picture);
   if (!InPicture(TrimPoint1, picture)) {
@@ -315,7 +315,7 @@ void TMainWin::TrimClick(QPointF pos) {
 
 void TMainWin::CutTrim(QPoint corner) {
   TrimPB->hide();
-  const auto* bitmap = GraphicAs<const TBitmap>(Image0->Graphic());
+  const auto* bitmap = GraphicAs<const TBitmap>(session_->Source());
   if (bitmap == nullptr) return;
   std::optional<TBitmap> cut;
   try {
@@ -336,7 +336,7 @@ bool TMainWin::FisheyePickOn() const {
 
 void TMainWin::PickFisheyeCentre(QPointF pos) {
   Image0->unsetCursor();
-  const auto* bitmap = GraphicAs<const TBitmap>(Image0->Graphic());
+  const auto* bitmap = GraphicAs<const TBitmap>(session_->Source());
   if (bitmap == nullptr) return;
   const QPoint p = ToPicturePixels(Image0, pos, PictureSize(Image0));
   StartEdit(
@@ -387,7 +387,7 @@ void TMainWin::EndPictureTools() {
 
 // The view paints the new source picture while the rendition is recomputed beside it.
 void TMainWin::InstallEditResult(TBitmap&& result, bool layout) {
-  Image0->SetGraphic(std::make_unique<TBitmap>(std::move(result)));
+  session_->SetSource(std::make_unique<TBitmap>(std::move(result)));
   if (layout) LayoutImage(Image0);
   SetJPEGOptions(nullptr);
 }

@@ -124,7 +124,7 @@ void TMainWin::OpenPicture(const QString& file_name) {
   RegisterPicturePainters();
   EndPictureTools();
   Image0->show();
-  Image0->SetGraphic(nullptr);
+  session_->SetSource(nullptr);
   LayoutImage(Image0);
   setWindowTitle(file_name);
   TJPEGImage* jpeg = nullptr;
@@ -140,9 +140,9 @@ void TMainWin::OpenPicture(const QString& file_name) {
       throw;
     }
     Image0->Progress(TProgressStage::psEnding, 100);
-    Image0->SetGraphic(std::move(graphic));
+    session_->SetSource(std::move(graphic));
     LayoutImage(Image0);
-    jpeg = GraphicAs<TJPEGImage>(Image0->Graphic());
+    jpeg = GraphicAs<TJPEGImage>(session_->Source());
   } catch (const std::exception&) {
     ShowOpenedPicture(file_name, false);
     return;
@@ -157,30 +157,30 @@ void TMainWin::OpenPicture(const QString& file_name) {
                                                       : TJPEGPerformance::jpBestQuality);
   jpeg->SetSmoothing(ViewSmoothingJPEG->isChecked());
   jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
-  DecodeInView(Image0, *jpeg, [this, file_name](std::exception_ptr error) {
+  DecodeSource(*jpeg, [this, file_name](std::exception_ptr error) {
     ShowOpenedPicture(file_name, error == nullptr);
   });
 }
 
 void TMainWin::ShowOpenedPicture(const QString& file_name, bool decoded) {
   try {
-    if (!decoded || IsPictureEmpty(Image0)) throw EDIBUtilsError(picture_text::kIOError);
+    if (!decoded || session_->SourceEmpty()) throw EDIBUtilsError(picture_text::kIOError);
     uint64_t size = 0;
     const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
     if (path && LookUpFile(file_name, size)) {
-      SetHint(Image0, FileNameOnly(file_name) + " \n " +
-                          QString::number(Image0->Graphic()->Width()) + "×" +
-                          QString::number(Image0->Graphic()->Height()) + " \n " +
-                          QString::fromStdString(GroupedNumberText(static_cast<int64_t>(size))) +
-                          " bytes" + MetadataHintLine(DescribeFileMetadata(*path)));
+      session_->SetInformation(
+          FileNameOnly(file_name) + " \n " + QString::number(session_->Source()->Width()) + "×" +
+          QString::number(session_->Source()->Height()) + " \n " +
+          QString::fromStdString(GroupedNumberText(static_cast<int64_t>(size))) + " bytes" +
+          MetadataHintLine(DescribeFileMetadata(*path)));
     }
     PictureMenu->setText(FileNameOnly(file_name));
     SetHint(PictureMenu, file_name, false);
     UpdateReopenHistory(file_name);
   } catch (const std::exception&) {
     // A picture no route can show leaves both views empty, without a message.
-    Image0->SetGraphic(nullptr);
-    SetHint(Image0, QString());
+    session_->SetSource(nullptr);
+    session_->SetInformation(QString());
     PictureMenu->setText(QString());
     SetHint(PictureMenu, QString(), false);
   }
@@ -188,12 +188,12 @@ void TMainWin::ShowOpenedPicture(const QString& file_name, bool decoded) {
   SetJPEGOptions(this);
 }
 
-void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg,
-                            std::function<void(std::exception_ptr error)> then) {
+void TMainWin::DecodeSource(TJPEGImage& jpeg, std::function<void(std::exception_ptr error)> then) {
   // The worker decodes its own copy; the view keeps the picture it shows until the end.
   auto work = std::make_shared<TJPEGImage>(jpeg);
   work->FreeBitmap();
-  const uint64_t generation = view->GraphicGeneration();
+  const uint64_t generation = session_->SourceGeneration();
+  TImage* view = Image0;
   auto feed = std::make_shared<TDecodeFeed>(view);
   work->OnProgress = feed->Progress();
   view->Progress(TProgressStage::psStarting, 0);
@@ -212,12 +212,13 @@ void TMainWin::DecodeInView(TImage* view, TJPEGImage& jpeg,
         work->OnRows = nullptr;
         view->Progress(TProgressStage::psEnding, 100);
         view->EndPartial();
-        // Nothing else puts a picture in the view while the job holds the window; a view
-        // whose picture changed all the same keeps that one.
-        auto* shown = GraphicAs<TJPEGImage>(view->Graphic());
-        if (how == TJobEnd::kDone && shown != nullptr && view->GraphicGeneration() == generation) {
+        // Nothing else puts a picture in the session while the job holds the window; a
+        // source that changed all the same stays.
+        auto* shown = GraphicAs<TJPEGImage>(session_->Source());
+        if (how == TJobEnd::kDone && shown != nullptr &&
+            session_->SourceGeneration() == generation) {
           shown->Assign(*work);
-          view->GraphicChanged();
+          session_->SourceUpdated();
         }
         Guarded([&] { then(error); });
       });
@@ -350,19 +351,18 @@ void TMainWin::ShowFileListHover(QPoint pos) {
   }
 }
 
-TBitmap* TMainWin::ToBitmapPicture(TImage* view, TPixelFormat format,
-                                   std::optional<uint32_t> background) {
-  if (IsPictureEmpty(view)) return nullptr;
-  if (auto* bitmap = GraphicAs<TBitmap>(view->Graphic())) return bitmap;
-  std::unique_ptr<TGraphic> graphic = view->TakeGraphic();
+TBitmap* TMainWin::ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background) {
+  if (session_->SourceEmpty()) return nullptr;
+  if (auto* bitmap = GraphicAs<TBitmap>(session_->Source())) return bitmap;
+  std::unique_ptr<TGraphic> graphic = session_->TakeSource();
   try {
     pelora::ToBitmapPicture(graphic, format, ColorRefToRgb(background));
   } catch (...) {
-    view->SetGraphic(std::move(graphic));
+    session_->SetSource(std::move(graphic));
     throw;
   }
-  view->SetGraphic(std::move(graphic));
-  return GraphicAs<TBitmap>(view->Graphic());
+  session_->SetSource(std::move(graphic));
+  return GraphicAs<TBitmap>(session_->Source());
 }
 
 std::unique_ptr<TBitmap> TMainWin::MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,

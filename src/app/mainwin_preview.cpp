@@ -41,7 +41,7 @@ struct TMainWin::TPreviewRun {
   TCodec codec = TCodec::kJpeg;
   bool same_size = false;
   int codec_quality = 0;
-  std::optional<TCodecShown> shown;
+  std::optional<TCodecRendition> shown;
 };
 
 void TMainWin::SetJPEGOptions(QObject*) {
@@ -83,17 +83,17 @@ void TMainWin::StartPreview() {
           this, [command] { Guarded(command); }, Qt::QueuedConnection);
     }
   };
-  if (Image0->Graphic() == nullptr) {
-    Image2->SetGraphic(nullptr);
+  if (session_->Source() == nullptr) {
+    session_->SetRendition(nullptr);
     LayoutImage(Image2);
     target_budget_.reset();
     settle();
     return;
   }
-  auto* installed = GraphicAs<TJPEGImage>(Image2->Graphic());
+  auto* installed = GraphicAs<TJPEGImage>(session_->Rendition());
   if (installed == nullptr) {
-    Image2->SetGraphic(std::make_unique<TJPEGImage>());
-    installed = static_cast<TJPEGImage*>(Image2->Graphic());
+    session_->SetRendition(std::make_unique<TJPEGImage>());
+    installed = static_cast<TJPEGImage*>(session_->Rendition());
   }
   // The run works on its own copy of the rendition, so the lower view can go on painting the
   // last one while a large picture is compressed on a worker thread.
@@ -119,10 +119,11 @@ void TMainWin::StartPreview() {
     o.scale = static_cast<TJPEGScale>(std::clamp(ScaleCombo->currentIndex(), 0, 3));
     o.background = *ColorRefToRgb(MetafileBkColor);
     // The view shows an icon as the bitmap the preview compresses.
-    if (GraphicAs<TIcon>(Image0->Graphic()) != nullptr) {
-      ToBitmapPicture(Image0, TPixelFormat::pfCustom, std::nullopt);
+    if (GraphicAs<TIcon>(session_->Source()) != nullptr) {
+      ToBitmapPicture(TPixelFormat::pfCustom, std::nullopt);
     }
-    if (!TakePreviewSource(j, *Image0->Graphic(), o, TSourceHandover::kCopy)) {
+    session_->SetOptions(o);
+    if (!TakePreviewSource(j, *session_->Source(), session_->Options(), TSourceHandover::kCopy)) {
       PixelFmtCombo->setCurrentIndex(0);
       ScaleCombo->setCurrentIndex(0);
     }
@@ -140,7 +141,7 @@ void TMainWin::StartPreview() {
   Image2->Progress(TProgressStage::psStarting, 0);
   run->quality = QualityRequest();
   run->incremental = Image2->IncrementalDisplay();
-  run->temporary = std::move(TempJpegName);
+  run->temporary = std::move(session_->TemporaryJpeg());
   preview_job_->Start(
       [run](std::stop_token stop) {
         TJPEGImage& j = *run->j;
@@ -195,7 +196,7 @@ void TMainWin::StartPreview() {
 }
 
 void TMainWin::EndPreview(TPreviewRun& run, TJobEnd how) {
-  TempJpegName = std::move(run.temporary);
+  session_->TemporaryJpeg() = std::move(run.temporary);
   if (run.j != nullptr) {
     run.j->OnProgress = nullptr;
     run.j->OnPass = nullptr;
@@ -215,18 +216,20 @@ void TMainWin::EndPreview(TPreviewRun& run, TJobEnd how) {
   }
   quality_text_ = run.quality_text;
   difference_map_ = run.difference_map;
-  codec_shown_ = std::move(run.shown);
-  Image2->SetGraphic(std::move(run.j));
+  session_->SetCodecRendition(std::move(run.shown));
+  session_->SetRendition(std::move(run.j));
   ShowPreviewQuality();
   LayoutImage(Image2);
-  if (codec_shown_) {
-    const QString title = QString::fromUtf8(CodecInfo(codec_shown_->codec).title);
-    const QString size = QString::fromStdString(GroupedNumberText(codec_shown_->size));
+  if (session_->CodecRendition()) {
+    const QString title = QString::fromUtf8(CodecInfo(session_->CodecRendition()->codec).title);
+    const QString size =
+        QString::fromStdString(GroupedNumberText(session_->CodecRendition()->size));
     FileSizeL->setText(size + " " + title);
-    SetHint(Image2, "変換" + title + " (品質 " + QString::number(codec_shown_->quality) + ") \n " +
-                        QString::number(codec_shown_->rendition->Width()) + "×" +
-                        QString::number(codec_shown_->rendition->Height()) + " \n " + size +
-                        " バイト");
+    SetHint(Image2, "変換" + title + " (品質 " +
+                        QString::number(session_->CodecRendition()->quality) + ") \n " +
+                        QString::number(session_->CodecRendition()->rendition->Width()) + "×" +
+                        QString::number(session_->CodecRendition()->rendition->Height()) + " \n " +
+                        size + " バイト");
   } else if (run.figures.size >= 0) {
     FileSizeL->setText(QString::fromStdString(GroupedNumberText(run.figures.size)));
     SetHint(Image2, "変換JPEG \n " + QString::number(run.figures.width) + "×" +
@@ -237,11 +240,11 @@ void TMainWin::EndPreview(TPreviewRun& run, TJobEnd how) {
 }
 
 void TMainWin::PreviewFailed() {
-  Image2->SetGraphic(nullptr);
+  session_->SetRendition(nullptr);
   SetHint(Image2, "変換JPEG");
   Image2->SetAutoSize(false);
   Image2->setGeometry(0, 0, ScrollBox2->ClientWidth(), ScrollBox2->ClientHeight());
-  TempJpegName.Delete();
+  session_->TemporaryJpeg().Delete();
 }
 
 }  // namespace pelora

@@ -121,8 +121,8 @@ void TMainWin::ShowPreviewQuality() {
   // The heat map, when asked for, stands in for whichever rendition is shown.
   if (difference_map_) {
     Image2->SetShownInstead(difference_map_);
-  } else if (codec_shown_) {
-    Image2->SetShownInstead(codec_shown_->rendition);
+  } else if (session_->CodecRendition()) {
+    Image2->SetShownInstead(session_->CodecRendition()->rendition);
   }
   if (quality_text_.isEmpty()) {
     QualityL->hide();
@@ -136,13 +136,13 @@ void TMainWin::ShowPreviewQuality() {
 void TMainWin::ClearPreviewQuality() {
   quality_text_.clear();
   difference_map_.reset();
-  codec_shown_.reset();
+  session_->SetCodecRendition(std::nullopt);
   Image2->SetShownInstead(nullptr);
   QualityL->hide();
 }
 
 void TMainWin::TargetSizeCommand() {
-  if (Busy() || Image0->Graphic() == nullptr) return;
+  if (Busy() || session_->Source() == nullptr) return;
   QDialog dialog(this);
   dialog.setWindowTitle("目標サイズ");
   auto* size = new QLineEdit(&dialog);
@@ -174,7 +174,7 @@ void TMainWin::TargetSizeCommand() {
 }
 
 void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget) {
-  const auto* j = GraphicAs<const TJPEGImage>(Image2->Graphic());
+  const auto* j = GraphicAs<const TJPEGImage>(session_->Rendition());
   // An edit that started while the run went on holds the window; its own run follows.
   if (j == nullptr || Busy()) return;
   const TJPEGCompressSettings settings = j->CompressSettings();

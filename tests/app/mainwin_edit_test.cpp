@@ -139,7 +139,7 @@ TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
 TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(640, 480));
-  SetHint(w->Image0, "photo.bmp \n 640×480 \n 921,654 bytes");
+  w->Session().SetInformation("photo.bmp \n 640×480 \n 921,654 bytes");
   AnswerResize(*w, 640, 480, "256");
   testing::RunMenu(*w, w->EditResizeM);
   EXPECT_EQ(HintOf(w->Image0), "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");

@@ -108,7 +108,7 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
 // lower view is emptied as a failed run leaves it, so that the source picture is printed.
 TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
-  window_->Image2->SetGraphic(nullptr);
+  window_->Session().SetRendition(nullptr);
   window_->Printer().setOutputFormat(QPrinter::PdfFormat);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("clock.pdf")));
   window_->PrintPicture();
@@ -124,7 +124,7 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   EXPECT_GT(count(fill), 10) << "its filled shapes";
 
   Open(testing::TestData("metafiles/libuemf/test_libuemf_ref.wmf"));
-  window_->Image2->SetGraphic(nullptr);
+  window_->Session().SetRendition(nullptr);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
   window_->PrintPicture();
   QPrinter& printer = window_->Printer();
@@ -367,7 +367,7 @@ TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
   EXPECT_FALSE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(GomiFiles(), 0);
-  EXPECT_TRUE(window_->TempJpegName.Empty());
+  EXPECT_TRUE(window_->Session().TemporaryJpeg().Empty());
   Open(dir_.File("small.bmp"));
   Open(dir_.File("wide.bmp"));
   Open(dir_.File("small.bmp"));
@@ -383,7 +383,7 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   Open(dir_.File("small.bmp"));
   window_->Printer().setOutputFormat(QPrinter::PdfFormat);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
-  window_->Image0->SetGraphic(std::make_unique<TBitmap>(Gradient(2400, 1700)));
+  window_->Session().SetSource(std::make_unique<TBitmap>(Gradient(2400, 1700)));
   bool during_run = false;
   QTimer::singleShot(0, window_.get(), [&] {
     during_run = window_->FileSizeL->text() == "-";
@@ -397,7 +397,8 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
   QTest::qWait(50);
   QApplication::processEvents();
-  const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
+  const std::vector<uint8_t> measured =
+      testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(2400, 1700)});
 }

@@ -36,7 +36,8 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
     testing::Open(*window_, WindowsName(file));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
     ASSERT_FALSE(window_->IsPictureEmpty(window_->Image2));
-    const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
+    const std::vector<uint8_t> measured =
+        testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
     EXPECT_EQ(window_->FileSizeL->text().remove(','), QString::number(measured.size()));
     EXPECT_EQ(GomiFiles(), 1);
     EXPECT_TRUE(HintOf(window_->Image2).startsWith("変換JPEG \n "));
@@ -103,7 +104,8 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 
 TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  const std::vector<uint8_t> measured = testing::FileBytes(*window_->TempJpegName.Existing());
+  const std::vector<uint8_t> measured =
+      testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
   window_->SaveAs(dir_.File("copy.jpg"));
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   window_->SaveAs(dir_.File("source.BMP"));
@@ -150,12 +152,12 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  const std::string temporary = window_->TempJpegName.Name();
+  const std::string temporary = window_->Session().TemporaryJpeg().Name();
   testing::RunFileMenu(*window_, window_->FileClose);
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
   EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
-  EXPECT_EQ(window_->TempJpegName.Name(), temporary);
+  EXPECT_EQ(window_->Session().TemporaryJpeg().Name(), temporary);
   EXPECT_EQ(GomiFiles(), 1);
   EXPECT_TRUE(window_->SubMenu(window_->FileReopen)->actions().first()->isEnabled());
 }

@@ -37,7 +37,8 @@ TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {
   }
   EXPECT_FALSE(window_->QualityL->isVisible());
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
-  EXPECT_EQ(testing::FileBytes(*window_->TempJpegName.Existing()), CompressJPEG(source_, {64}));
+  EXPECT_EQ(testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()),
+            CompressJPEG(source_, {64}));
 }
 
 TEST_F(MainWinQuality, FiguresFollowEveryRecompression) {
@@ -84,7 +85,7 @@ TEST_F(MainWinQuality, OptimizedCodingMakesTheSameQualitySmaller) {
   TJPEGCompressSettings optimized;
   optimized.quality = 64;
   optimized.optimize = true;
-  EXPECT_EQ(testing::FileBytes(*window_->TempJpegName.Existing()),
+  EXPECT_EQ(testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()),
             CompressJPEG(source_, optimized));
 }
 

@@ -194,7 +194,7 @@ TEST(MainWinEnd, TheTemporaryJpegFileIsDeleted) {
   const std::filesystem::path file = tree.File("GOMI~123.jpg", 100);
   {
     auto w = ShownMainWin();
-    w->TempJpegName = TTemporaryJpeg(tree.Win("GOMI~123.jpg"));
+    w->Session().TemporaryJpeg() = TTemporaryJpeg(tree.Win("GOMI~123.jpg"));
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

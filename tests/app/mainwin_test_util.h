@@ -82,7 +82,7 @@ class ShownWindowTest : public ::testing::Test {
 
 // Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
-  w.Image0->SetGraphic(std::make_unique<TBitmap>(std::move(picture)));
+  w.Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
   w.LayoutImage(w.Image0);
   if (preview) w.SetJPEGOptions(nullptr);
   Settle(w);

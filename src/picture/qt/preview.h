@@ -32,6 +32,7 @@ struct TPreviewOptions {
   bool eight_bit = false;                     // decoding of a JPEG source
   TJPEGScale scale = TJPEGScale::jsFullSize;  // decoding of a JPEG source
   uint32_t background = 0xFFFFFF;             // under a metafile source, 0xRRGGBB
+  bool operator==(const TPreviewOptions&) const = default;
 };
 
 // How the rendition takes a bitmap source: a copy while a view goes on showing the source, or

@@ -1,0 +1,49 @@
+#include "app/picture_session.h"
+
+#include <utility>
+
+namespace pelora {
+
+TPictureSession::TPictureSession(QObject* parent) : QObject(parent) {}
+
+TPictureSession::~TPictureSession() = default;
+
+void TPictureSession::SetSource(std::unique_ptr<TGraphic> picture) {
+  // The old picture lives until the views have let go of it.
+  std::unique_ptr<TGraphic> old = std::exchange(source_, std::move(picture));
+  ++source_generation_;
+  emit SourceChanged();
+}
+
+std::unique_ptr<TGraphic> TPictureSession::TakeSource() {
+  std::unique_ptr<TGraphic> taken = std::move(source_);
+  ++source_generation_;
+  emit SourceChanged();
+  return taken;
+}
+
+void TPictureSession::SourceUpdated() {
+  emit SourceRedrawn();
+}
+
+void TPictureSession::SetInformation(const QString& text) {
+  information_ = text;
+  emit InformationChanged();
+}
+
+void TPictureSession::SetRendition(std::unique_ptr<TGraphic> picture) {
+  std::unique_ptr<TGraphic> old = std::exchange(rendition_, std::move(picture));
+  emit RenditionChanged();
+}
+
+void TPictureSession::SetCodecRendition(std::optional<TCodecRendition> shown) {
+  codec_rendition_ = std::move(shown);
+}
+
+void TPictureSession::SetOptions(const TPreviewOptions& options) {
+  if (options == options_) return;
+  options_ = options;
+  emit OptionsChanged();
+}
+
+}  // namespace pelora
