@@ -274,60 +274,70 @@ void TMainWin::CreateControlStrip() {
 
 // Binds every control's events to the handlers, as the form design does.
 void TMainWin::BindControls() {
-  auto notify = [this](QObject* sender) {
-    return [this, sender] { Guarded([&] { NotifyEvent(sender); }); };
-  };
-  connect(MagGlassSB, &QToolButton::clicked, this, notify(MagGlassSB));
+  connect(MagGlassSB, &QToolButton::clicked, this,
+          [this] { Guarded([&] { GlassButtonClicked(); }); });
   // While the glass is off its paint box is no more than a place: the views under it get the
   // pointer, however the glass was switched off.
   connect(MagGlassSB, &QToolButton::toggled, this,
           [this](bool on) { MagGlassPB->setAttribute(Qt::WA_TransparentForMouseEvents, !on); });
-  connect(DirectoryListBox1, &QListWidget::clicked, this, notify(DirectoryListBox1));
-  connect(FileListBox1, &TFileListBox::Click, this, notify(FileListBox1));
+  connect(DirectoryListBox1, &QListWidget::clicked, this,
+          [this] { Guarded([&] { FolderClicked(); }); });
+  connect(FileListBox1, &TFileListBox::Click, this, [this] { Guarded([&] { FileClicked(); }); });
 
   for (TSplitter* splitter : {HSplitter, ViewVSplitter, FileVSplitter}) {
     splitter->OnMoved = [this](TSplitter* s) { Guarded([&] { SplitterMovedEvent(s); }); };
   }
   for (TImage* image : {Image0, Image2}) {
-    image->OnProgress = [this](TImage* sender, TProgressStage stage, int percent) {
-      Guarded([&] { ProgressEvent(sender, stage, percent); });
+    image->OnProgress = [this](TImage* view, TProgressStage stage, int percent) {
+      Guarded([&] { ProgressEvent(view, stage, percent); });
     };
-    image->OnComingSize = [this](TImage* sender) { Guarded([&] { LayoutImage(sender); }); };
+    image->OnComingSize = [this](TImage* view) { Guarded([&] { LayoutImage(view); }); };
   }
 
-  auto down = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPointF p) {
-    Guarded([&] { MouseDownEvent(s, b, k, p); });
-  };
-  auto move = [this](QWidget* s, Qt::MouseButton, Qt::KeyboardModifiers k, QPointF p) {
-    Guarded([&] { MouseMoveEvent(s, k, p); });
-  };
-  auto up = [this](QWidget* s, Qt::MouseButton b, Qt::KeyboardModifiers k, QPointF p) {
-    Guarded([&] { MouseUpEvent(s, b, k, p); });
-  };
+  // Each control's mouse events go to its own handlers; a press and hold on any of them pans.
   for (TMouseControl* control :
        std::initializer_list<TMouseControl*>{Image0, Image2, TrimPB, MagGlassPB}) {
-    control->OnMouseDown = down;
-    control->OnMouseMove = move;
-    if (control != Image2) control->OnMouseUp = up;
-  }
-  for (TPaintBox* box : {TrimPB, MagGlassPB}) {
-    box->OnPaint = [this](TPaintBox* sender, QPainter& canvas) {
-      Guarded([&] { PaintEvent(sender, canvas); });
+    control->OnMouseDown = [this](QWidget* c, Qt::MouseButton b, Qt::KeyboardModifiers, QPointF) {
+      Guarded([&] { HoldStart(c, b); });
     };
   }
+  for (TImage* view : {Image0, Image2}) {
+    view->OnMouseMove = [this, view](QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPointF p) {
+      Guarded([&] { FollowWithGlass(view, p); });
+    };
+  }
+  MagGlassPB->OnMouseMove = [this](QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPointF) {
+    Guarded([&] { GlassMouseMove(); });
+  };
+  TrimPB->OnMouseMove = [this](QWidget*, Qt::MouseButton, Qt::KeyboardModifiers, QPointF p) {
+    Guarded([&] { TrimMouseMove(p); });
+  };
+  Image0->OnMouseUp = [this](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) {
+    Guarded([&] { UpperViewMouseUp(b, p); });
+  };
+  TrimPB->OnMouseUp = [this](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPointF p) {
+    Guarded([&] { TrimMouseUp(b, p); });
+  };
+  MagGlassPB->OnMouseUp = [this](QWidget*, Qt::MouseButton b, Qt::KeyboardModifiers, QPointF) {
+    Guarded([&] { GlassMouseUp(b); });
+  };
+  TrimPB->OnPaint = [this](TPaintBox*, QPainter& canvas) {
+    Guarded([&] { PaintTrimFrame(canvas); });
+  };
+  MagGlassPB->OnPaint = [this](TPaintBox*, QPainter& canvas) {
+    Guarded([&] { PaintGlass(canvas); });
+  };
 
   // A control's change is a command: refused while a job holds the window.
-  auto jpeg = [this](QObject* sender) {
-    return [this, sender] {
-      if (!Busy()) Guarded([&] { SetJPEGOptions(sender); });
-    };
+  const auto jpeg = [this] {
+    if (!Busy()) Guarded([&] { SetJPEGOptions(); });
   };
-  connect(CompressQuality, &QComboBox::activated, this, jpeg(CompressQuality));
-  connect(PixelFmtCombo, &QComboBox::activated, this, jpeg(PixelFmtCombo));
-  connect(GrayedCB, &QCheckBox::clicked, this, jpeg(GrayedCB));
-  connect(ScaleCombo, &QComboBox::activated, this, jpeg(ScaleCombo));
+  connect(CompressQuality, &QComboBox::activated, this, jpeg);
+  connect(PixelFmtCombo, &QComboBox::activated, this, jpeg);
+  connect(GrayedCB, &QCheckBox::clicked, this, jpeg);
+  connect(ScaleCombo, &QComboBox::activated, this, jpeg);
 
-  ClientPanel->OnResize = [this] { Guarded([&] { NotifyEvent(this); }); };
+  ClientPanel->OnResize = [this] { Guarded([&] { FormResized(); }); };
 }
 
 }  // namespace pelora

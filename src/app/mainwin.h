@@ -21,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -217,30 +218,46 @@ class TMainWin : public QMainWindow {
   TPictureSession& Session() { return *session_; }
   const TPictureSession& Session() const { return *session_; }
 
+  // Runs a menu item's command as choosing it does, whether or not the item is enabled at the
+  // moment: the item's own slot, bound once where the menu is built.
+  void RunCommand(QAction* item);
+
   // ---- handlers the controls' events are bound to ----
   void FormCreate();
-  // With key preview every key reaches this first with the form as sender, then, unless it
-  // was eaten (set to 0), with the quality or angle box as sender when that box has focus.
-  void KeyPressEvent(QObject* sender, QChar& key);
-  void NotifyEvent(QObject* sender);
+  // With key preview every key reaches the window first, then, unless it was eaten (set to 0),
+  // the quality or angle box when that box has focus.
+  void WindowKeyPress(QChar& key);
+  void QualityBoxKeyPress(QChar& key);
+  void AngleBoxKeyPress(QChar& key);
+  // The clicks of the glass button, the folder tree and the file list, and focus leaving the
+  // angle box.
+  void GlassButtonClicked();
+  void FolderClicked();
+  void FileClicked();
+  void AngleBoxLeft();
   void SplitterMovedEvent(QObject* sender);
   void ProgressEvent(QObject* sender, TProgressStage stage, int percent);
-  void StartDragEvent(QObject* sender);
-  // Whether a drag of `source` may end over `sender` at `pos`.
-  bool DragOverEvent(QObject* sender, QObject* source, QPoint pos);
-  // Positions are in the sender's pixels, with fractions where a pixel has more device pixels.
-  void MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                      QPointF pos);
-  void MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPointF pos);
-  void MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                    QPointF pos);
-  void PaintEvent(QObject* sender, QPainter& canvas);
-  // Recompresses the source picture into the rendition; `sender` may be none.
-  void SetJPEGOptions(QObject* sender);
+  void StartDrag();
+  // Whether a drag of `source` may end over `target` at `pos`.
+  bool DragOverEvent(QObject* target, QObject* source, QPoint pos);
+  // Positions are in the control's pixels, with fractions where a pixel has more device
+  // pixels. A press on a view, the trim layer or the glass may start a press-and-hold drag.
+  void HoldStart(QWidget* control, Qt::MouseButton button);
+  // A move over a view takes the glass along.
+  void FollowWithGlass(TImage* view, QPointF pos);
+  // A move over the glass goes to what lies under it; over the trim layer it moves the frame's
+  // second corner.
+  void GlassMouseMove();
+  void TrimMouseMove(QPointF pos);
+  // Right on the glass: its next size; left: a trim corner through it.
+  void GlassMouseUp(Qt::MouseButton button);
+  void TrimMouseUp(Qt::MouseButton button, QPointF pos);
+  // A left click on the upper view picks the eccentric fisheye's centre.
+  void UpperViewMouseUp(Qt::MouseButton button, QPointF pos);
+  // Recompresses the source picture into the rendition with the options the controls show.
+  void SetJPEGOptions();
   // How pictures are opened by the View menu's "EXIF の向きに従う".
   TOrientationUse OrientationUse() const;
-  void FileMenuEvent(QObject* sender);
-  void MenuEvent(QObject* sender);
 
   // ---- routines shared by the commands ----
   // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
@@ -350,8 +367,27 @@ class TMainWin : public QMainWindow {
   void FormResized();
   void BuildDriveMenu();
   void DriveItemClick(QAction* item);
-  void ViewToggleAndCommonEnd(QObject* sender);
-  bool IsViewToggle(const QObject* sender) const;
+
+  // One slot per menu item (mainwin_menus.cpp, mainwin_handlers.cpp).
+  // Makes `command` the item's own: what choosing the item (and RunCommand) runs.
+  void RegisterCommand(QAction* item, std::function<void()> command);
+  // Registers `command` and runs it when the item is triggered.
+  void BindCommand(QAction* item, std::function<void()> command);
+  // A File or Drive command: refused while a job holds the window.
+  void RunFileCommand(const std::function<void()>& command);
+  // An Edit, View or Help command: refused while a job holds the window. `command` says
+  // whether it comes to the common end now (false: it stopped before it, or its job ends
+  // later); a View toggle's check is inverted at the common end, then `toggled` runs.
+  void RunEditCommand(const std::function<bool()>& command, QAction* toggle = nullptr,
+                      const std::function<void()>& toggled = {});
+  // The end every Edit, View and Help command shares.
+  void CommonEnd();
+  // What a View toggle does once its check is inverted.
+  void ViewLayoutToggled();
+  // Reads the source JPEG anew with the View menu's read options; `orientation` first gives
+  // it the item's "EXIF の向きに従う".
+  void ViewReadToggled(bool redecode, bool orientation);
+  void BindViewToggles();
   // While a job holds the window: whether the event is input to the window or the busy page,
   // which is refused; Esc and a click on the busy page cancel the job first.
   bool RefusedWhileBusy(QObject* watched, const QEvent* event);
@@ -364,25 +400,33 @@ class TMainWin : public QMainWindow {
   void SyncAfterScrollAction();
 
   // Parts that picture loading, the preview and the mouse tools fill (mainwin_seams.cpp).
-  // The work of a File command other than drives, search and exit.
-  void FileCommand(QObject* sender);
-  // The work of an Edit, View or Help command; false when the command stops before the
-  // common end.
-  bool EditCommand(QObject* sender);
+  // The File menu as it opens: Save As, Close and Print enabled by what there is.
+  void FileMenuShown();
+  void FilePrinterSetupCommand();
+  // The Edit menu as it opens: its items enabled by the picture and the clipboard.
+  void EditMenuShown();
+  // The Edit, View and Help commands other than the edit table's.
+  void BindEditCommands();
+  void AngleCommand();
+  void FisheyePickCommand();
+  void TrimCommand();
+  void VersionCommand();
   void FileSearchCommand();
   // Shows the batch dialog (made on first use and kept, with its fields and its run).
   void FileBatchCommand();
   // Trim keys and the end of the eccentric fisheye pick (before the quality box's Enter).
   void TrimAndPickKeys(QChar& key);
-  // Enter and Esc of the angle box, then Esc for the magnifier and for the figures of a preview
-  // run under way.
-  void AngleAndGlassKeys(QObject* sender, QChar& key);
+  // Enter and Esc of the angle box.
+  void AngleKeys(QChar& key);
+  // Esc for the magnifier and for the figures of a preview run under way.
+  void GlassAndPreviewKeys(QChar& key);
 
   // Picture loading and display (mainwin_picture.cpp).
   static void RegisterPicturePainters();
   void UpdateReopenHistory(const QString& name);
   void PruneReopenHistory();
-  bool IsReopenItem(const QObject* sender) const;
+  // Opens the picture a history item names.
+  void ReopenCommand(QAction* item);
   void ShowFileListHover(QPoint pos);
   // Decodes the source JPEG picture anew as a job that holds the window, while the view shows
   // the passes of a progressive display or, with incremental display, the rows decoded so far.
@@ -441,9 +485,8 @@ class TMainWin : public QMainWindow {
   void ShowFolder(const QString& folder);
   void SaveAsCommand();
   void PrintCommand();
-  // The clipboard commands, the Edit menu's enabling and the metafile colour; false for any
-  // other sender.
-  bool ClipboardCommand(QObject* sender);
+  // Copy, and Cut (Copy, then the picture closed).
+  void CopyCommand(bool cut);
   void CopyPicture();
   void PastePicture();
 
@@ -459,7 +502,6 @@ class TMainWin : public QMainWindow {
   void EndDrag();
   // The scroll box the glass lies in, or none while the glass is off.
   TScrollBox* GlassBox() const;
-  void FollowWithGlass(TImage* view, QPointF pos);
   void PaintGlass(QPainter& canvas);
   void PaintTrimFrame(QPainter& canvas);
   void TrimClick(QPointF pos);
@@ -508,7 +550,7 @@ class TMainWin : public QMainWindow {
 
   QTimer* hold_timer_ = nullptr;
   QElapsedTimer hold_clock_;
-  QPointer<QWidget> hold_sender_;
+  QPointer<QWidget> hold_control_;
   QPointer<QWidget> drag_source_;
   bool left_button_down_ = false;
 
@@ -532,6 +574,8 @@ class TMainWin : public QMainWindow {
   QActionGroup* drive_group_ = nullptr;
   QString application_hint_;
   bool hint_handler_installed_ = false;
+  // Each menu item's command, by item.
+  std::unordered_map<const QAction*, std::function<void()>> commands_;
   QString kept_caption_;              // caption kept while a picture loads
   QAction* checked_drive_ = nullptr;  // the drive item checked last
   // The search dialog: made on first use of File search and kept, with its results.

@@ -31,7 +31,7 @@ void TMainWin::CreateCodecItems(QMenu* view) {
     item->setCheckable(true);
     if (item != ViewSameSize) group->addAction(item);
     connect(item, &QAction::triggered, this, [this, item] {
-      if (!Busy()) Guarded([&] { SetJPEGOptions(item); });
+      if (!Busy()) Guarded([&] { SetJPEGOptions(); });
     });
   }
   ViewCodecJPEG->setChecked(true);

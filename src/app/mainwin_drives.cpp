@@ -66,6 +66,7 @@ void TMainWin::BuildDriveMenu() {
     item->setText(entry.caption);
     SetHint(item, entry.hint);
     item->setData(static_cast<int>(entry.letter));
+    RegisterCommand(item, [this, item] { RunFileCommand([this, item] { DriveItemClick(item); }); });
     // The group checks a clicked item on its own; the click handler decides instead.
     connect(item, &QAction::triggered, this, [this, item] {
       if (checked_drive_ != nullptr) {
@@ -73,7 +74,7 @@ void TMainWin::BuildDriveMenu() {
       } else {
         item->setChecked(false);
       }
-      Guarded([&] { FileMenuEvent(item); });
+      Guarded(commands_.at(item));
     });
     if (entry.checked) {
       item->setChecked(true);

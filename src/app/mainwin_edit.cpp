@@ -69,44 +69,62 @@ QString HintWithPictureInformation(const QString& hint, const QString& informati
   return (mark < 0 ? hint : hint.left(mark)) + kInformationMark + information;
 }
 
-bool TMainWin::EditCommand(QObject* sender) {
-  if (SizeF == nullptr) SizeF = std::make_unique<TSizeF>();
-  if (ClipboardCommand(sender)) return true;
+void TMainWin::BindEditCommands() {
+  const auto bind = [this](QAction* item, std::function<bool()> command) {
+    BindCommand(item, [this, command = std::move(command)] { RunEditCommand(command); });
+  };
   for (const TTableCommand& c : kTableCommands) {
-    if (sender != this->*c.item) continue;
-    const TEditOperation& op = Operation(c.operation);
-    StartEditOperation(op, DefaultEditValues(op), c.busy, c.layout);
-    return true;
+    bind(this->*c.item, [this, &c] {
+      const TEditOperation& op = Operation(c.operation);
+      StartEditOperation(op, DefaultEditValues(op), c.busy, c.layout);
+      return true;
+    });
   }
-  if (sender == FilterEmbossM) {
-    return EmbossCommand();
-  } else if (sender == EditResizeM) {
-    return ResizeCommand();
-  } else if (sender == EditRotateVM) {
-    if (!session_->SourceEmpty()) {
-      EndPictureTools();
-      OpenAngleBox();
-    }
-  } else if (sender == EditFisheyeEM) {
-    if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
-      EndPictureTools();
-      Image0->setCursor(Qt::PointingHandCursor);
-    }
-  } else if (sender == EditTrimM) {
-    if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) != nullptr) {
-      EndPictureTools();
-      TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
-      TrimPB->setGeometry(Image0->geometry());
-      TrimPB->setCursor(Qt::CrossCursor);
-      TrimPB->show();
-      TrimPB->raise();
-    }
-  } else if (sender == HelpVersionInfo) {
-    QMessageBox::about(this, "KW-Pelora",
-                       "KW-Pelora\nJPEG 圧縮の効果を確かめる画像ビューア\n"
-                       "This program uses libjpeg-turbo and Qt.");
-  }
-  return true;
+  bind(FilterEmbossM, [this] { return EmbossCommand(); });
+  bind(EditResizeM, [this] { return ResizeCommand(); });
+  // The rest always come to the common end.
+  const auto bind_ending = [&bind](QAction* item, std::function<void()> command) {
+    bind(item, [command = std::move(command)] {
+      command();
+      return true;
+    });
+  };
+  bind_ending(EditCut, [this] { CopyCommand(true); });
+  bind_ending(EditCopy, [this] { CopyCommand(false); });
+  bind_ending(EditPaste, [this] { PastePicture(); });
+  bind_ending(EditMetafileBkColorDlg, [this] { ChooseMetafileBkColor(); });
+  bind_ending(EditRotateVM, [this] { AngleCommand(); });
+  bind_ending(EditFisheyeEM, [this] { FisheyePickCommand(); });
+  bind_ending(EditTrimM, [this] { TrimCommand(); });
+  bind_ending(HelpVersionInfo, [this] { VersionCommand(); });
+}
+
+void TMainWin::AngleCommand() {
+  if (session_->SourceEmpty()) return;
+  EndPictureTools();
+  OpenAngleBox();
+}
+
+void TMainWin::FisheyePickCommand() {
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return;
+  EndPictureTools();
+  Image0->setCursor(Qt::PointingHandCursor);
+}
+
+void TMainWin::TrimCommand() {
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return;
+  EndPictureTools();
+  TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
+  TrimPB->setGeometry(Image0->geometry());
+  TrimPB->setCursor(Qt::CrossCursor);
+  TrimPB->show();
+  TrimPB->raise();
+}
+
+void TMainWin::VersionCommand() {
+  QMessageBox::about(this, "KW-Pelora",
+                     "KW-Pelora\nJPEG 圧縮の効果を確かめる画像ビューア\n"
+                     "This program uses libjpeg-turbo and Qt.");
 }
 
 std::shared_ptr<const TBitmap> TMainWin::EditSource() {
@@ -132,7 +150,7 @@ void TMainWin::EndEdit(TJobEnd how, std::exception_ptr error, std::optional<TBit
                        const TEditInstall& install) {
   job_cancellable_ = false;
   // The common end of the command, which its start skipped while the job ran.
-  ViewToggleAndCommonEnd(nullptr);
+  CommonEnd();
   switch (how) {
     case TJobEnd::kDone:
       install(std::move(result));
@@ -269,7 +287,7 @@ void TMainWin::InstallResized(std::optional<TBitmap> result, const QString& size
   LayoutImage(Image0);
   // Set before the run, which shows its progress in the caption and then gives it back.
   setWindowTitle("処理完了");
-  SetJPEGOptions(nullptr);
+  SetJPEGOptions();
 }
 
 void TMainWin::InstallSource(TBitmap&& picture) {

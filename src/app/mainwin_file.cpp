@@ -122,27 +122,15 @@ int TMainWin::BestClipboardFormat() const {
   return 0;
 }
 
-void TMainWin::FileCommand(QObject* sender) {
-  if (sender == FileMenu) {
-    // A run under way is about to make the file Save As copies.
-    FileSaveAs->setEnabled(PreviewRunning() || session_->TemporaryJpeg().Existing().has_value());
-    FileClose->setEnabled(!session_->SourceEmpty());
-    FilePrint->setEnabled(!session_->SourceEmpty() || !session_->RenditionEmpty());
-  } else if (sender == FileReopen) {
-    PruneReopenHistory();
-  } else if (IsReopenItem(sender)) {
-    OpenPicture(static_cast<QAction*>(sender)->text());
-  } else if (sender == FileOpen) {
-    OpenCommand();
-  } else if (sender == FileSaveAs) {
-    if (!session_->SourceEmpty()) SaveAsCommand();
-  } else if (sender == FileClose) {
-    if (!session_->SourceEmpty()) OpenPicture(QString());
-  } else if (sender == FilePrint) {
-    PrintCommand();
-  } else if (sender == FilePrinterSetup) {
-    QPageSetupDialog(&Printer(), this).exec();
-  }
+void TMainWin::FileMenuShown() {
+  // A run under way is about to make the file Save As copies.
+  FileSaveAs->setEnabled(PreviewRunning() || session_->TemporaryJpeg().Existing().has_value());
+  FileClose->setEnabled(!session_->SourceEmpty());
+  FilePrint->setEnabled(!session_->SourceEmpty() || !session_->RenditionEmpty());
+}
+
+void TMainWin::FilePrinterSetupCommand() {
+  QPageSetupDialog(&Printer(), this).exec();
 }
 
 void TMainWin::OpenCommand() {
@@ -349,33 +337,21 @@ QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
   return {};
 }
 
-bool TMainWin::ClipboardCommand(QObject* sender) {
-  if (sender == EditMenu) {
-    const bool has_picture = !session_->SourceEmpty();
-    for (QAction* item : {EditCut, EditCopy, EditModifyM, EditFilterM, EditTrimM, EditResizeM}) {
-      item->setEnabled(has_picture);
-    }
-    QString hint = "クリップボードの画像を表示する {";
-    for (const int f : ClipboardFormats()) hint += " " + QString::number(f);
-    SetHint(EditPaste, hint + " }");
-    EditPaste->setEnabled(BestClipboardFormat() != 0);
-    return true;
+void TMainWin::EditMenuShown() {
+  const bool has_picture = !session_->SourceEmpty();
+  for (QAction* item : {EditCut, EditCopy, EditModifyM, EditFilterM, EditTrimM, EditResizeM}) {
+    item->setEnabled(has_picture);
   }
-  if (sender == EditCopy || sender == EditCut) {
-    if (session_->SourceEmpty()) return true;
-    CopyPicture();
-    if (sender == EditCut) OpenPicture(QString());
-    return true;
-  }
-  if (sender == EditPaste) {
-    PastePicture();
-    return true;
-  }
-  if (sender == EditMetafileBkColorDlg) {
-    ChooseMetafileBkColor();
-    return true;
-  }
-  return false;
+  QString hint = "クリップボードの画像を表示する {";
+  for (const int f : ClipboardFormats()) hint += " " + QString::number(f);
+  SetHint(EditPaste, hint + " }");
+  EditPaste->setEnabled(BestClipboardFormat() != 0);
+}
+
+void TMainWin::CopyCommand(bool cut) {
+  if (session_->SourceEmpty()) return;
+  CopyPicture();
+  if (cut) OpenPicture(QString());
 }
 
 void TMainWin::CopyPicture() {
@@ -393,7 +369,7 @@ void TMainWin::PastePicture() {
   EndPictureTools();
   session_->SetSource(std::make_unique<TBitmap>(std::move(bitmap)));
   LayoutImage(Image0);
-  SetJPEGOptions(nullptr);
+  SetJPEGOptions();
   session_->SetInformation(QString::asprintf("clipboard picture\n%d×%d", w, h));
   PictureMenu->setText(QString());
   SetHint(PictureMenu, QString(), false);

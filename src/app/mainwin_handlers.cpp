@@ -69,27 +69,30 @@ TMainWin::~TMainWin() {
   qApp->removeEventFilter(this);
 }
 
-void TMainWin::NotifyEvent(QObject* sender) {
-  if (sender == this) {
-    FormResized();
-    return;
-  }
+void TMainWin::GlassButtonClicked() {
   if (Busy()) return;
-  if (sender == MagGlassSB) {
-    // Switched off, the glass goes back to the view pane and vanishes at the next mouse move.
-    if (!MagGlassSB->isChecked() && MagGlassPB->parentWidget() != PanelViewBase) {
-      const bool visible = MagGlassPB->isVisible();
-      MagGlassPB->setParent(PanelViewBase);
-      MagGlassPB->setVisible(visible);
-    }
-  } else if (sender == DirectoryListBox1) {
-    const int row = DirectoryListBox1->ItemAtPointer();
-    if (row >= 0) DirectoryListBox1->SetDirectory(DirectoryListBox1->ItemPath(row));
-  } else if (sender == FileListBox1) {
-    OpenPicture(FileListBox1->FileName());
-  } else if (sender == RotateCombo) {
-    CloseAngleBox();
+  // Switched off, the glass goes back to the view pane and vanishes at the next mouse move.
+  if (!MagGlassSB->isChecked() && MagGlassPB->parentWidget() != PanelViewBase) {
+    const bool visible = MagGlassPB->isVisible();
+    MagGlassPB->setParent(PanelViewBase);
+    MagGlassPB->setVisible(visible);
   }
+}
+
+void TMainWin::FolderClicked() {
+  if (Busy()) return;
+  const int row = DirectoryListBox1->ItemAtPointer();
+  if (row >= 0) DirectoryListBox1->SetDirectory(DirectoryListBox1->ItemPath(row));
+}
+
+void TMainWin::FileClicked() {
+  if (Busy()) return;
+  OpenPicture(FileListBox1->FileName());
+}
+
+void TMainWin::AngleBoxLeft() {
+  if (Busy()) return;
+  CloseAngleBox();
 }
 
 void TMainWin::FormResized() {
@@ -166,35 +169,34 @@ void TMainWin::ProgressEvent(QObject* sender, TProgressStage stage, int percent)
   }
 }
 
-void TMainWin::FileMenuEvent(QObject* sender) {
-  if (Busy()) return;
-  auto* item = qobject_cast<QAction*>(sender);
-  if (item != nullptr && item->parent() == SubMenu(DriveMenu)) {
-    DriveItemClick(item);
-  } else if (sender == FileSearch) {
-    FileSearchCommand();
-  } else if (sender == FileBatch) {
-    FileBatchCommand();
-  } else if (sender == FileExit) {
-    close();
-  } else {
-    FileCommand(sender);
-  }
+void TMainWin::RunCommand(QAction* item) {
+  commands_.at(item)();
 }
 
-void TMainWin::MenuEvent(QObject* sender) {
+void TMainWin::RunFileCommand(const std::function<void()>& command) {
   if (Busy()) return;
+  command();
+}
+
+void TMainWin::RunEditCommand(const std::function<bool()>& command, QAction* toggle,
+                              const std::function<void()>& toggled) {
+  if (Busy()) return;
+  if (SizeF == nullptr) SizeF = std::make_unique<TSizeF>();
   bool common_end = false;
   try {
-    common_end = EditCommand(sender);
+    common_end = command();
   } catch (...) {
     // A command that fails before its job starts ends through the common end all the same,
     // so the busy page never outlives it.
-    if (!Busy()) ViewToggleAndCommonEnd(nullptr);
+    if (!Busy()) CommonEnd();
     throw;
   }
   // A command that started a job comes to the common end when the job ends.
-  if (common_end && !Busy()) ViewToggleAndCommonEnd(sender);
+  if (!common_end || Busy()) return;
+  CommonEnd();
+  if (toggle == nullptr) return;
+  toggle->setChecked(!toggle->isChecked());
+  toggled();
 }
 
 bool TMainWin::RefusedWhileBusy(QObject* watched, const QEvent* event) {
@@ -223,56 +225,61 @@ bool TMainWin::RefusedWhileBusy(QObject* watched, const QEvent* event) {
   }
 }
 
-bool TMainWin::IsViewToggle(const QObject* sender) const {
-  return std::find(ViewToggleItems.begin(), ViewToggleItems.end(), sender) != ViewToggleItems.end();
-}
-
-// The end every Edit, View and Help command shares, with the View toggles.
-void TMainWin::ViewToggleAndCommonEnd(QObject* sender) {
+// The end every Edit, View and Help command shares.
+void TMainWin::CommonEnd() {
   if (SizeF != nullptr) SizeF->CloseDialog(kCloseCancel);
   OwnerDrawMenuBarItems();
-  if (!IsViewToggle(sender)) return;
-  auto* item = static_cast<QAction*>(sender);
-  item->setChecked(!item->isChecked());
-  if (item == ViewIncrementalDisplay || item == ViewFitImage) {
-    LayoutImage(Image0);
-    LayoutImage(Image2);
-  } else {
-    // A JPEG source is read anew the other way up before the rendition takes it; another
-    // picture follows the item when it is opened next.
-    auto* jpeg = GraphicAs<TJPEGImage>(session_->Source());
-    if (item == ViewFollowOrientation && jpeg != nullptr) {
-      jpeg->SetFollowOrientation(item->isChecked());
-    }
-    SetJPEGOptions(item);
+}
+
+void TMainWin::ViewLayoutToggled() {
+  LayoutImage(Image0);
+  LayoutImage(Image2);
+}
+
+void TMainWin::ViewReadToggled(bool redecode, bool orientation) {
+  // A JPEG source is read anew the other way up before the rendition takes it; another
+  // picture follows the item when it is opened next.
+  auto* jpeg = GraphicAs<TJPEGImage>(session_->Source());
+  if (orientation && jpeg != nullptr) {
+    jpeg->SetFollowOrientation(ViewFollowOrientation->isChecked());
   }
+  SetJPEGOptions();
   // The run gave a JPEG source the new read options; the upper view shows it decoded with them,
   // and with progressive display switched on it shows the passes (off, the picture is the same).
   auto* source = GraphicAs<TJPEGImage>(session_->Source());
-  const bool redecode = item == ViewBestSpeedJPEG || item == ViewSmoothingJPEG ||
-                        item == ViewFollowOrientation ||
-                        (item == ViewProgressiveJPEG && item->isChecked());
   if (redecode && source != nullptr && source->HasData()) {
     DecodeSource(*source, [](std::exception_ptr error) {
       if (error) std::rethrow_exception(error);
     });
   }
-  if (item == ViewFitImage && !session_->SourceEmpty() && TrimPB->isVisible()) TrimPB->update();
 }
 
 void TMainWin::OwnerDrawMenuBarItems() {
   menuBar()->update();
 }
 
-void TMainWin::KeyPressEvent(QObject* sender, QChar& key) {
+void TMainWin::WindowKeyPress(QChar& key) {
   if (Busy()) return;
   TrimAndPickKeys(key);
-  if (key == QChar('\r') && sender == CompressQuality) {
+  GlassAndPreviewKeys(key);
+}
+
+void TMainWin::QualityBoxKeyPress(QChar& key) {
+  if (Busy()) return;
+  TrimAndPickKeys(key);
+  if (key == QChar('\r')) {
     // Handled here alone, so the box does not also report the Enter as a choice.
     key = QChar(0);
-    SetJPEGOptions(CompressQuality);
+    SetJPEGOptions();
   }
-  AngleAndGlassKeys(sender, key);
+  GlassAndPreviewKeys(key);
+}
+
+void TMainWin::AngleBoxKeyPress(QChar& key) {
+  if (Busy()) return;
+  TrimAndPickKeys(key);
+  AngleKeys(key);
+  GlassAndPreviewKeys(key);
 }
 
 // Key preview: the window sees each key first, then the focused quality or angle box.
@@ -281,14 +288,14 @@ bool TMainWin::PreviewKeyPress(QObject* receiver, const QKeyEvent* event) {
   if (receiver != focus && !(focus == nullptr && receiver == this)) return false;
   if (event->text().isEmpty()) return false;
   QChar key = event->text().at(0);
-  KeyPressEvent(this, key);
-  QObject* box = nullptr;
-  if (focus != nullptr && (focus == CompressQuality || CompressQuality->isAncestorOf(focus))) {
-    box = CompressQuality;
-  } else if (focus != nullptr && (focus == RotateCombo || RotateCombo->isAncestorOf(focus))) {
-    box = RotateCombo;
+  WindowKeyPress(key);
+  if (key != QChar(0) && focus != nullptr) {
+    if (focus == CompressQuality || CompressQuality->isAncestorOf(focus)) {
+      QualityBoxKeyPress(key);
+    } else if (focus == RotateCombo || RotateCombo->isAncestorOf(focus)) {
+      AngleBoxKeyPress(key);
+    }
   }
-  if (key != QChar(0) && box != nullptr) KeyPressEvent(box, key);
   return key == QChar(0);
 }
 
@@ -351,7 +358,7 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut:
       if (watched == RotateCombo &&
           static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        Guarded([&] { NotifyEvent(RotateCombo); });
+        Guarded([&] { AngleBoxLeft(); });
       }
       break;
     case QEvent::Wheel:
@@ -378,8 +385,7 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event) {
       }
       if (watched == FileListBox1->viewport()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        Guarded(
-            [&] { MouseMoveEvent(FileListBox1, mouse->modifiers(), mouse->position().toPoint()); });
+        Guarded([&] { ShowFileListHover(mouse->position().toPoint()); });
       }
       break;
     default:

@@ -60,6 +60,16 @@ QAction* TMainWin::AddItem(QMenu* menu, const char* name, const QString& caption
   return item;
 }
 
+void TMainWin::RegisterCommand(QAction* item, std::function<void()> command) {
+  commands_[item] = std::move(command);
+  connect(item, &QObject::destroyed, this, [this, item] { commands_.erase(item); });
+}
+
+void TMainWin::BindCommand(QAction* item, std::function<void()> command) {
+  RegisterCommand(item, std::move(command));
+  connect(item, &QAction::triggered, this, [this, item] { Guarded(commands_.at(item)); });
+}
+
 QAction* TMainWin::AddSubMenu(QMenu* menu, const char* name, const QString& caption,
                               const QString& hint) {
   auto* sub = new QMenu(caption, menu);
@@ -108,7 +118,8 @@ void TMainWin::CreateDriveAndFileMenus() {
   FileMenu->setObjectName("FileMenu");
   SetHint(FileMenu, "ファイル");
   connect(top, &QMenu::hovered, this, [this](QAction* a) { SetApplicationHint(HintOf(a)); });
-  connect(top, &QMenu::aboutToShow, this, [this] { Guarded([&] { FileMenuEvent(FileMenu); }); });
+  RegisterCommand(FileMenu, [this] { RunFileCommand([this] { FileMenuShown(); }); });
+  connect(top, &QMenu::aboutToShow, this, [this] { Guarded(commands_.at(FileMenu)); });
   FileSearch = AddItem(top, "FileSearch", "検索(&F)...", "ファイルまたはフォルダを検索する",
                        QKeySequence("Ctrl+F"));
   FileBatch = AddItem(top, "FileBatch", "フォルダを一括変換...",
@@ -116,8 +127,9 @@ void TMainWin::CreateDriveAndFileMenus() {
   FileOpen = AddItem(top, "FileOpen", "開く(&O)...",
                      "画像ファイルを開く (BMP JPG EMF WMF) GIFその他", QKeySequence("Ctrl+O"));
   FileReopen = AddSubMenu(top, "FileReopen", "開き直す", "履歴画像を開く");
+  RegisterCommand(FileReopen, [this] { RunFileCommand([this] { PruneReopenHistory(); }); });
   connect(SubMenu(FileReopen), &QMenu::aboutToShow, this,
-          [this] { Guarded([&] { FileMenuEvent(FileReopen); }); });
+          [this] { Guarded(commands_.at(FileReopen)); });
   FileReopen1 = AddItem(SubMenu(FileReopen), "FileReopen1", "なし", "");
   FileReopen1->setEnabled(false);
   FileSaveAs = AddItem(top, "FileSaveAs", "名前を付けて保存(&A)...",
@@ -134,11 +146,22 @@ void TMainWin::CreateDriveAndFileMenus() {
   FileBar2 = AddSeparator(top, "FileBar2");
   FileExit = AddItem(top, "FileExit", "終了(&X)", "作業を終了する", QKeySequence("Alt+F4"));
 
-  for (QAction* item : {FileSearch, FileBatch, FileOpen, FileReopen1, FileSaveAs, FileClose,
-                        FilePrint, FilePrinterSetup, FileExit}) {
-    connect(item, &QAction::triggered, this,
-            [this, item] { Guarded([&] { FileMenuEvent(item); }); });
-  }
+  const auto bind = [this](QAction* item, std::function<void()> command) {
+    BindCommand(item, [this, command = std::move(command)] { RunFileCommand(command); });
+  };
+  bind(FileSearch, [this] { FileSearchCommand(); });
+  bind(FileBatch, [this] { FileBatchCommand(); });
+  bind(FileOpen, [this] { OpenCommand(); });
+  bind(FileReopen1, [this, item = FileReopen1] { ReopenCommand(item); });
+  bind(FileSaveAs, [this] {
+    if (!session_->SourceEmpty()) SaveAsCommand();
+  });
+  bind(FileClose, [this] {
+    if (!session_->SourceEmpty()) OpenPicture(QString());
+  });
+  bind(FilePrint, [this] { PrintCommand(); });
+  bind(FilePrinterSetup, [this] { FilePrinterSetupCommand(); });
+  bind(FileExit, [this] { close(); });
 }
 
 void TMainWin::CreateEditMenu() {
@@ -148,7 +171,13 @@ void TMainWin::CreateEditMenu() {
   EditMenu->setObjectName("EditMenu");
   SetHint(EditMenu, "編集");
   connect(top, &QMenu::hovered, this, [this](QAction* a) { SetApplicationHint(HintOf(a)); });
-  connect(top, &QMenu::aboutToShow, this, [this] { Guarded([&] { MenuEvent(EditMenu); }); });
+  RegisterCommand(EditMenu, [this] {
+    RunEditCommand([this] {
+      EditMenuShown();
+      return true;
+    });
+  });
+  connect(top, &QMenu::aboutToShow, this, [this] { Guarded(commands_.at(EditMenu)); });
   using K = QKeySequence;
   EditCut = AddItem(top, "EditCut", "切り取り(&T)",
                     "画像をクリップボードにコピーして、画像を閉じる", K("Ctrl+X"));
@@ -203,14 +232,6 @@ void TMainWin::CreateEditMenu() {
   EditMetafileBkColorDlg =
       AddItem(SubMenu(EditOption), "EditMetafileBkColorDlg", "メタファイル背景色(&M)...",
               "クリップアート等のメタファイル画像の背景色を必要に応じて指定する");
-
-  for (QAction* item :
-       {EditCut, EditCopy, EditPaste, EditRotateL90M, EditRotate180M, EditRotateR90M, EditRotateVM,
-        EditVertMirrorM, EditHorzMirrorM, EditFisheyeCtM, EditFisheyeEM, FilterSoftenM,
-        FilterSharpM, FilterOutlinedM, FilterLaplacianM, FilterEmbossM, EditTrimM, EditResizeM,
-        EditMetafileBkColorDlg}) {
-    connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { MenuEvent(item); }); });
-  }
 }
 
 void TMainWin::CreateViewAndHelpMenus() {
@@ -246,14 +267,7 @@ void TMainWin::CreateViewAndHelpMenus() {
   ViewToggleItems = {ViewFitImage,      ViewIncrementalDisplay,      ViewSyncScroll,
                      ViewCentaxScrollM, ViewBestSpeedJPEG,           ViewProgressiveJPEG,
                      ViewSmoothingJPEG, ViewProgressiveEncodingJPEG, ViewFollowOrientation};
-  for (QAction* item : ViewToggleItems) {
-    item->setCheckable(true);
-    // The menu toggles a checkable item on its own; undo that, the command inverts the check.
-    connect(item, &QAction::triggered, this, [this, item](bool checked) {
-      item->setChecked(!checked);
-      Guarded([&] { MenuEvent(item); });
-    });
-  }
+  BindViewToggles();
   ViewIncrementalDisplay->setChecked(true);
   ViewSyncScroll->setChecked(true);
   ViewSmoothingJPEG->setChecked(true);
@@ -266,7 +280,7 @@ void TMainWin::CreateViewAndHelpMenus() {
   centax_key->setShortcutContext(Qt::WindowShortcut);
   addAction(centax_key);
   connect(centax_key, &QAction::triggered, this,
-          [this] { Guarded([&] { MenuEvent(ViewCentaxScrollM); }); });
+          [this] { Guarded(commands_.at(ViewCentaxScrollM)); });
 
   top = new QMenu("&Help", this);
   top->setObjectName("HelpMenuMenu");
@@ -276,8 +290,37 @@ void TMainWin::CreateViewAndHelpMenus() {
   connect(top, &QMenu::hovered, this, [this](QAction* a) { SetApplicationHint(HintOf(a)); });
   HelpVersionInfo =
       AddItem(top, "HelpVersionInfo", "バージョン情報 ..", "バージョン情報を表示する");
-  connect(HelpVersionInfo, &QAction::triggered, this,
-          [this] { Guarded([&] { MenuEvent(HelpVersionInfo); }); });
+  BindEditCommands();
+}
+
+void TMainWin::BindViewToggles() {
+  // What each item does once its check is inverted at the common end.
+  const std::pair<QAction*, std::function<void()>> toggles[] = {
+      {ViewFitImage,
+       [this] {
+         ViewLayoutToggled();
+         if (!session_->SourceEmpty() && TrimPB->isVisible()) TrimPB->update();
+       }},
+      {ViewIncrementalDisplay, [this] { ViewLayoutToggled(); }},
+      {ViewSyncScroll, [this] { ViewReadToggled(false, false); }},
+      {ViewCentaxScrollM, [this] { ViewReadToggled(false, false); }},
+      {ViewBestSpeedJPEG, [this] { ViewReadToggled(true, false); }},
+      {ViewProgressiveJPEG, [this] { ViewReadToggled(ViewProgressiveJPEG->isChecked(), false); }},
+      {ViewSmoothingJPEG, [this] { ViewReadToggled(true, false); }},
+      {ViewProgressiveEncodingJPEG, [this] { ViewReadToggled(false, false); }},
+      {ViewFollowOrientation, [this] { ViewReadToggled(true, true); }},
+  };
+  for (const auto& [item, toggled] : toggles) {
+    item->setCheckable(true);
+    RegisterCommand(item, [this, item = item, toggled = toggled] {
+      RunEditCommand([] { return true; }, item, toggled);
+    });
+    // The menu toggles a checkable item on its own; undo that, the command inverts the check.
+    connect(item, &QAction::triggered, this, [this, item = item](bool checked) {
+      item->setChecked(!checked);
+      Guarded(commands_.at(item));
+    });
+  }
 }
 
 void TMainWin::SetCheckMarks(const QPixmap& unchecked, const QPixmap& checked) {

@@ -104,35 +104,33 @@ QPoint TMainWin::ToViewPixels(const TImage* view, QPoint point, QSize picture) c
 
 // ---- press and hold, panning ----
 
-void TMainWin::MouseDownEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers,
-                              QPointF) {
+void TMainWin::HoldStart(QWidget* control, Qt::MouseButton button) {
   if (Busy()) return;
   if (button != Qt::LeftButton) return;
-  if (sender != Image0 && sender != Image2 && sender != TrimPB && sender != MagGlassPB) return;
   if (hold_timer_ == nullptr) {
     hold_timer_ = new QTimer(this);
     hold_timer_->setInterval(kHoldPollMs);
     connect(hold_timer_, &QTimer::timeout, this, [this] { Guarded([&] { HoldTick(); }); });
   }
-  hold_sender_ = static_cast<QWidget*>(sender);
+  hold_control_ = control;
   hold_clock_.start();
   hold_timer_->start();
 }
 
 // A press released within the hold time is a click; one held longer starts a drag.
 void TMainWin::HoldTick() {
-  if (!left_button_down_ || hold_sender_ == nullptr) {
+  if (!left_button_down_ || hold_control_ == nullptr) {
     hold_timer_->stop();
     return;
   }
   if (hold_clock_.elapsed() < kHoldMs) return;
   hold_timer_->stop();
-  drag_source_ = hold_sender_;
+  drag_source_ = hold_control_;
   QApplication::setOverrideCursor(Qt::DragMoveCursor);
-  StartDragEvent(drag_source_);
+  StartDrag();
 }
 
-void TMainWin::StartDragEvent(QObject*) {
+void TMainWin::StartDrag() {
   DragLastPos = QCursor::pos();
 }
 
@@ -158,9 +156,10 @@ void TMainWin::EndDrag() {
   QApplication::restoreOverrideCursor();
 }
 
-bool TMainWin::DragOverEvent(QObject* sender, QObject* source, QPoint) {
-  if (sender != source) return false;
-  const auto* control = qobject_cast<const QWidget*>(sender);
+bool TMainWin::DragOverEvent(QObject* target, QObject* source, QPoint) {
+  // A picture is dragged only within its own view.
+  if (target != source) return false;
+  const auto* control = qobject_cast<const QWidget*>(target);
   TScrollBox* box = ScrollBoxOf(control);
   if (box == nullptr) return false;
   if (box == ScrollBox1) ViewCentaxScrollM->setChecked(false);
@@ -181,23 +180,23 @@ bool TMainWin::DragOverEvent(QObject* sender, QObject* source, QPoint) {
 
 // ---- mouse moves and the magnifying glass ----
 
-void TMainWin::MouseMoveEvent(QObject* sender, Qt::KeyboardModifiers shift, QPointF pos) {
-  if (sender == FileListBox1) {
-    ShowFileListHover(PixelAt(pos));
-  } else if (sender == Image0 || sender == Image2) {
-    FollowWithGlass(static_cast<TImage*>(sender), pos);
-  } else if (sender == MagGlassPB) {
-    // The glass passes moves on to what lies under it.
-    QWidget* under = Image2;
-    if (GlassBox() == ScrollBox1)
-      under = TrimPB->isVisible() ? static_cast<QWidget*>(TrimPB) : Image0;
-    MouseMoveEvent(under, shift, ToQPoint(CursorPosIn(under)));
-  } else if (sender == TrimPB && !session_->SourceEmpty()) {
-    TrimPoint2 = ToPicturePixels(Image0, pos, PictureSize(Image0));
-    MagGlassPB->hide();
-    TrimPB->update();
-    MouseMoveEvent(Image0, shift, ToQPoint(CursorPosIn(Image0)));
+void TMainWin::GlassMouseMove() {
+  // The glass passes moves on to what lies under it.
+  if (GlassBox() != ScrollBox1) {
+    FollowWithGlass(Image2, ToQPoint(CursorPosIn(Image2)));
+  } else if (TrimPB->isVisible()) {
+    TrimMouseMove(ToQPoint(CursorPosIn(TrimPB)));
+  } else {
+    FollowWithGlass(Image0, ToQPoint(CursorPosIn(Image0)));
   }
+}
+
+void TMainWin::TrimMouseMove(QPointF pos) {
+  if (session_->SourceEmpty()) return;
+  TrimPoint2 = ToPicturePixels(Image0, pos, PictureSize(Image0));
+  MagGlassPB->hide();
+  TrimPB->update();
+  FollowWithGlass(Image0, ToQPoint(CursorPosIn(Image0)));
 }
 
 TScrollBox* TMainWin::GlassBox() const {
@@ -242,36 +241,33 @@ void TMainWin::PaintGlass(QPainter& canvas) {
       GlassSourceRect(picture_pixel, DeviceSize(MagGlassPB), GlassMagnification(MagGlassPB->Tag)));
 }
 
-void TMainWin::PaintEvent(QObject* sender, QPainter& canvas) {
-  if (sender == TrimPB) {
-    PaintTrimFrame(canvas);
-  } else if (sender == MagGlassPB) {
-    PaintGlass(canvas);
-  }
-}
-
-void TMainWin::MouseUpEvent(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                            QPointF pos) {
+void TMainWin::GlassMouseUp(Qt::MouseButton button) {
   if (Busy()) return;
-  if (sender == MagGlassPB && button == Qt::RightButton) {
+  if (button == Qt::RightButton) {
     const TScrollBox* box = GlassBox();
     const QWidget* parent = box != nullptr ? box : MagGlassPB->parentWidget();
     const auto [tag, side] =
         NextGlassState(MagGlassPB->Tag, std::max(parent->width(), parent->height()));
     MagGlassPB->Tag = tag;
     MagGlassPB->resize(side, side);
-  } else if (sender == MagGlassPB && button == Qt::LeftButton) {
+  } else if (button == Qt::LeftButton) {
     // A click through the glass sets a trim corner.
     const QPoint p = ToQPoint(CursorPosIn(TrimPB));
     if (GlassBox() == ScrollBox1 && TrimPB->isVisible() &&
         PtInRectInclusive(Rect(0, 0, TrimPB->width(), TrimPB->height()), p.x(), p.y())) {
-      MouseUpEvent(TrimPB, Qt::LeftButton, shift, p);
+      TrimClick(p);
     }
-  } else if (sender == TrimPB && button == Qt::LeftButton) {
-    TrimClick(pos);
-  } else if (sender == Image0 && button == Qt::LeftButton && FisheyePickOn()) {
-    PickFisheyeCentre(pos);
   }
+}
+
+void TMainWin::TrimMouseUp(Qt::MouseButton button, QPointF pos) {
+  if (Busy()) return;
+  if (button == Qt::LeftButton) TrimClick(pos);
+}
+
+void TMainWin::UpperViewMouseUp(Qt::MouseButton button, QPointF pos) {
+  if (Busy()) return;
+  if (button == Qt::LeftButton && FisheyePickOn()) PickFisheyeCentre(pos);
 }
 
 // ---- trim ----
@@ -389,7 +385,7 @@ void TMainWin::EndPictureTools() {
 void TMainWin::InstallEditResult(TBitmap&& result, bool layout) {
   session_->SetSource(std::make_unique<TBitmap>(std::move(result)));
   if (layout) LayoutImage(Image0);
-  SetJPEGOptions(nullptr);
+  SetJPEGOptions();
 }
 
 // ---- keys ----
@@ -417,14 +413,18 @@ void TMainWin::TrimAndPickKeys(QChar& key) {
   }
 }
 
-void TMainWin::AngleAndGlassKeys(QObject* sender, QChar& key) {
-  if (sender == RotateCombo && key == kEnter) {
+void TMainWin::AngleKeys(QChar& key) {
+  if (key == kEnter) {
     key = QChar(0);
     RotateByTypedAngle();
-  } else if (sender == RotateCombo && key == kEscape) {
+  } else if (key == kEscape) {
     key = QChar(0);
     CloseAngleBox();
-  } else if (key == kEscape && MagGlassSB->isChecked()) {
+  }
+}
+
+void TMainWin::GlassAndPreviewKeys(QChar& key) {
+  if (key == kEscape && MagGlassSB->isChecked()) {
     for (const TScrollBox* box : {ScrollBox1, ScrollBox2}) {
       const QPoint p = ToQPoint(CursorPosIn(box->viewport()));
       if (box->viewport()->rect().contains(p)) {

@@ -185,7 +185,7 @@ void TMainWin::ShowOpenedPicture(const QString& file_name, bool decoded) {
     SetHint(PictureMenu, QString(), false);
   }
   OwnerDrawMenuBarItems();
-  SetJPEGOptions(this);
+  SetJPEGOptions();
 }
 
 void TMainWin::DecodeSource(TJPEGImage& jpeg, std::function<void(std::exception_ptr error)> then) {
@@ -241,7 +241,7 @@ void TMainWin::UpdateReopenHistory(const QString& name) {
     break;
   }
   auto* item = new QAction(name, menu);
-  connect(item, &QAction::triggered, this, [this, item] { Guarded([&] { FileMenuEvent(item); }); });
+  BindCommand(item, [this, item] { RunFileCommand([this, item] { ReopenCommand(item); }); });
   menu->insertAction(menu->actions().value(0, nullptr), item);
   items = menu->actions();
   if (items.size() > kMaxReopenItems) {
@@ -270,9 +270,9 @@ void TMainWin::PruneReopenHistory() {
   }
 }
 
-bool TMainWin::IsReopenItem(const QObject* sender) const {
-  const auto* item = qobject_cast<const QAction*>(sender);
-  return item != nullptr && SubMenu(FileReopen)->actions().contains(const_cast<QAction*>(item));
+void TMainWin::ReopenCommand(QAction* item) {
+  // An item taken out of the history (and not yet deleted) opens nothing.
+  if (SubMenu(FileReopen)->actions().contains(item)) OpenPicture(item->text());
 }
 
 void TMainWin::LayoutImage(TImage* view) {

@@ -44,7 +44,7 @@ struct TMainWin::TPreviewRun {
   std::optional<TCodecRendition> shown;
 };
 
-void TMainWin::SetJPEGOptions(QObject*) {
+void TMainWin::SetJPEGOptions() {
   // A run asked for while one is under way runs again once that one is done, with the
   // options as they are then.
   if (PreviewRunning()) {
@@ -71,7 +71,7 @@ void TMainWin::StartPreview() {
   // What follows every run, whatever came of it.
   const auto settle = [this] {
     if (preview_again_) {
-      Guarded([&] { SetJPEGOptions(nullptr); });
+      Guarded([&] { SetJPEGOptions(); });
       return;
     }
     // Commands that need the rendition and came during the run go on now, from the event

@@ -73,7 +73,7 @@ void TMainWin::CreateQualityItems(QMenu* view) {
   for (QAction* item : ViewQualityToggles) {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, [this, item] {
-      if (!Busy()) Guarded([&] { SetJPEGOptions(item); });
+      if (!Busy()) Guarded([&] { SetJPEGOptions(); });
     });
   }
   connect(ViewTargetSize, &QAction::triggered, this,
@@ -170,7 +170,7 @@ void TMainWin::TargetSizeCommand() {
   // The search compresses what the preview compresses: the pixels and settings of a fresh run,
   // which keeps its pixels for it.
   target_budget_ = budget;
-  SetJPEGOptions(ViewTargetSize);
+  SetJPEGOptions();
 }
 
 void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t budget) {
@@ -199,7 +199,7 @@ void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t 
             return;
           }
           CompressQuality->setEditText(QString::number(*found->quality));
-          SetJPEGOptions(ViewTargetSize);
+          SetJPEGOptions();
         });
       });
 }

@@ -251,7 +251,7 @@ TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
   const QString shown = w->PictureMenu->text();
-  w->MenuEvent(w->FilterSoftenM);
+  w->RunCommand(w->FilterSoftenM);
   ASSERT_TRUE(w->Busy());
   EXPECT_TRUE(w->SizeF->isVisible());  // the busy page
 
@@ -264,7 +264,7 @@ TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &drop);
   EXPECT_FALSE(drop.isAccepted());
-  w->MenuEvent(w->EditRotateL90M);
+  w->RunCommand(w->EditRotateL90M);
   QTest::keyClick(w.get(), Qt::Key_F9);  // the fit toggle's key
 
   testing::Settle(*w);
@@ -301,7 +301,7 @@ TEST(EditJobs, EscOrAClickOnTheBusyPageCancelsALongEdit) {
     SCOPED_TRACE(esc ? "Esc" : "click");
     auto w = ShownMainWin();
     ShowPicture(*w, picture);
-    w->MenuEvent(w->FilterSoftenM);
+    w->RunCommand(w->FilterSoftenM);
     ASSERT_TRUE(w->Busy());
     ASSERT_TRUE(w->SizeF->isVisible());
     if (esc) {
@@ -323,7 +323,7 @@ TEST(EditJobs, ACancelledResizeLeavesThePictureAndSaysNothingWasMade) {
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
   AnswerResize(*w, 800, 600, "16");
-  w->MenuEvent(w->EditResizeM);
+  w->RunCommand(w->EditResizeM);
   ASSERT_TRUE(w->Busy());
   w->CancelJob();
   testing::Settle(*w);

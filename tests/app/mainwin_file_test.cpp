@@ -392,7 +392,7 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
     window_->SaveAs(dir_.File("copy.jpg"));
     window_->PrintPicture();
   });
-  window_->SetJPEGOptions(nullptr);
+  window_->SetJPEGOptions();
   testing::Settle(*window_);
   ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
   QTest::qWait(50);

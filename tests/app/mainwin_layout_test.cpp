@@ -123,7 +123,7 @@ TEST(MainWinNotify, AngleBoxLosingFocusCloses) {
   auto w = testing::ShownMainWin();
   w->Image0->hide();
   w->RotateCombo->show();
-  w->NotifyEvent(w->RotateCombo);
+  w->AngleBoxLeft();
   EXPECT_FALSE(w->RotateCombo->isVisible());
   EXPECT_TRUE(w->Image0->isVisible());
   EXPECT_EQ(w->RotateCombo->currentText(), "+2 度");  // the box keeps its text

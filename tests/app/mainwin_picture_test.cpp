@@ -70,7 +70,7 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
   } cases[] = {{"300", "255"}, {"-7", "0"}, {"abc", "0"}, {"75", "75"}, {"x", "75"}};
   for (const auto& c : cases) {
     window_->CompressQuality->setEditText(c.typed);
-    window_->SetJPEGOptions(window_->CompressQuality);
+    window_->SetJPEGOptions();
     testing::Settle(*window_);
     EXPECT_EQ(window_->CompressQuality->currentText(), c.shown) << c.typed;
   }
@@ -80,7 +80,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   window_->ScaleCombo->setCurrentIndex(2);
   window_->PixelFmtCombo->setCurrentIndex(1);
-  window_->SetJPEGOptions(window_->ScaleCombo);
+  window_->SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(window_->ScaleCombo->currentIndex(), 0);
   EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
@@ -88,14 +88,14 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   window_->ScaleCombo->setCurrentIndex(1);
-  window_->SetJPEGOptions(window_->ScaleCombo);
+  window_->SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
   EXPECT_EQ(window_->Image2->Graphic()->Height(), 75);
   EXPECT_TRUE(HintOf(window_->Image2).contains("114×75"));
 
   window_->GrayedCB->setChecked(true);
-  window_->SetJPEGOptions(window_->GrayedCB);
+  window_->SetJPEGOptions();
   testing::Settle(*window_);
   const auto* rendition = dynamic_cast<TJPEGImage*>(window_->Image2->Graphic());
   ASSERT_NE(rendition, nullptr);

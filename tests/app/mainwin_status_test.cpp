@@ -171,21 +171,21 @@ TEST(FilePane, PictureFilesOfTheFolderAndSingleClickOpening) {
   QListWidget* dirs = w->DirectoryListBox1;
   const QRect row = dirs->visualItemRect(dirs->item(rows - 2));
   QCursor::setPos(dirs->viewport()->mapToGlobal(row.center()));
-  w->NotifyEvent(w->DirectoryListBox1);
+  w->FolderClicked();
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
   ASSERT_EQ(w->FileListBox1->count(), 1);
   EXPECT_EQ(w->FileListBox1->Directory(), w->DirectoryListBox1->Directory());
 
   // A click below the last row finds nothing.
   QCursor::setPos(dirs->viewport()->mapToGlobal(QPoint(5, dirs->viewport()->height() - 2)));
-  w->NotifyEvent(w->DirectoryListBox1);
+  w->FolderClicked();
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
 
   // A click on a file opens it with its full name (the caption names it). The pointer moves
   // above have been handled before the click, as they would be.
   QApplication::processEvents();
   w->FileListBox1->setCurrentRow(0);
-  w->NotifyEvent(w->FileListBox1);
+  w->FileClicked();
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("sub\\inner.bmp")));
 }
 

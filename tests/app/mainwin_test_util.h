@@ -25,7 +25,7 @@ inline void Settle(TMainWin& w) {
 
 // A command of the Edit, View or Help menu as the menu gives it, run to its end.
 inline void RunMenu(TMainWin& w, QAction* item) {
-  w.MenuEvent(item);
+  w.RunCommand(item);
   Settle(w);
 }
 
@@ -37,7 +37,7 @@ inline void Trigger(TMainWin& w, QAction* item) {
 
 // A command of the File or Drive menu, run to its end.
 inline void RunFileMenu(TMainWin& w, QAction* item) {
-  w.FileMenuEvent(item);
+  w.RunCommand(item);
   Settle(w);
 }
 
@@ -84,7 +84,7 @@ class ShownWindowTest : public ::testing::Test {
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
   w.Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
   w.LayoutImage(w.Image0);
-  if (preview) w.SetJPEGOptions(nullptr);
+  if (preview) w.SetJPEGOptions();
   Settle(w);
 }
 
@@ -119,7 +119,7 @@ class OpenedPictureTest : public Base {
   // The quality box set and the preview run to its end.
   void Recompress(int quality) {
     window_->CompressQuality->setEditText(QString::number(quality));
-    window_->SetJPEGOptions(window_->CompressQuality);
+    window_->SetJPEGOptions();
     Settle(*window_);
   }
 
