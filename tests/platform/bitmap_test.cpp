@@ -1,9 +1,17 @@
 #include "platform/bitmap/bitmap.h"
+#include "platform/bitmap/row_bands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace pelora {
 namespace {
@@ -143,6 +151,56 @@ TEST(BitmapTest, SetSizeKeepsTheTopLeftPixels) {
   EXPECT_EQ(b.PixelColor(2, 2), RGBQuad(0, 0, 0));
   b.SetSize(1, 1);
   EXPECT_EQ(b.Width(), 1);
+}
+
+}  // namespace
+}  // namespace pelora
+
+namespace pelora {
+namespace {
+
+// Every row is handed out exactly once, for a call of one band and of several, from two callers
+// at the same time, and from inside a band (which must not wait for helpers that wait for it).
+TEST(ForEachRowBand, HandsOutEveryRowOnceFromConcurrentAndNestedCalls) {
+  const auto counted = [](size_t rows, size_t pixels_per_row) {
+    std::vector<std::atomic<int>> seen(rows);
+    ForEachRowBand(rows, pixels_per_row, [&](size_t first, size_t count) {
+      for (size_t y = first; y < first + count; ++y) ++seen[y];
+    });
+    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; });
+  };
+  for (const auto& [rows, pixels] : {std::pair<size_t, size_t>{1, 10}, {7, 100000}, {1000, 5000}}) {
+    SCOPED_TRACE(rows);
+    EXPECT_TRUE(counted(rows, pixels));
+  }
+  std::atomic<int> good{0};
+  std::thread other([&] {
+    for (int i = 0; i < 50; ++i) good += counted(333, 100000) ? 1 : 0;
+  });
+  for (int i = 0; i < 50; ++i) good += counted(500, 100000) ? 1 : 0;
+  other.join();
+  EXPECT_EQ(good, 100);
+  std::atomic<int> outer{0};
+  std::atomic<int> nested{0};
+  ForEachRowBand(4, 1 << 20, [&](size_t, size_t) {
+    ++outer;
+    nested += counted(64, 100000) ? 1 : 0;
+  });
+  EXPECT_GE(outer, 1);
+  EXPECT_EQ(nested, outer);
+}
+
+TEST(ForEachRowBand, AFailingBandOfTheCallerIsRaisedOnceTheOthersAreDone) {
+  std::atomic<int> finished{0};
+  EXPECT_THROW(ForEachRowBand(2, 1 << 20,
+                              [&](size_t first, size_t) {
+                                if (first == 0) throw std::runtime_error("band");
+                                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                ++finished;
+                              }),
+               std::runtime_error);
+  // The caller takes the first band; with one core there is no other band.
+  EXPECT_EQ(finished, std::thread::hardware_concurrency() > 1 ? 1 : 0);
 }
 
 }  // namespace

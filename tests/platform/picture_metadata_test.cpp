@@ -1,6 +1,9 @@
 // Orientation, EXIF, PNG metadata chunks and what the JPEG decoder makes of them.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/metadata/exif.h"
 #include "platform/metadata/png_chunks.h"
 #include "platform/stream/stream.h"
+#include "wide_profile.h"
 
 namespace pelora {
 namespace {
@@ -295,6 +299,88 @@ TEST(DecodeJPEG, TurnsThePictureUprightAsItsExifSays) {
     jpeg.SetFollowOrientation(false);
     EXPECT_EQ(jpeg.Width(), 21);
     EXPECT_EQ(testing::DifferingPixels(jpeg.Bitmap(), stored), 0);
+  }
+}
+
+// A JPEG written straight through libjpeg: the RGB rows of `picture`, or (with `inks`) CMYK rows
+// made from them as print work stores them, with `profile` embedded when there is one.
+std::vector<uint8_t> WrittenJPEG(const TBitmap& picture, bool inks,
+                                 const std::vector<uint8_t>& profile) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &bytes, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(picture.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(picture.Height());
+  cinfo.input_components = inks ? 4 : 3;
+  cinfo.in_color_space = inks ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (!profile.empty()) {
+    jpeg_write_icc_profile(&cinfo, profile.data(), static_cast<unsigned int>(profile.size()));
+  }
+  std::vector<uint8_t> row(static_cast<size_t>(picture.Width()) * 4);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const TRGBQuad c = picture.PixelColor(x, y);
+      const uint8_t rgb[3] = {c.rgbRed, c.rgbGreen, c.rgbBlue};
+      uint8_t* out = row.data() + static_cast<size_t>(x) * cinfo.input_components;
+      for (int i = 0; i < 3; ++i) out[i] = inks ? static_cast<uint8_t>(255 - rgb[i]) : rgb[i];
+      if (inks) out[3] = static_cast<uint8_t>(x * 3 + y);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> file(bytes, bytes + size);
+  std::free(bytes);
+  return file;
+}
+
+// Rows turned upright as they come out of the decoder land where turning the whole stored
+// picture puts them: in every kind of output, for a picture within one band of rows and for one
+// of several bands and tile columns, each with a short last one.
+TEST(DecodeJPEG, RowsTurnedAsTheyComeOutEqualTheWholeStoredPictureTurned) {
+  TJPEGDecodeSettings eight_bit;
+  eight_bit.eight_bit = true;
+  TJPEGDecodeSettings grey;
+  grey.grayscale = true;
+  TJPEGDecodeSettings fast_eight_bit = eight_bit;
+  fast_eight_bit.fast = true;
+  struct Case {
+    const char* name;
+    bool inks;
+    bool profile;
+    TJPEGDecodeSettings settings;
+  };
+  const Case cases[] = {
+      {"full colour", false, false, {}},   {"with a profile", false, true, {}},
+      {"inks", true, false, {}},           {"inks to 8 bits", true, false, eight_bit},
+      {"8 bits", false, false, eight_bit}, {"8 bits, one pass", false, false, fast_eight_bit},
+      {"grey", false, false, grey},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [w, h] : {std::pair{21, 13}, std::pair{150, 141}}) {
+      const std::vector<uint8_t> plain =
+          WrittenJPEG(TestPicture(w, h), c.inks,
+                      c.profile ? testing::WideProfile(false) : std::vector<uint8_t>{});
+      TJPEGDecodeSettings stored_settings = c.settings;
+      stored_settings.follow_orientation = false;
+      for (uint16_t o = 2; o <= 8; ++o) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(w) + " x " + std::to_string(h) +
+                     ", orientation " + std::to_string(o));
+        const std::vector<uint8_t> file = InsertJPEGMetadata(plain, CameraBlock(false, o), {});
+        const TBitmap stored = DecodeJPEG(file.data(), file.size(), stored_settings).picture;
+        const TBitmap upright = DecodeJPEG(file.data(), file.size(), c.settings).picture;
+        ASSERT_EQ(upright.PixelFormat(), stored.PixelFormat());
+        ASSERT_EQ(upright.Width(), OrientationSwapsAxes(o) ? h : w);
+        EXPECT_EQ(testing::DifferingPixels(upright, OrientBitmap(stored, o)), 0);
+      }
+    }
   }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/bitmap/bitmap.h"
 
 namespace pelora {
@@ -16,6 +19,13 @@ inline bool IsExifOrientation(int orientation) {
 inline bool OrientationSwapsAxes(int orientation) {
   return orientation >= 5 && orientation <= 8;
 }
+
+// Places stored rows first..first+count-1 of a stored picture of width × height (whole pixels
+// of `out`'s size, rows `stride` bytes apart, row `first` at `rows`) where `orientation` puts
+// them in `out`, which already has the upright size, on the calling thread. Turning a picture a
+// band of rows at a time while it is decoded means it is only ever held upright.
+void OrientRows(const uint8_t* rows, size_t stride, int first, int count, int width, int height,
+                int orientation, TBitmap& out);
 
 // The picture turned upright as `orientation` says; the picture itself for 1 or no valid
 // value. Works on every format whose pixels are whole bytes (8, 16, 24, 32 bits, palette kept);

@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "platform/bitmap/orientation.h"
+#include "platform/bitmap/row_bands.h"
 #include "platform/colour/icc.h"
 #include "platform/input_limits.h"
 #include "platform/jpeg/jpeg_markers.h"
@@ -440,11 +441,16 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   const bool quantize = ConfigureDecode(session, settings);
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   const bool two_pass_final = quantize && cinfo.two_pass_quantize;
+  const int width = static_cast<int>(cinfo.output_width);
+  const int height = static_cast<int>(cinfo.output_height);
+  // The rows of a single pass are turned upright as they come out, so the picture is only ever
+  // held upright: no second picture of its size and no second walk over its bytes. The passes
+  // of a progressive display are shown whole and turned at the end.
+  const bool turn_rows = orientation != 1 && !cinfo.buffered_image;
+  const bool swap = turn_rows && OrientationSwapsAxes(orientation);
   TJPEGDecodeResult result;
-  result.picture =
-      TBitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height),
-              quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
-  const int width = result.picture.Width();
+  result.picture = TBitmap(swap ? height : width, swap ? width : height,
+                           quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
   StartDecompress(session);
   // Adobe's CMYK files store inverted inks; the APP14 segment says the file is one of them.
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;
@@ -456,53 +462,100 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
                                        !cmyk      ? TColourData::kBGR
                                        : inverted ? TColourData::kCMYKInverted
                                                   : TColourData::kCMYK);
-  // Inks are decoded into a band of rows and converted from there; full-colour rows are
-  // converted in place once a band of them is out, so that the conversion's bands are large
-  // enough to be shared among the cores.
+  // Rows come out straight into the picture, or, when they are inks or must be turned, into a
+  // band from which they are converted and placed. The conversion of full-colour rows and the
+  // turning run on a helper thread, a band at a time, while the decoder makes the next band.
   constexpr JDIMENSION kBand = 64;
+  const bool banded = cmyk || turn_rows;
   std::vector<JSAMPROW> rows;
   std::vector<uint8_t> inks;
   const size_t ink_stride = size_t{4} * static_cast<size_t>(width);
+  // Two bands of rows on their way upright take turns: one is filled while the other is placed.
+  std::vector<uint8_t> bands[2];
+  int filling = 0;
+  const size_t band_stride = size_t{quantize ? 1U : 3U} * static_cast<size_t>(width);
+  // Points the decoder at the band it fills next.
+  const auto point_rows = [&](uint8_t* band_start, size_t row_stride) {
+    rows.resize(kBand);
+    for (JDIMENSION y = 0; y < kBand; ++y) rows[y] = band_start + y * row_stride;
+  };
   JDIMENSION band = 0;
-  if (cmyk) {
+  if (banded) {
     band = kBand;
-    inks.resize(static_cast<size_t>(band) * ink_stride);
-    for (JDIMENSION y = 0; y < band; ++y) rows.push_back(inks.data() + y * ink_stride);
+    if (turn_rows) {
+      for (std::vector<uint8_t>& b : bands) b.resize(static_cast<size_t>(band) * band_stride);
+    }
+    if (cmyk) {
+      inks.resize(static_cast<size_t>(band) * ink_stride);
+      point_rows(inks.data(), ink_stride);
+    } else {
+      point_rows(bands[0].data(), band_stride);
+    }
   } else {
     for (JDIMENSION y = 0; y < cinfo.output_height; ++y) {
       rows.push_back(result.picture.ScanLine(static_cast<int>(y)));
     }
   }
   const size_t stride = result.picture.Stride();
-  // Rows above this one are in sRGB; it starts again at each output pass.
+  // Converts `count` full-colour rows in place, on the thread that calls it.
+  const auto to_srgb = [&conversion, width](uint8_t* from, size_t row_stride, int count) {
+    for (int i = 0; i < count; ++i) {
+      uint8_t* row = from + static_cast<size_t>(i) * row_stride;
+      conversion->Convert(row, row, static_cast<size_t>(width));
+    }
+  };
+  const int last_row = static_cast<int>(cinfo.output_height);
+  // Declared after what its jobs read, so that it waits for them before those go.
+  TBandHelper helper;
+  // Rows above `converted` are in sRGB and in their place; rows above `handed` are with the
+  // helper. Both start again at each output pass.
   int converted = 0;
-  // Converts what came out up to row `end` when a band is complete or the pass is over, and
-  // says how far the picture is converted.
+  int handed = 0;
+  // Converts or hands over what came out up to row `end` when a band is complete or the pass is
+  // over, and says how far the picture is done; at the end of a pass all of it is.
   const auto convert = [&](int first, int count) {
     const int end = first + count;
-    if (first == 0) converted = 0;
+    if (first == 0) converted = handed = 0;
     if (cmyk) {
-      uint8_t* out = result.picture.ScanLine(first);
+      uint8_t* out = turn_rows ? bands[filling].data() : result.picture.ScanLine(first);
+      const size_t out_stride = turn_rows ? band_stride : stride;
       if (conversion) {
-        conversion->ConvertRows(inks.data(), ink_stride, out, stride, static_cast<size_t>(width),
-                                static_cast<size_t>(count));
+        conversion->ConvertRows(inks.data(), ink_stride, out, out_stride,
+                                static_cast<size_t>(width), static_cast<size_t>(count));
       } else {
         for (int i = 0; i < count; ++i) {
-          PlainCMYKToBGR(inks.data() + static_cast<size_t>(i) * ink_stride, out + i * stride,
+          PlainCMYKToBGR(inks.data() + static_cast<size_t>(i) * ink_stride, out + i * out_stride,
                          static_cast<size_t>(width), inverted);
         }
       }
-      converted = end;
-    } else if (end - converted >= static_cast<int>(kBand) ||
-               end == static_cast<int>(cinfo.output_height)) {
-      uint8_t* from = result.picture.ScanLine(converted);
-      conversion->ConvertRows(from, stride, from, stride, static_cast<size_t>(width),
-                              static_cast<size_t>(end - converted));
-      converted = end;
+    }
+    if (turn_rows) {
+      uint8_t* rows_in_band = bands[filling].data();
+      const bool in_srgb = cmyk || conversion == nullptr;
+      helper.Hand([&, rows_in_band, first, count, in_srgb] {
+        if (!in_srgb) to_srgb(rows_in_band, band_stride, count);
+        OrientRows(rows_in_band, band_stride, first, count, width, height, orientation,
+                   result.picture);
+      });
+      filling = 1 - filling;
+      if (!cmyk) point_rows(bands[filling].data(), band_stride);
+      handed = end;
+    } else if (cmyk) {
+      converted = handed = end;
+    } else if (end - handed >= static_cast<int>(kBand) || end == last_row) {
+      uint8_t* from = result.picture.ScanLine(handed);
+      helper.Hand([&, from, count = end - handed] { to_srgb(from, stride, count); });
+      // Handing over waits for the job before, so the rows that job had are done.
+      converted = handed;
+      handed = end;
+    }
+    if (end == last_row) {
+      helper.Finish();
+      converted = handed;
     }
     return converted;
   };
-  const bool converts = cmyk || conversion != nullptr;
+  const bool converts = banded || conversion != nullptr;
   const auto set_colour_map = [&]() {
     result.picture.SetPalette(ConvertedColourMap(ColourMap(cinfo), profile, cinfo));
   };
@@ -539,7 +592,7 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   if (cmyk && (settings.eight_bit || settings.grayscale)) {
     ReduceToEightBits(result.picture, settings.grayscale);
   }
-  result.picture = OrientBitmap(std::move(result.picture), orientation);
+  if (!turn_rows) result.picture = OrientBitmap(std::move(result.picture), orientation);
   result.warnings = session.err.warnings;
   result.first_warning = session.err.first_warning;
   return result;
