@@ -214,58 +214,12 @@ class TMainWin : public QMainWindow {
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;
 
-  // The pictures, the temporary JPEG file, the options and the information the views show.
-  TPictureSession& Session() { return *session_; }
-  const TPictureSession& Session() const { return *session_; }
-
-  // Runs a menu item's command as choosing it does, whether or not the item is enabled at the
-  // moment: the item's own slot, bound once where the menu is built.
-  void RunCommand(QAction* item);
-
-  // ---- handlers the controls' events are bound to ----
-  void FormCreate();
-  // With key preview every key reaches the window first, then, unless it was eaten (set to 0),
-  // the quality or angle box when that box has focus.
-  void WindowKeyPress(QChar& key);
-  void QualityBoxKeyPress(QChar& key);
-  void AngleBoxKeyPress(QChar& key);
-  // The clicks of the glass button, the folder tree and the file list, and focus leaving the
-  // angle box.
-  void GlassButtonClicked();
-  void FolderClicked();
-  void FileClicked();
-  void AngleBoxLeft();
-  void SplitterMovedEvent(QObject* sender);
-  void ProgressEvent(QObject* sender, TProgressStage stage, int percent);
-  void StartDrag();
-  // Whether a drag of `source` may end over `target` at `pos`.
-  bool DragOverEvent(QObject* target, QObject* source, QPoint pos);
-  // Positions are in the control's pixels, with fractions where a pixel has more device
-  // pixels. A press on a view, the trim layer or the glass may start a press-and-hold drag.
-  void HoldStart(QWidget* control, Qt::MouseButton button);
-  // A move over a view takes the glass along.
-  void FollowWithGlass(TImage* view, QPointF pos);
-  // A move over the glass goes to what lies under it; over the trim layer it moves the frame's
-  // second corner.
-  void GlassMouseMove();
-  void TrimMouseMove(QPointF pos);
-  // Right on the glass: its next size; left: a trim corner through it.
-  void GlassMouseUp(Qt::MouseButton button);
-  void TrimMouseUp(Qt::MouseButton button, QPointF pos);
-  // A left click on the upper view picks the eccentric fisheye's centre.
-  void UpperViewMouseUp(Qt::MouseButton button, QPointF pos);
-  // Recompresses the source picture into the rendition with the options the controls show.
-  void SetJPEGOptions();
-  // How pictures are opened by the View menu's "EXIF の向きに従う".
-  TOrientationUse OrientationUse() const;
-
   // ---- routines shared by the commands ----
   // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
   // picture is decoded by a job; refused while a job holds the window.
   void OpenPicture(const QString& file_name);
   // Applies the View options to `Image0` or `Image2` and sizes it.
   void LayoutImage(TImage* view);
-  bool IsPictureEmpty(const TImage* view) const;
   // Turns the source picture into a bitmap in place (pfCustom keeps what the conversion
   // gives; no background means none is laid under a metafile) and returns it, or none.
   TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
@@ -345,6 +299,57 @@ class TMainWin : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // What the window's tests drive and read, apart from the widgets (tests/app).
+  friend class TMainWinTestAccess;
+
+  // The pictures, the temporary JPEG file, the options and the information the views show.
+  TPictureSession& Session() { return *session_; }
+  const TPictureSession& Session() const { return *session_; }
+
+  // Runs a menu item's command as choosing it does, whether or not the item is enabled at the
+  // moment: the item's own slot, bound once where the menu is built.
+  void RunCommand(QAction* item);
+
+  // ---- handlers the controls' events are bound to (mainwin_handlers.cpp, mainwin_mouse.cpp,
+  // mainwin_preview.cpp); tests reach them through TMainWinTestAccess ----
+  void FormCreate();
+  // With key preview every key reaches the window first, then, unless it was eaten (set to 0),
+  // the quality or angle box when that box has focus.
+  void WindowKeyPress(QChar& key);
+  void QualityBoxKeyPress(QChar& key);
+  void AngleBoxKeyPress(QChar& key);
+  // The clicks of the glass button, the folder tree and the file list, and focus leaving the
+  // angle box.
+  void GlassButtonClicked();
+  void FolderClicked();
+  void FileClicked();
+  void AngleBoxLeft();
+  void SplitterMovedEvent(QObject* sender);
+  void ProgressEvent(QObject* sender, TProgressStage stage, int percent);
+  void StartDrag();
+  // Whether a drag of `source` may end over `target` at `pos`.
+  bool DragOverEvent(QObject* target, QObject* source, QPoint pos);
+  // Positions are in the control's pixels, with fractions where a pixel has more device
+  // pixels. A press on a view, the trim layer or the glass may start a press-and-hold drag.
+  void HoldStart(QWidget* control, Qt::MouseButton button);
+  // A move over a view takes the glass along.
+  void FollowWithGlass(TImage* view, QPointF pos);
+  // A move over the glass goes to what lies under it; over the trim layer it moves the frame's
+  // second corner.
+  void GlassMouseMove();
+  void TrimMouseMove(QPointF pos);
+  // Right on the glass: its next size; left: a trim corner through it.
+  void GlassMouseUp(Qt::MouseButton button);
+  void TrimMouseUp(Qt::MouseButton button, QPointF pos);
+  // A left click on the upper view picks the eccentric fisheye's centre.
+  void UpperViewMouseUp(Qt::MouseButton button, QPointF pos);
+  // Recompresses the source picture into the rendition with the options the controls show.
+  void SetJPEGOptions();
+  // How pictures are opened by the View menu's "EXIF の向きに従う".
+  TOrientationUse OrientationUse() const;
+
+  bool IsPictureEmpty(const TImage* view) const;
+
   // Building (mainwin.cpp, mainwin_menus.cpp).
   void CreateFilePane();
   void CreateViewPane();

@@ -77,7 +77,7 @@ TEST_F(MainWinCodecMenu, JpegIsCheckedAtStartAndTheCodecsAreOneGroup) {
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(JpegRendition()));
   EXPECT_EQ(window_->FileSizeL->text().remove(',').toLongLong(),
             static_cast<int64_t>(
-                testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()).size()));
+                testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()).size()));
 }
 
 TEST_P(MainWinCodecs, LowerViewSizeBoxAndSaveAsShowTheCodecsFile) {
@@ -98,7 +98,7 @@ TEST_P(MainWinCodecs, LowerViewSizeBoxAndSaveAsShowTheCodecsFile) {
         window_->FileSizeL->text(),
         QString::fromStdString(GroupedNumberText(static_cast<int64_t>(file.size()))) + " " + title);
     // The JPEG round trip still runs at the box's quality.
-    EXPECT_EQ(testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()),
+    EXPECT_EQ(testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()),
               CompressJPEG(source_, {static_cast<uint8_t>(quality)}));
   }
 }
@@ -130,7 +130,7 @@ TEST_P(MainWinCodecs, SameSizeFollowsTheJpegsFileSize) {
     Recompress(quality);
     EXPECT_EQ(window_->CompressQuality->currentText(), QString::number(quality));
     const std::vector<uint8_t> jpeg =
-        testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
+        testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
     EXPECT_EQ(jpeg, CompressJPEG(source_, {static_cast<uint8_t>(quality)}));
     const std::vector<uint8_t> file = Saved(SavePath("same", quality));
     EXPECT_LE(file.size(), jpeg.size());

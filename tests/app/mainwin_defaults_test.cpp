@@ -186,7 +186,7 @@ TEST(MainWinDefaults, HintsWithShortAndLongParts) {
 TEST(MainWinDefaults, OwnMembers) {
   auto w = ShownMainWin();
   EXPECT_EQ(w->MetafileBkColor, 0xFFFFFFu);
-  EXPECT_TRUE(w->Session().TemporaryJpeg().Empty());
+  EXPECT_TRUE(Access(*w).Session().TemporaryJpeg().Empty());
   EXPECT_EQ(w->DragLastPos, QPoint(0, 0));
   EXPECT_EQ(w->TrimPoint1, QPoint(0, 0));
   EXPECT_EQ(w->TrimPoint2, QPoint(0, 0));

@@ -118,7 +118,7 @@ TEST_F(DesktopFiles, WithoutArgumentsTheWindowStartsAsBefore) {
   RunEventLoopOnce(*w);
   EXPECT_EQ(Shown(*w), Shown(*plain));
   EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
-  EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
 }
 
 TEST_F(DesktopFiles, AFolderGivenAtStartIsShownInTheFilePane) {
@@ -128,7 +128,7 @@ TEST_F(DesktopFiles, AFolderGivenAtStartIsShownInTheFilePane) {
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("other")));
   ASSERT_EQ(w->FileListBox1->count(), 1);
   EXPECT_EQ(w->FileListBox1->item(0)->text(), "c.bmp");
-  EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
 }
 
 // A file that cannot be shown starts the window as an open that fails leaves it: the name in
@@ -148,8 +148,8 @@ TEST_F(DesktopFiles, AFileThatCannotBeOpenedAtStartLeavesTheWindowAsAFailedOpen)
     std::string windows_name = c.given;
     std::replace(windows_name.begin(), windows_name.end(), '/', '\\');
     EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree_.Win(windows_name))) << c.given;
-    EXPECT_TRUE(w->IsPictureEmpty(w->Image0)) << c.given;
-    EXPECT_TRUE(w->IsPictureEmpty(w->Image2)) << c.given;
+    EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0)) << c.given;
+    EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image2)) << c.given;
     EXPECT_EQ(w->FileSizeL->text(), "-") << c.given;
     EXPECT_EQ(w->PictureMenu->text(), "") << c.given;
     EXPECT_EQ(
@@ -181,7 +181,7 @@ TEST_F(DesktopFiles, AFolderDroppedOnTheWindowIsShownInTheFilePane) {
   auto w = testing::ShownMainWin();
   w->OpenAtStart({QString::fromStdString((tree_.Root() / "pics/a.bmp").string())});
   RunEventLoopOnce(*w);
-  ASSERT_FALSE(w->IsPictureEmpty(w->Image0));
+  ASSERT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
   ASSERT_TRUE(Drop(w->ScrollBox2->viewport(), *UrlsOf({Url("pics/sub")})));
   testing::Settle(*w);
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("pics\\sub")));
@@ -195,7 +195,7 @@ TEST_F(DesktopFiles, ADragWithoutLocalFilesIsRefused) {
   text.setText("a.bmp");
   EXPECT_FALSE(Drop(w.get(), text));
   EXPECT_FALSE(Drop(w.get(), *UrlsOf({QUrl("https://example.org/a.bmp")})));
-  EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
   EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
 }
 

@@ -56,7 +56,7 @@ class DevicePixels : public ::testing::Test {
 TEST_F(DevicePixels, AtNaturalSizeBothViewsShowOnePicturePixelPerDevicePixel) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(61, 37), true);
-  ASSERT_FALSE(w.IsPictureEmpty(w.Image2));
+  ASSERT_FALSE(Access(w).IsPictureEmpty(w.Image2));
   EXPECT_EQ(w.Image0->size(), QSize(31, 19)) << "half the picture's size, rounded up";
   ExpectOneToOne(w.Image0, w.Image0->PixelImage());
   EXPECT_EQ(w.Image2->size(), QSize(31, 19));
@@ -71,7 +71,7 @@ TEST_F(DevicePixels, TheGlassMagnifiesInDevicePixels) {
   w.MagGlassSB->click();
   const QPoint at(40, 30);  // picture pixel (80, 60)
   QCursor::setPos(w.Image0->mapToGlobal(at));
-  w.FollowWithGlass(w.Image0, at);
+  Access(w).FollowWithGlass(w.Image0, at);
   QApplication::processEvents();
   ASSERT_TRUE(w.MagGlassPB->isVisible());
   const QImage glass = Grab(w.MagGlassPB);
@@ -129,7 +129,7 @@ TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
   ClickAt(w.TrimPB, QPointF(10.5, 20.5));
   EXPECT_EQ(w.TrimPoint1, QPoint(21, 41));
   // The frame is drawn in device pixels: the first corner's pixel is inverted.
-  w.TrimMouseMove(QPointF(30, 40));
+  Access(w).TrimMouseMove(QPointF(30, 40));
   EXPECT_EQ(w.TrimPoint2, QPoint(60, 80));
   const QImage frame = Grab(w.Image0->parentWidget());
   const QPoint corner = w.Image0->pos() * 2 + QPoint(21, 41);
@@ -149,7 +149,7 @@ TEST_F(DevicePixels, WithFitTheMouseFindsThePicturePixelOfTheDevicePixel) {
   const QSize shown = w.Image0->ShownExtent();
   testing::RunMenu(w, w.EditTrimM);
   const QPointF pos(17.5, 9.5);
-  w.TrimMouseMove(pos);
+  Access(w).TrimMouseMove(pos);
   EXPECT_EQ(w.TrimPoint2, QPoint(static_cast<int>(1000.0 / shown.width() * 35),
                                  static_cast<int>(800.0 / shown.height() * 19)));
 }

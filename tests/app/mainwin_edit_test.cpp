@@ -139,7 +139,7 @@ TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
 TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(640, 480));
-  w->Session().SetInformation("photo.bmp \n 640×480 \n 921,654 bytes");
+  Access(*w).Session().SetInformation("photo.bmp \n 640×480 \n 921,654 bytes");
   AnswerResize(*w, 640, 480, "256");
   testing::RunMenu(*w, w->EditResizeM);
   EXPECT_EQ(HintOf(w->Image0), "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");
@@ -251,7 +251,7 @@ TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
   const QString shown = w->PictureMenu->text();
-  w->RunCommand(w->FilterSoftenM);
+  Access(*w).RunCommand(w->FilterSoftenM);
   ASSERT_TRUE(w->Busy());
   EXPECT_TRUE(w->SizeF->isVisible());  // the busy page
 
@@ -264,7 +264,7 @@ TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &drop);
   EXPECT_FALSE(drop.isAccepted());
-  w->RunCommand(w->EditRotateL90M);
+  Access(*w).RunCommand(w->EditRotateL90M);
   QTest::keyClick(w.get(), Qt::Key_F9);  // the fit toggle's key
 
   testing::Settle(*w);
@@ -301,7 +301,7 @@ TEST(EditJobs, EscOrAClickOnTheBusyPageCancelsALongEdit) {
     SCOPED_TRACE(esc ? "Esc" : "click");
     auto w = ShownMainWin();
     ShowPicture(*w, picture);
-    w->RunCommand(w->FilterSoftenM);
+    Access(*w).RunCommand(w->FilterSoftenM);
     ASSERT_TRUE(w->Busy());
     ASSERT_TRUE(w->SizeF->isVisible());
     if (esc) {
@@ -323,7 +323,7 @@ TEST(EditJobs, ACancelledResizeLeavesThePictureAndSaysNothingWasMade) {
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
   AnswerResize(*w, 800, 600, "16");
-  w->RunCommand(w->EditResizeM);
+  Access(*w).RunCommand(w->EditResizeM);
   ASSERT_TRUE(w->Busy());
   w->CancelJob();
   testing::Settle(*w);

@@ -108,7 +108,7 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
 // lower view is emptied as a failed run leaves it, so that the source picture is printed.
 TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
-  window_->Session().SetRendition(nullptr);
+  Access(*window_).Session().SetRendition(nullptr);
   window_->Printer().setOutputFormat(QPrinter::PdfFormat);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("clock.pdf")));
   window_->PrintPicture();
@@ -124,7 +124,7 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   EXPECT_GT(count(fill), 10) << "its filled shapes";
 
   Open(testing::TestData("metafiles/libuemf/test_libuemf_ref.wmf"));
-  window_->Session().SetRendition(nullptr);
+  Access(*window_).Session().SetRendition(nullptr);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
   window_->PrintPicture();
   QPrinter& printer = window_->Printer();
@@ -364,10 +364,10 @@ TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
   Open(dir_.File("small.bmp"));
   EXPECT_EQ(GomiFiles(), 1);
   Open(dir_.File("wide.bmp"));
-  EXPECT_FALSE(window_->IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_FALSE(Access(*window_).IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
   EXPECT_EQ(GomiFiles(), 0);
-  EXPECT_TRUE(window_->Session().TemporaryJpeg().Empty());
+  EXPECT_TRUE(Access(*window_).Session().TemporaryJpeg().Empty());
   Open(dir_.File("small.bmp"));
   Open(dir_.File("wide.bmp"));
   Open(dir_.File("small.bmp"));
@@ -383,7 +383,7 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   Open(dir_.File("small.bmp"));
   window_->Printer().setOutputFormat(QPrinter::PdfFormat);
   window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
-  window_->Session().SetSource(std::make_unique<TBitmap>(Gradient(2400, 1700)));
+  Access(*window_).Session().SetSource(std::make_unique<TBitmap>(Gradient(2400, 1700)));
   bool during_run = false;
   QTimer::singleShot(0, window_.get(), [&] {
     during_run = window_->FileSizeL->text() == "-";
@@ -392,13 +392,13 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
     window_->SaveAs(dir_.File("copy.jpg"));
     window_->PrintPicture();
   });
-  window_->SetJPEGOptions();
+  Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   ASSERT_TRUE(during_run) << "the commands came before the run's worker was done";
   QTest::qWait(50);
   QApplication::processEvents();
   const std::vector<uint8_t> measured =
-      testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
+      testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(2400, 1700)});
 }
@@ -414,9 +414,9 @@ TEST(FileListKeys, ArrowKeysOpenTheSelectedFile) {
   ASSERT_EQ(w->FileListBox1->count(), 2);
   w->FileListBox1->setFocus();
   w->FileListBox1->setCurrentRow(0);
-  EXPECT_TRUE(w->IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
   QTest::keyClick(w->FileListBox1, Qt::Key_Down);
-  ASSERT_FALSE(w->IsPictureEmpty(w->Image0));
+  ASSERT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
   EXPECT_EQ(w->Image0->Graphic()->Width(), 7);
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("b.bmp")));
   QTest::keyClick(w->FileListBox1, Qt::Key_Up);
@@ -473,7 +473,7 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
   ASSERT_EQ(w->CheckedDriveItem(), items[0]);
   w->OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
-  EXPECT_FALSE(w->IsPictureEmpty(w->Image0));
+  EXPECT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
   items[1]->trigger();  // D: is not ready
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
 }

@@ -108,8 +108,8 @@ TEST(MainWinLayout, SplitterAtAnEndKeepsItsPlaceAtResizes) {
 TEST(MainWinLayout, OnlySplittersRecordProportions) {
   auto w = ShownMainWin();
   const int tag = w->HSplitter->Tag;
-  w->SplitterMovedEvent(w->PanelFileBase);
-  w->SplitterMovedEvent(nullptr);
+  Access(*w).SplitterMovedEvent(w->PanelFileBase);
+  Access(*w).SplitterMovedEvent(nullptr);
   EXPECT_EQ(w->HSplitter->Tag, tag);
 }
 
@@ -123,7 +123,7 @@ TEST(MainWinNotify, AngleBoxLosingFocusCloses) {
   auto w = testing::ShownMainWin();
   w->Image0->hide();
   w->RotateCombo->show();
-  w->AngleBoxLeft();
+  Access(*w).AngleBoxLeft();
   EXPECT_FALSE(w->RotateCombo->isVisible());
   EXPECT_TRUE(w->Image0->isVisible());
   EXPECT_EQ(w->RotateCombo->currentText(), "+2 度");  // the box keeps its text

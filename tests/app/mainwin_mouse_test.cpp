@@ -69,7 +69,7 @@ TEST(MagnifyingGlass, RightClicksStepThroughFourStates) {
 void GlassOver(TMainWin& w, QPoint p) {
   if (!w.MagGlassSB->isChecked()) w.MagGlassSB->click();
   PointAt(w.Image0, p);
-  w.FollowWithGlass(w.Image0, p);
+  Access(w).FollowWithGlass(w.Image0, p);
   QApplication::processEvents();
 }
 
@@ -150,7 +150,7 @@ TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
   ShowPicture(*w, Gradient(200, 150));
   GlassOver(*w, {60, 50});
   PointAt(w->Image0, {80, 70});
-  w->GlassMouseMove();
+  Access(*w).GlassMouseMove();
   EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
             w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
   testing::RunMenu(*w, w->EditTrimM);
@@ -163,11 +163,11 @@ TEST(MagnifyingGlass, OffOrOutsideTheViewHidesIt) {
   ShowPicture(*w, Gradient(100, 100));
   GlassOver(*w, {50, 50});
   ASSERT_TRUE(w->MagGlassPB->isVisible());
-  w->FollowWithGlass(w->Image0, {150, 50});
+  Access(*w).FollowWithGlass(w->Image0, {150, 50});
   EXPECT_FALSE(w->MagGlassPB->isVisible());
   GlassOver(*w, {50, 50});
   w->MagGlassSB->click();
-  w->FollowWithGlass(w->Image0, {50, 50});
+  Access(*w).FollowWithGlass(w->Image0, {50, 50});
   EXPECT_FALSE(w->MagGlassPB->isVisible());
 }
 
@@ -354,9 +354,9 @@ TEST(PressAndHold, WithTheGlassOnADragPansByItsLength) {
 
 TEST(PressAndHold, DragOverAnotherControlIsRefused) {
   auto w = ShownMainWin();
-  EXPECT_FALSE(w->DragOverEvent(w->Image2, w->Image0, {}));
-  EXPECT_FALSE(w->DragOverEvent(w->FileListBox1, w->FileListBox1, {}));
-  EXPECT_TRUE(w->DragOverEvent(w->Image0, w->Image0, {}));
+  EXPECT_FALSE(Access(*w).DragOverEvent(w->Image2, w->Image0, {}));
+  EXPECT_FALSE(Access(*w).DragOverEvent(w->FileListBox1, w->FileListBox1, {}));
+  EXPECT_TRUE(Access(*w).DragOverEvent(w->Image0, w->Image0, {}));
 }
 
 // ---- eccentric fisheye ----
@@ -383,7 +383,7 @@ TEST(FisheyePick, APreviewRunEndsIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(60, 40));
   testing::RunMenu(*w, w->EditFisheyeEM);
-  w->SetJPEGOptions();
+  Access(*w).SetJPEGOptions();
   testing::Settle(*w);
   EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
 }

@@ -34,10 +34,10 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
         testing::TestData("metafiles/libemf2svg/test-000.emf")}) {
     SCOPED_TRACE(file);
     testing::Open(*window_, WindowsName(file));
-    ASSERT_FALSE(window_->IsPictureEmpty(window_->Image0));
-    ASSERT_FALSE(window_->IsPictureEmpty(window_->Image2));
+    ASSERT_FALSE(Access(*window_).IsPictureEmpty(window_->Image0));
+    ASSERT_FALSE(Access(*window_).IsPictureEmpty(window_->Image2));
     const std::vector<uint8_t> measured =
-        testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
+        testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
     EXPECT_EQ(window_->FileSizeL->text().remove(','), QString::number(measured.size()));
     EXPECT_EQ(GomiFiles(), 1);
     EXPECT_TRUE(HintOf(window_->Image2).startsWith("変換JPEG \n "));
@@ -51,15 +51,15 @@ TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
   std::ofstream(dir_.File("text.gif")) << "no picture";
   const QString name = WindowsName(dir_.File("text.gif"));
   testing::Open(*window_, name);
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
   EXPECT_EQ(window_->windowTitle(), name);
   EXPECT_TRUE(window_->PictureMenu->text().isEmpty());
   // The history keeps only the picture that did open.
   EXPECT_EQ(window_->SubMenu(window_->FileReopen)->actions().size(), 1);
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/monkey12.jpg")));
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
 }
 
 TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
@@ -70,7 +70,7 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
   } cases[] = {{"300", "255"}, {"-7", "0"}, {"abc", "0"}, {"75", "75"}, {"x", "75"}};
   for (const auto& c : cases) {
     window_->CompressQuality->setEditText(c.typed);
-    window_->SetJPEGOptions();
+    Access(*window_).SetJPEGOptions();
     testing::Settle(*window_);
     EXPECT_EQ(window_->CompressQuality->currentText(), c.shown) << c.typed;
   }
@@ -80,7 +80,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
   window_->ScaleCombo->setCurrentIndex(2);
   window_->PixelFmtCombo->setCurrentIndex(1);
-  window_->SetJPEGOptions();
+  Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(window_->ScaleCombo->currentIndex(), 0);
   EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
@@ -88,14 +88,14 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   window_->ScaleCombo->setCurrentIndex(1);
-  window_->SetJPEGOptions();
+  Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
   EXPECT_EQ(window_->Image2->Graphic()->Height(), 75);
   EXPECT_TRUE(HintOf(window_->Image2).contains("114×75"));
 
   window_->GrayedCB->setChecked(true);
-  window_->SetJPEGOptions();
+  Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   const auto* rendition = dynamic_cast<TJPEGImage*>(window_->Image2->Graphic());
   ASSERT_NE(rendition, nullptr);
@@ -105,7 +105,7 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
 TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::vector<uint8_t> measured =
-      testing::FileBytes(*window_->Session().TemporaryJpeg().Existing());
+      testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
   window_->SaveAs(dir_.File("copy.jpg"));
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   window_->SaveAs(dir_.File("source.BMP"));
@@ -152,12 +152,12 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
 
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  const std::string temporary = window_->Session().TemporaryJpeg().Name();
+  const std::string temporary = Access(*window_).Session().TemporaryJpeg().Name();
   testing::RunFileMenu(*window_, window_->FileClose);
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(window_->IsPictureEmpty(window_->Image2));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
   EXPECT_EQ(window_->FileSizeL->text(), "-");
-  EXPECT_EQ(window_->Session().TemporaryJpeg().Name(), temporary);
+  EXPECT_EQ(Access(*window_).Session().TemporaryJpeg().Name(), temporary);
   EXPECT_EQ(GomiFiles(), 1);
   EXPECT_TRUE(window_->SubMenu(window_->FileReopen)->actions().first()->isEnabled());
 }

@@ -37,7 +37,7 @@ TEST_F(MainWinQuality, EverythingStartsOffAndTheWindowIsAsDesigned) {
   }
   EXPECT_FALSE(window_->QualityL->isVisible());
   EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(Rendition()));
-  EXPECT_EQ(testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()),
+  EXPECT_EQ(testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()),
             CompressJPEG(source_, {64}));
 }
 
@@ -85,7 +85,7 @@ TEST_F(MainWinQuality, OptimizedCodingMakesTheSameQualitySmaller) {
   TJPEGCompressSettings optimized;
   optimized.quality = 64;
   optimized.optimize = true;
-  EXPECT_EQ(testing::FileBytes(*window_->Session().TemporaryJpeg().Existing()),
+  EXPECT_EQ(testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()),
             CompressJPEG(source_, optimized));
 }
 

@@ -55,21 +55,21 @@ TEST(StatusLine, PointerOverAControlShowsItsHint) {
 TEST(StatusLine, LoadingProgressKeepsAndRestoresTheCaption) {
   auto w = ShownMainWin();
   w->setWindowTitle("C:\\pics\\a.jpg");
-  w->ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
-  w->ProgressEvent(w->Image0, TProgressStage::psRunning, 42);
+  Access(*w).ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(w->Image0, TProgressStage::psRunning, 42);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 42%");
   // A second load starting meanwhile keeps the progress text; the end shows the last kept.
-  w->ProgressEvent(w->Image2, TProgressStage::psStarting, 0);
-  w->ProgressEvent(w->Image2, TProgressStage::psRunning, 100);
+  Access(*w).ProgressEvent(w->Image2, TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(w->Image2, TProgressStage::psRunning, 100);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 100%");
-  w->ProgressEvent(w->Image2, TProgressStage::psEnding, 100);
+  Access(*w).ProgressEvent(w->Image2, TProgressStage::psEnding, 100);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 42%");
   w->setWindowTitle("C:\\pics\\a.jpg");
-  w->ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
-  w->ProgressEvent(w->Image0, TProgressStage::psEnding, 100);
+  Access(*w).ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(w->Image0, TProgressStage::psEnding, 100);
   EXPECT_EQ(w->windowTitle(), "C:\\pics\\a.jpg");
   // Other senders are not views.
-  w->ProgressEvent(w->FileSizeL, TProgressStage::psRunning, 5);
+  Access(*w).ProgressEvent(w->FileSizeL, TProgressStage::psRunning, 5);
   EXPECT_EQ(w->windowTitle(), "C:\\pics\\a.jpg");
 }
 
@@ -171,21 +171,21 @@ TEST(FilePane, PictureFilesOfTheFolderAndSingleClickOpening) {
   QListWidget* dirs = w->DirectoryListBox1;
   const QRect row = dirs->visualItemRect(dirs->item(rows - 2));
   QCursor::setPos(dirs->viewport()->mapToGlobal(row.center()));
-  w->FolderClicked();
+  Access(*w).FolderClicked();
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
   ASSERT_EQ(w->FileListBox1->count(), 1);
   EXPECT_EQ(w->FileListBox1->Directory(), w->DirectoryListBox1->Directory());
 
   // A click below the last row finds nothing.
   QCursor::setPos(dirs->viewport()->mapToGlobal(QPoint(5, dirs->viewport()->height() - 2)));
-  w->FolderClicked();
+  Access(*w).FolderClicked();
   EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
 
   // A click on a file opens it with its full name (the caption names it). The pointer moves
   // above have been handled before the click, as they would be.
   QApplication::processEvents();
   w->FileListBox1->setCurrentRow(0);
-  w->FileClicked();
+  Access(*w).FileClicked();
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("sub\\inner.bmp")));
 }
 
@@ -194,7 +194,7 @@ TEST(MainWinEnd, TheTemporaryJpegFileIsDeleted) {
   const std::filesystem::path file = tree.File("GOMI~123.jpg", 100);
   {
     auto w = ShownMainWin();
-    w->Session().TemporaryJpeg() = TTemporaryJpeg(tree.Win("GOMI~123.jpg"));
+    Access(*w).Session().TemporaryJpeg() = TTemporaryJpeg(tree.Win("GOMI~123.jpg"));
   }
   EXPECT_FALSE(std::filesystem::exists(file));
 }

@@ -12,6 +12,7 @@
 
 #include "../platform/jpeg_test_util.h"
 #include "app/mainwin.h"
+#include "mainwin_test_access.h"
 #include "platform/fs/paths.h"
 
 namespace pelora::testing {
@@ -25,7 +26,7 @@ inline void Settle(TMainWin& w) {
 
 // A command of the Edit, View or Help menu as the menu gives it, run to its end.
 inline void RunMenu(TMainWin& w, QAction* item) {
-  w.RunCommand(item);
+  Access(w).RunCommand(item);
   Settle(w);
 }
 
@@ -37,7 +38,7 @@ inline void Trigger(TMainWin& w, QAction* item) {
 
 // A command of the File or Drive menu, run to its end.
 inline void RunFileMenu(TMainWin& w, QAction* item) {
-  w.RunCommand(item);
+  Access(w).RunCommand(item);
   Settle(w);
 }
 
@@ -82,9 +83,9 @@ class ShownWindowTest : public ::testing::Test {
 
 // Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
-  w.Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
+  Access(w).Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
   w.LayoutImage(w.Image0);
-  if (preview) w.SetJPEGOptions();
+  if (preview) Access(w).SetJPEGOptions();
   Settle(w);
 }
 
@@ -119,7 +120,7 @@ class OpenedPictureTest : public Base {
   // The quality box set and the preview run to its end.
   void Recompress(int quality) {
     window_->CompressQuality->setEditText(QString::number(quality));
-    window_->SetJPEGOptions();
+    Access(*window_).SetJPEGOptions();
     Settle(*window_);
   }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+// The window's test interface: what the tests drive and read apart from the widgets, which
+// the window keeps private. Each call is the one the window's own slot makes, so a test runs
+// a command, a control's event or a mouse move exactly as the user's action would.
+
+#include <QAction>
+#include <QPointF>
+
+#include "app/mainwin.h"
+
+namespace pelora {
+
+class TMainWinTestAccess {
+ public:
+  explicit TMainWinTestAccess(TMainWin& w) : w_(w) {}
+
+  // The pictures, the temporary JPEG file, the options and the information the views show.
+  TPictureSession& Session() { return *w_.session_; }
+  // A menu item's command as choosing the item runs it, enabled or not.
+  void RunCommand(QAction* item) { w_.RunCommand(item); }
+  // A run of the preview with the options the controls show.
+  void SetJPEGOptions() { w_.SetJPEGOptions(); }
+  bool IsPictureEmpty(const TImage* view) const { return w_.IsPictureEmpty(view); }
+
+  // The controls' events.
+  void FolderClicked() { w_.FolderClicked(); }
+  void FileClicked() { w_.FileClicked(); }
+  void AngleBoxLeft() { w_.AngleBoxLeft(); }
+  void SplitterMovedEvent(QObject* control) { w_.SplitterMovedEvent(control); }
+  void ProgressEvent(QObject* control, TProgressStage stage, int percent) {
+    w_.ProgressEvent(control, stage, percent);
+  }
+
+  // Mouse moves and drags, positions in the control's pixels.
+  void FollowWithGlass(TImage* view, QPointF pos) { w_.FollowWithGlass(view, pos); }
+  void TrimMouseMove(QPointF pos) { w_.TrimMouseMove(pos); }
+  void GlassMouseMove() { w_.GlassMouseMove(); }
+  bool DragOverEvent(QObject* target, QObject* source, QPoint pos) {
+    return w_.DragOverEvent(target, source, pos);
+  }
+
+ private:
+  TMainWin& w_;
+};
+
+// The test interface of a window.
+inline TMainWinTestAccess Access(TMainWin& w) {
+  return TMainWinTestAccess(w);
+}
+
+}  // namespace pelora
