@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imaging/metrics.h"
+#include "picture/bitmap_load.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/jpeg/jpeg_preview.h"
@@ -23,7 +24,7 @@ const TBitmap& Photo() {
     const char* path = std::getenv("PELORA_BENCH_PHOTO");
     if (path == nullptr) throw std::runtime_error("PELORA_BENCH_PHOTO names no bitmap");
     TBitmap b;
-    b.LoadFromFile(path);
+    LoadBitmapFromFile(b, path);
     return b;
   }();
   return photo;

@@ -7,6 +7,7 @@
 
 #include "picture/big_bitmap.h"
 #include "picture/bitmap_ex.h"
+#include "picture/bitmap_load.h"
 #include "picture/dib.h"
 
 namespace {
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     pelora::TMemoryStream stream(bytes);
     pelora::TBitmap bitmap;
-    bitmap.LoadFromStream(stream);
+    pelora::LoadBitmapFromStream(bitmap, stream);
   } catch (const std::exception&) {
   }
   try {

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "picture/bitmap_load.h"
 #include "picture/bounded_reader.h"
 #include "picture/dib.h"
 #include "picture/shifted_memory_stream.h"
@@ -235,7 +236,7 @@ void TBigBitmap::AssignTo(TBitmap& destination) const {
   TMemoryStream stream;
   SaveToStream(stream);
   stream.SetPosition(0);
-  destination.LoadFromStream(stream);
+  LoadBitmapFromStream(destination, stream);
 }
 
 void TBigBitmap::Draw(TBitmap& target, int left, int top, int right, int bottom) const {

@@ -63,7 +63,7 @@ class TBigBitmapCanvas {
 // A picture too large for one device-independent bitmap, held as a vertical stack of ordinary
 // bitmaps (bands) of at most 8 MiB of pixels each, all of the picture's width, format and
 // palette. Reads and writes Windows bitmap files and CF_DIB clipboard blocks.
-class TBigBitmap : public TGraphic {
+class TBigBitmap : public TReadableGraphic {
  public:
   static constexpr size_t kBandBytes = 8388608;
   static constexpr size_t kMaxStride = 65280;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/bitmap/bitmap.h"
 
 namespace pelora {
@@ -10,7 +12,8 @@ namespace pelora {
 class TBitmapEX : public TBitmap {
  public:
   using TBitmap::TBitmap;
-  void LoadFromStream(TStream& stream) override;
+  void LoadFromStream(TStream& stream);
+  void LoadFromFile(const std::string& path);
 };
 
 }  // namespace pelora

@@ -1,5 +1,7 @@
-// Loading of platform bitmaps from Windows bitmap files. Both the platform's plain loader and
-// TBitmapEX run the one DIB reader; they differ only in how many pixel bytes they believe in.
+// Loading of platform bitmaps from Windows bitmap files. Both the plain loader and TBitmapEX
+// run the one DIB reader; they differ only in how many pixel bytes they believe in.
+#include "picture/bitmap_load.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -109,12 +111,22 @@ void LoadThroughDIBReader(TBitmap& bitmap, TStream& stream, TPixelByteCount coun
 
 }  // namespace
 
-void TBitmap::LoadFromStream(TStream& stream) {
-  LoadThroughDIBReader(*this, stream, TPixelByteCount::kStreamEnd, "Bitmap image is not valid");
+void LoadBitmapFromStream(TBitmap& bitmap, TStream& stream) {
+  LoadThroughDIBReader(bitmap, stream, TPixelByteCount::kStreamEnd, "Bitmap image is not valid");
+}
+
+void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path) {
+  TFileStream file(path, TFileMode::fmOpenRead);
+  LoadBitmapFromStream(bitmap, file);
 }
 
 void TBitmapEX::LoadFromStream(TStream& stream) {
   LoadThroughDIBReader(*this, stream, TPixelByteCount::kFileHeader, picture_text::kShortBits);
+}
+
+void TBitmapEX::LoadFromFile(const std::string& path) {
+  TFileStream file(path, TFileMode::fmOpenRead);
+  LoadFromStream(file);
 }
 
 }  // namespace pelora

@@ -16,6 +16,7 @@
 #include "../platform/jpeg_test_util.h"
 #include "../support/run_command.h"
 #include "../support/temp_dir.h"
+#include "picture/bitmap_load.h"
 #include "platform/bitmap/bitmap.h"
 
 namespace pelora {
@@ -46,7 +47,7 @@ class PictureCli : public ::testing::Test {
     EXPECT_EQ(edit.code, 0) << edit.err;
     EXPECT_EQ(edit.err, "");
     TBitmap loaded;
-    loaded.LoadFromFile(F("loaded.bmp"));
+    LoadBitmapFromFile(loaded, F("loaded.bmp"));
     return loaded;
   }
   // The mean absolute difference over every channel of two pictures of one size.

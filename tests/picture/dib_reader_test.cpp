@@ -6,6 +6,7 @@
 #include "../support/thrown_message.h"
 #include "bmp_builder.h"
 #include "picture/bitmap_ex.h"
+#include "picture/bitmap_load.h"
 #include "picture/dib.h"
 
 namespace pelora {
@@ -254,7 +255,7 @@ TEST(DIBReaderTest, PlatformLoaderTrustsTheStreamOverTheFileSize) {
   EXPECT_ANY_THROW(LoadEX(wrong.Bytes()));
   TMemoryStream stream(wrong.Bytes());
   TBitmap plain;
-  plain.LoadFromStream(stream);
+  LoadBitmapFromStream(plain, stream);
   EXPECT_EQ(plain.PixelColor(0, 0), RGBQuad(3, 2, 1));
 }
 

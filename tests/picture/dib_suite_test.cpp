@@ -12,6 +12,7 @@
 
 #include "../support/test_data.h"
 #include "picture/bitmap_ex.h"
+#include "picture/bitmap_load.h"
 #include "picture/dib.h"
 
 namespace pelora {
@@ -122,7 +123,11 @@ TEST(DIBSuiteTest, EveryOtherFileLoadsOrFailsWithAMessage) {
       TBitmap platform;
       TBitmap& bitmap = plain ? platform : own;
       try {
-        bitmap.LoadFromFile(file);
+        if (plain) {
+          LoadBitmapFromFile(platform, file);
+        } else {
+          own.LoadFromFile(file);
+        }
         EXPECT_EQ(bitmap.Width(), row.width);
         EXPECT_EQ(bitmap.Height(), std::abs(row.height));
         ++loaded;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "picture/bitmap_ex.h"
+#include "picture/bitmap_load.h"
 #include "picture/picture_error.h"
 #include "platform/bitmap/orientation.h"
 #include "platform/codec/codec.h"
@@ -254,9 +255,12 @@ std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
   }
   if (!graphic) {
     switch (route) {
-      case TPictureRoute::kBitmap:
-        graphic = LoadWithClass<TBitmap>(path);
+      case TPictureRoute::kBitmap: {
+        auto bitmap = std::make_unique<TBitmap>();
+        LoadBitmapFromFile(*bitmap, path);
+        graphic = std::move(bitmap);
         break;
+      }
       case TPictureRoute::kJPEG: {
         auto jpeg = std::make_unique<TJPEGImage>();
         jpeg->SetFollowOrientation(orientation == TOrientationUse::kFollow);

@@ -19,7 +19,7 @@ class TMetafile;
 
 // An icon file: the image Windows would show at the standard 32 × 32 size (else the largest),
 // read through Qt's ICO plug-in, with its transparency.
-class TIcon : public TGraphic {
+class TIcon : public TReadableGraphic {
  public:
   static constexpr TGraphicKind kKind = TGraphicKind::kIcon;
   TGraphicKind Kind() const override { return kKind; }

@@ -117,7 +117,7 @@ size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel,
   return static_cast<size_t>(stride * static_cast<uint64_t>(height));
 }
 
-void TGraphic::LoadFromFile(const std::string& path) {
+void TReadableGraphic::LoadFromFile(const std::string& path) {
   TFileStream file(path, TFileMode::fmOpenRead);
   LoadFromStream(file);
 }

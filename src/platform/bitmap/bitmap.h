@@ -75,7 +75,6 @@ class TBitmap : public TGraphic {
   TGraphicKind Kind() const override { return kKind; }
   int Width() const override { return width_; }
   int Height() const override { return height_; }
-  void LoadFromStream(TStream& stream) override;
   // Writes a Windows bitmap file: file header, 40-byte info header, masks or palette,
   // bottom-up rows. A device-dependent bitmap is written with 24 bits per pixel.
   void SaveToStream(TStream& stream) const override;

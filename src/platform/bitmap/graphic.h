@@ -26,12 +26,19 @@ class TGraphic {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual bool Empty() const { return Width() <= 0 || Height() <= 0; }
-  virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) const = 0;
 
-  void LoadFromFile(const std::string& path);
   // Writes beside the target first and renames, so a failed save leaves no partial file.
   void SaveToFile(const std::string& path) const;
+};
+
+// A picture class that reads its own file format. The platform bitmap is not one: Windows
+// bitmap files are read by the picture module's reader (picture/bitmap_load.h), which sits a
+// layer above the bitmap class.
+class TReadableGraphic : public TGraphic {
+ public:
+  virtual void LoadFromStream(TStream& stream) = 0;
+  void LoadFromFile(const std::string& path);
 };
 
 // The picture as a T (a picture class, const or not, with its kind as T::kKind) when it is of

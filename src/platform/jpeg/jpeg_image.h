@@ -15,7 +15,7 @@ enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
 
 // A JPEG picture: compressed data (shared between copies, never changed in place) and/or the
 // decoded pixels. The options say how the pixels are compressed and how the data is decoded.
-class TJPEGImage : public TGraphic {
+class TJPEGImage : public TReadableGraphic {
  public:
   TJPEGImage() = default;
   TJPEGImage(const TJPEGImage&) = default;

@@ -41,7 +41,7 @@ QRectF FirstWindow(const TWmfFile& wmf) {
 
 }  // namespace
 
-TMetafile::TMetafile(const TMetafile& other) : TGraphic() {
+TMetafile::TMetafile(const TMetafile& other) : TReadableGraphic() {
   *this = other;
 }
 

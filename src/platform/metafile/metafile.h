@@ -16,7 +16,7 @@ namespace pelora {
 // An enhanced (EMF) or Windows (WMF) metafile picture: loads from a file or stream, reports its
 // natural size and palette, and plays into a rectangle of a bitmap. Text is drawn only while a
 // QGuiApplication exists (fonts need it); the programs create one before playing.
-class TMetafile : public TGraphic {
+class TMetafile : public TReadableGraphic {
  public:
   TMetafile() = default;
   TMetafile(const TMetafile& other);
