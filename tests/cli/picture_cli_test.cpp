@@ -159,6 +159,38 @@ TEST_F(PictureCli, AdobeRgbPictureComesBackInItsSrgbColours) {
   EXPECT_EQ(Facts(Cli("info " + original)).at("icc"), "none");
 }
 
+// An AVIF that gives its colours as code points (nclx: Display P3's primaries with sRGB's
+// curve) and no ICC profile comes back in its sRGB colours; sRGB's own code points are left as
+// they are.
+TEST_F(PictureCli, AvifColoursGivenAsCodePointsComeBackInSrgb) {
+  const std::string original = Original(64, 48);
+  cmsHPROFILE s = cmsCreate_sRGBProfile();
+  ASSERT_TRUE(cmsSaveProfileToFile(s, F("srgb.icc").c_str()));
+  cmsCloseProfile(s);
+  const cmsCIExyY white = {0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+  const cmsFloat64Number srgb_curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb_curve);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE p3 = cmsCreateRGBProfile(&white, &primaries, curves);
+  ASSERT_TRUE(cmsSaveProfileToFile(p3, F("p3.icc").c_str()));
+  cmsCloseProfile(p3);
+  cmsFreeToneCurve(curve);
+  // Display P3's numbers for the picture, without a profile; lossless, so that only the colour
+  // conversion stands between the file and the picture.
+  Tool("convert " + original + " -profile " + F("srgb.icc") + " -profile " + F("p3.icc") +
+       " -strip " + F("p3.png"));
+  Tool("convert " + F("p3.png") + " " + F("p3.ppm"));
+  Tool("avifenc -l --cicp 12/13/0 " + F("p3.png") + " " + F("p3.avif"));
+  Tool("convert " + original + " " + F("srgb.png"));
+  Tool("avifenc -l --cicp 1/13/0 " + F("srgb.png") + " " + F("srgb.avif"));
+  const TBitmap expected = ReadPNM(original);
+  EXPECT_GT(MeanDifference(ReadPNM(F("p3.ppm")), expected), 4.0);
+  EXPECT_LE(MeanDifference(Loaded(F("p3.avif")), expected), 1.5);
+  EXPECT_EQ(testing::DifferingPixels(Loaded(F("srgb.avif")), expected), 0);
+  EXPECT_EQ(Facts(Cli("info " + F("p3.avif"))).at("icc"), "none");
+}
+
 TEST_F(PictureCli, CmykJpegOpensInImageMagicksColours) {
   const std::string original = Original(48, 32);
   Tool("convert " + original + " -colorspace CMYK -quality 95 " + F("cmyk.jpg"));

@@ -8,6 +8,7 @@
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/colour/icc.h"
 
 namespace pelora {
 
@@ -110,6 +111,10 @@ TSourceFacts AvifFacts(const uint8_t* data, size_t size) {
   take(image->exif, facts.blocks.exif, facts.blocks.bytes.exif);
   take(image->icc, facts.blocks.icc, facts.blocks.bytes.icc);
   take(image->xmp, facts.blocks.xmp, facts.blocks.bytes.xmp);
+  if (image->icc.size == 0) {
+    facts.code_point_profile =
+        CodePointProfile(image->colorPrimaries, image->transferCharacteristics);
+  }
   // HEIF turns first (irot: quarter turns anticlockwise), then mirrors (imir mode 0: top and
   // bottom exchanged, 1: left and right); the EXIF orientation that does the same, by turn and
   // by mirror (none, mode 0, mode 1).

@@ -143,7 +143,8 @@ TBitmap DecodeSourcePicture(TCodec codec, const uint8_t* data, size_t size,
   } else {
     picture = DecodePicture(codec, data, size);
     TSourceFacts facts = SourceFacts(codec, data, size);
-    profile = std::move(facts.blocks.icc);
+    profile = facts.blocks.icc.empty() ? std::move(facts.code_point_profile)
+                                       : std::move(facts.blocks.icc);
     orientation = follow_orientation ? facts.orientation : 1;
   }
   ConvertToSRGB(picture, profile.data(), profile.size());

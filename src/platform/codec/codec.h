@@ -74,6 +74,9 @@ TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size,
 struct TSourceFacts {
   TEmbeddedMetadata blocks;
   int orientation = 1;
+  // Without an ICC profile, one made from the colour code points the file gives instead (AVIF's
+  // nclx box), when they are not sRGB's; it is used to convert, never counted or kept.
+  std::vector<uint8_t> code_point_profile;
 };
 TSourceFacts SourceFacts(TCodec codec, const uint8_t* data, size_t size);
 

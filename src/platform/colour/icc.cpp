@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/bitmap/row_bands.h"
@@ -257,6 +258,72 @@ void ConvertToSRGB(TBitmap& picture24, const uint8_t* profile, size_t size) {
   conversion->ConvertRows(picture24.ScanLine(0), picture24.Stride(), picture24.ScanLine(0),
                           picture24.Stride(), static_cast<size_t>(picture24.Width()),
                           static_cast<size_t>(picture24.Height()));
+}
+
+std::vector<uint8_t> CodePointProfile(int primaries, int transfer) {
+  // White and red, green and blue as x, y (H.273 table 2); D65 unless said otherwise.
+  struct Primaries {
+    int code;
+    cmsCIExyY white;
+    cmsCIExyYTRIPLE rgb;
+  };
+  constexpr cmsCIExyY kD65 = {0.3127, 0.3290, 1};
+  static const Primaries kPrimaries[] = {
+      {1, kD65, {{0.640, 0.330, 1}, {0.300, 0.600, 1}, {0.150, 0.060, 1}}},         // BT.709, sRGB
+      {4, {0.310, 0.316, 1}, {{0.67, 0.33, 1}, {0.21, 0.71, 1}, {0.14, 0.08, 1}}},  // BT.470 M
+      {5, kD65, {{0.640, 0.330, 1}, {0.290, 0.600, 1}, {0.150, 0.060, 1}}},         // BT.601 625
+      {6, kD65, {{0.630, 0.340, 1}, {0.310, 0.595, 1}, {0.155, 0.070, 1}}},         // BT.601 525
+      {7, kD65, {{0.630, 0.340, 1}, {0.310, 0.595, 1}, {0.155, 0.070, 1}}},         // SMPTE 240
+      {9, kD65, {{0.708, 0.292, 1}, {0.170, 0.797, 1}, {0.131, 0.046, 1}}},         // BT.2020
+      {11, {0.314, 0.351, 1}, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}},  // DCI
+      {12, kD65, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}},  // Display P3
+  };
+  // Transfer characteristics as Little CMS's parametric curve type 4 (a power with a linear
+  // foot): exponent, a, b, c, d for Y = (aX + b)^g above d and cX below it. BT.709's family of
+  // curves is shown with sRGB's, as viewers show it.
+  struct Transfer {
+    int code;
+    std::array<cmsFloat64Number, 5> curve;
+  };
+  constexpr std::array<cmsFloat64Number, 5> kSRGB = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92,
+                                                     0.04045};
+  static const Transfer kTransfers[] = {
+      {13, kSRGB},
+      {1, kSRGB},
+      {6, kSRGB},
+      {14, kSRGB},
+      {15, kSRGB},
+      {4, {2.2, 1, 0, 0, 0}},  // gamma 2.2
+      {5, {2.8, 1, 0, 0, 0}},  // gamma 2.8
+      {8, {1, 1, 0, 0, 0}},    // linear
+  };
+  // Unspecified values are taken for sRGB's, as every viewer takes them.
+  if (primaries == 2) primaries = 1;
+  if (transfer == 2) transfer = 13;
+  const auto p = std::find_if(std::begin(kPrimaries), std::end(kPrimaries),
+                              [&](const Primaries& e) { return e.code == primaries; });
+  const auto t = std::find_if(std::begin(kTransfers), std::end(kTransfers),
+                              [&](const Transfer& e) { return e.code == transfer; });
+  if (p == std::end(kPrimaries) || t == std::end(kTransfers)) return {};
+  // sRGB's own primaries and curve need no conversion.
+  if (primaries == 1 && t->curve == kSRGB) return {};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, t->curve.data());
+  if (curve == nullptr) return {};
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const Profile profile(cmsCreateRGBProfile(&p->white, &p->rgb, curves));
+  cmsFreeToneCurve(curve);
+  if (!profile) return {};
+  const std::string description =
+      "primaries " + std::to_string(primaries) + ", transfer " + std::to_string(transfer);
+  cmsMLU* text = cmsMLUalloc(nullptr, 1);
+  cmsMLUsetASCII(text, "en", "US", description.c_str());
+  cmsWriteTag(profile.get(), cmsSigProfileDescriptionTag, text);
+  cmsMLUfree(text);
+  cmsUInt32Number size = 0;
+  if (!cmsSaveProfileToMem(profile.get(), nullptr, &size)) return {};
+  std::vector<uint8_t> bytes(size);
+  if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size)) return {};
+  return bytes;
 }
 
 std::string IccDescription(const uint8_t* profile, size_t size) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap/bitmap.h"
 
@@ -57,6 +58,12 @@ class TSRGBConversion {
 // Converts a 24-bit picture from an RGB profile to sRGB; a picture whose profile is none, cannot
 // be read or is not RGB stays as it is.
 void ConvertToSRGB(TBitmap& picture24, const uint8_t* profile, size_t size);
+
+// A profile for colours given as code points (ITU-T H.273: colour primaries and transfer
+// characteristics, as AVIF's nclx box and video streams give them) instead of an ICC profile,
+// described as "primaries P, transfer T"; empty when they describe sRGB or unspecified colours,
+// or colours of high dynamic range (PQ, HLG), which need tone mapping rather than a profile.
+std::vector<uint8_t> CodePointProfile(int primaries, int transfer);
 
 // The profile's own description ("Adobe RGB (1998)"), or empty when it cannot be read.
 std::string IccDescription(const uint8_t* profile, size_t size);
