@@ -20,11 +20,11 @@
 #include "../imaging/pictures.h"
 #include "app/hint.h"
 #include "imaging/edit_table.h"
-#include "imaging/qt/radio_ring.h"
 #include "imaging/qt/size_dialog.h"
-#include "imaging/qt/slide_knob.h"
 #include "mainwin_test_util.h"
 #include "platform/input_limits.h"
+#include "toolkit/qt/radio_ring.h"
+#include "toolkit/qt/slide_knob.h"
 
 namespace pelora {
 namespace {

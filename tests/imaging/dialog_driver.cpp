@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "imaging/qt/animate_bitmap.h"
 #include "imaging/qt/size_dialog.h"
 #include "imaging/reduce_colors.h"
+#include "toolkit/qt/animate_bitmap.h"
 #include "toolkit/qt/job.h"
 
 namespace {

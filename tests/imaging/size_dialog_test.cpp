@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/qt/animate_bitmap.h"
-#include "imaging/qt/radio_ring.h"
 #include "imaging/qt/size_dialog.h"
-#include "imaging/qt/slide_knob.h"
-#include "imaging/qt/window_region.h"
 #include "platform/input_limits.h"
+#include "toolkit/qt/animate_bitmap.h"
+#include "toolkit/qt/radio_ring.h"
+#include "toolkit/qt/slide_knob.h"
 #include "toolkit/qt/speed_button.h"
+#include "toolkit/qt/window_region.h"
 
 namespace pelora {
 namespace {

@@ -16,15 +16,15 @@
 #include <cstdint>
 #include <numbers>
 
-#include "imaging/qt/animate_bitmap.h"
-#include "imaging/qt/radio_ring.h"
-#include "imaging/qt/slide_knob.h"
-#include "imaging/qt/window_region.h"
 #include "picture/bitmap_ex.h"
 #include "platform/input_limits.h"
 #include "platform/stream/stream.h"
+#include "toolkit/qt/animate_bitmap.h"
+#include "toolkit/qt/radio_ring.h"
+#include "toolkit/qt/slide_knob.h"
 #include "toolkit/qt/speed_button.h"
 #include "toolkit/qt/widget_helpers.h"
+#include "toolkit/qt/window_region.h"
 
 namespace pelora {
 namespace {

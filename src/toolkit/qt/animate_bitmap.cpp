@@ -1,4 +1,4 @@
-#include "imaging/qt/animate_bitmap.h"
+#include "toolkit/qt/animate_bitmap.h"
 
 #include <QEvent>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "imaging/qt/window_region.h"
+#include "toolkit/qt/window_region.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "imaging/qt/slide_knob.h"
+#include "toolkit/qt/slide_knob.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "imaging/qt/paint_box_control.h"
+#include "toolkit/qt/paint_box_control.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "imaging/qt/radio_ring.h"
+#include "toolkit/qt/radio_ring.h"
 
 #include <QPainter>
 #include <algorithm>

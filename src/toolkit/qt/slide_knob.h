@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "imaging/qt/paint_box_control.h"
+#include "toolkit/qt/paint_box_control.h"
 
 namespace pelora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imaging/qt/paint_box_control.h"
+#include "toolkit/qt/paint_box_control.h"
 
 namespace pelora {
 
