@@ -4,20 +4,7 @@ cmake_minimum_required(VERSION 3.25)
 # rank, so the layers keep their direction: the platform serves everything, the toolkit serves
 # the picture, imaging and search modules, the batch runs pictures through them, and the window
 # and the command line sit on top.
-set(ranks platform toolkit picture imaging search batch app,cli)
-
-function(layer_rank folder out)
-  set(rank 0)
-  foreach(level IN LISTS ranks)
-    string(REPLACE "," ";" names "${level}")
-    if(folder IN_LIST names)
-      set(${out} ${rank} PARENT_SCOPE)
-      return()
-    endif()
-    math(EXPR rank "${rank} + 1")
-  endforeach()
-  set(${out} -1 PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/LayerRanks.cmake)
 
 if(NOT SRC)
   message(FATAL_ERROR "SRC (the src folder) is not given")
@@ -49,5 +36,5 @@ foreach(file IN LISTS files)
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "Includes against the layers (${ranks}):${faults}")
+  message(FATAL_ERROR "Includes against the layers (${PELORA_LAYER_RANKS}):${faults}")
 endif()
