@@ -199,9 +199,6 @@ class TMainWin : public QMainWindow {
   // ---- own members ----
   // Draws the two owner-drawn menu-bar items, "&Drive" and the picture label.
   KWDrawMenuItem MenuDrawer{kMainWinMenuStyle, std::nullopt};
-  QPoint DragLastPos{0, 0};
-  QPoint TrimPoint1{0, 0};
-  QPoint TrimPoint2{0, 0};
   uint32_t MetafileBkColor = 0xFFFFFF;  // COLORREF
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
@@ -214,48 +211,9 @@ class TMainWin : public QMainWindow {
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;
 
-  // ---- routines shared by the commands ----
-  // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
-  // picture is decoded by a job; refused while a job holds the window.
-  void OpenPicture(const QString& file_name);
-  // Applies the View options to `Image0` or `Image2` and sizes it.
-  void LayoutImage(TImage* view);
-  // Turns the source picture into a bitmap in place (pfCustom keeps what the conversion
-  // gives; no background means none is laid under a metafile) and returns it, or none.
-  TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
-  std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
-                                            std::optional<uint32_t> background,
-                                            std::optional<QSize> size);
-  bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile,
-                            std::optional<uint32_t> background);
-  // Called at the end of each scroll action of the upper view (horizontal or vertical bar).
-  void SyncScrollHook(Qt::Orientation bar);
-  void OwnerDrawMenuBarItems();
-
-  // The first of CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT that the picture object can
-  // load and the clipboard holds, or 0.
-  int BestClipboardFormat() const;
-  // What Open does with the file the dialog gave (a Windows path): shows its folder, checks
-  // its drive's item, selects it in the file list and opens it. A folder that cannot be shown
-  // leaves the file pane as it was; the file is opened all the same.
-  void OpenChosenFile(const QString& name);
-  // A file or folder handed over by the desktop (a POSIX path, relative to the current
-  // directory): a folder is shown in the file pane as a click in the folder tree shows it,
-  // anything else is opened as Open opens it.
-  void OpenFromDesktop(const QString& path);
   // The files the program was started with: the first is opened once the window runs; without
   // any the window starts empty.
   void OpenAtStart(const QStringList& arguments);
-  // One page of the rendition, or of the source picture when there is none, on the printer
-  // (the one the print dialog set up).
-  void PrintPicture();
-  QPrinter& Printer();
-  // The picture's own pixels: a bitmap's, a JPEG picture's decoded ones, an icon drawn; a
-  // metafile played over the background colour at `metafile_size` (its natural size when empty).
-  QImage PictureImage(const TGraphic& graphic, QSize metafile_size);
-  // Save As after the dialog: a bitmap file of the source picture for a ".bmp" name, otherwise
-  // a byte copy of the measured temporary JPEG file (a POSIX path).
-  void SaveAs(const std::string& chosen);
 
   // ---- status line ----
   // The hint of the control or menu item under the pointer; a change shows it in the caption
@@ -301,6 +259,51 @@ class TMainWin : public QMainWindow {
  private:
   // What the window's tests drive and read, apart from the widgets (tests/app).
   friend class TMainWinTestAccess;
+
+  // Where the last step of a drag was, and the trim frame's two corners in picture pixels.
+  QPoint DragLastPos{0, 0};
+  QPoint TrimPoint1{0, 0};
+  QPoint TrimPoint2{0, 0};
+
+  // ---- routines shared by the commands ----
+  // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
+  // picture is decoded by a job; refused while a job holds the window.
+  void OpenPicture(const QString& file_name);
+  // Applies the View options to `Image0` or `Image2` and sizes it.
+  void LayoutImage(TImage* view);
+  // Turns the source picture into a bitmap in place (pfCustom keeps what the conversion
+  // gives; no background means none is laid under a metafile) and returns it, or none.
+  TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
+  std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
+                                            std::optional<uint32_t> background,
+                                            std::optional<QSize> size);
+  bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile,
+                            std::optional<uint32_t> background);
+  // Called at the end of each scroll action of the upper view (horizontal or vertical bar).
+  void SyncScrollHook(Qt::Orientation bar);
+  void OwnerDrawMenuBarItems();
+
+  // The first of CF_BITMAP, CF_DIB, CF_ENHMETAFILE, CF_METAFILEPICT that the picture object can
+  // load and the clipboard holds, or 0.
+  int BestClipboardFormat() const;
+  // What Open does with the file the dialog gave (a Windows path): shows its folder, checks
+  // its drive's item, selects it in the file list and opens it. A folder that cannot be shown
+  // leaves the file pane as it was; the file is opened all the same.
+  void OpenChosenFile(const QString& name);
+  // A file or folder handed over by the desktop (a POSIX path, relative to the current
+  // directory): a folder is shown in the file pane as a click in the folder tree shows it,
+  // anything else is opened as Open opens it.
+  void OpenFromDesktop(const QString& path);
+  // One page of the rendition, or of the source picture when there is none, on the printer
+  // (the one the print dialog set up).
+  void PrintPicture();
+  QPrinter& Printer();
+  // The picture's own pixels: a bitmap's, a JPEG picture's decoded ones, an icon drawn; a
+  // metafile played over the background colour at `metafile_size` (its natural size when empty).
+  QImage PictureImage(const TGraphic& graphic, QSize metafile_size);
+  // Save As after the dialog: a bitmap file of the source picture for a ".bmp" name, otherwise
+  // a byte copy of the measured temporary JPEG file (a POSIX path).
+  void SaveAs(const std::string& chosen);
 
   // The pictures, the temporary JPEG file, the options and the information the views show.
   TPictureSession& Session() { return *session_; }

@@ -44,7 +44,7 @@ class MainWinCodecs : public testing::OpenedPictureTest<::testing::TestWithParam
     return dir_.File(name);
   }
   std::vector<uint8_t> Saved(const std::string& path) {
-    window_->SaveAs(path);
+    Access(*window_).SaveAs(path);
     return testing::FileBytes(path);
   }
   const TBitmap& JpegRendition() const {

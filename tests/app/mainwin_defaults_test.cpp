@@ -187,9 +187,9 @@ TEST(MainWinDefaults, OwnMembers) {
   auto w = ShownMainWin();
   EXPECT_EQ(w->MetafileBkColor, 0xFFFFFFu);
   EXPECT_TRUE(Access(*w).Session().TemporaryJpeg().Empty());
-  EXPECT_EQ(w->DragLastPos, QPoint(0, 0));
-  EXPECT_EQ(w->TrimPoint1, QPoint(0, 0));
-  EXPECT_EQ(w->TrimPoint2, QPoint(0, 0));
+  EXPECT_EQ(Access(*w).DragLastPos(), QPoint(0, 0));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(0, 0));
+  EXPECT_EQ(Access(*w).TrimPoint2(), QPoint(0, 0));
   EXPECT_EQ(w->FileListBox1->Mask(), "*.bmp;*.ico;*.emf;*.wmf;*.jpg;*.jpeg;*.gif");
   EXPECT_FALSE(w->Image0->Stretch());
   // The layout at start-up finds both views empty: auto-size off, one pixel square.

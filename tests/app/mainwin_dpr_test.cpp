@@ -127,10 +127,10 @@ TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
   testing::RunMenu(w, w.EditTrimM);
   ASSERT_TRUE(w.TrimPB->isVisible());
   ClickAt(w.TrimPB, QPointF(10.5, 20.5));
-  EXPECT_EQ(w.TrimPoint1, QPoint(21, 41));
+  EXPECT_EQ(Access(w).TrimPoint1(), QPoint(21, 41));
   // The frame is drawn in device pixels: the first corner's pixel is inverted.
   Access(w).TrimMouseMove(QPointF(30, 40));
-  EXPECT_EQ(w.TrimPoint2, QPoint(60, 80));
+  EXPECT_EQ(Access(w).TrimPoint2(), QPoint(60, 80));
   const QImage frame = Grab(w.Image0->parentWidget());
   const QPoint corner = w.Image0->pos() * 2 + QPoint(21, 41);
   const QRgb under = Rgb(Source(w).PixelColor(21, 41));
@@ -150,8 +150,8 @@ TEST_F(DevicePixels, WithFitTheMouseFindsThePicturePixelOfTheDevicePixel) {
   testing::RunMenu(w, w.EditTrimM);
   const QPointF pos(17.5, 9.5);
   Access(w).TrimMouseMove(pos);
-  EXPECT_EQ(w.TrimPoint2, QPoint(static_cast<int>(1000.0 / shown.width() * 35),
-                                 static_cast<int>(800.0 / shown.height() * 19)));
+  EXPECT_EQ(Access(w).TrimPoint2(), QPoint(static_cast<int>(1000.0 / shown.width() * 35),
+                                           static_cast<int>(800.0 / shown.height() * 19)));
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
   Open(dir_.File("wide.bmp"));
   FitOn();
   ASSERT_LT(window_->Image2->width(), 613) << "the view shows the picture reduced";
-  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
-  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
-  window_->PrintPicture();
+  Access(*window_).Printer().setOutputFormat(QPrinter::PdfFormat);
+  Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
+  Access(*window_).PrintPicture();
   EXPECT_EQ(PdfImageSizes(dir_.File("page.pdf")), std::vector<QSize>{QSize(613, 401)});
 }
 
@@ -109,9 +109,9 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
 TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
   Access(*window_).Session().SetRendition(nullptr);
-  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
-  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("clock.pdf")));
-  window_->PrintPicture();
+  Access(*window_).Printer().setOutputFormat(QPrinter::PdfFormat);
+  Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("clock.pdf")));
+  Access(*window_).PrintPicture();
   EXPECT_EQ(PdfImageSizes(dir_.File("clock.pdf")), std::vector<QSize>{});
   const std::string content = PdfPageContent(dir_.File("clock.pdf"));
   static const std::regex line_to("[-0-9.]+ [-0-9.]+ l\\s");
@@ -125,9 +125,9 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
 
   Open(testing::TestData("metafiles/libuemf/test_libuemf_ref.wmf"));
   Access(*window_).Session().SetRendition(nullptr);
-  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
-  window_->PrintPicture();
-  QPrinter& printer = window_->Printer();
+  Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
+  Access(*window_).PrintPicture();
+  QPrinter& printer = Access(*window_).Printer();
   const QRect target = PrintPlacement(
       QSize(window_->Image0->Graphic()->Width(), window_->Image0->Graphic()->Height()),
       printer.pageLayout().paintRectPixels(printer.resolution()).size());
@@ -381,16 +381,16 @@ TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
 TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   Gradient(100, 50).SaveToFile(dir_.File("small.bmp"));
   Open(dir_.File("small.bmp"));
-  window_->Printer().setOutputFormat(QPrinter::PdfFormat);
-  window_->Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
+  Access(*window_).Printer().setOutputFormat(QPrinter::PdfFormat);
+  Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
   Access(*window_).Session().SetSource(std::make_unique<TBitmap>(Gradient(2400, 1700)));
   bool during_run = false;
   QTimer::singleShot(0, window_.get(), [&] {
     during_run = window_->FileSizeL->text() == "-";
     testing::RunFileMenu(*window_, window_->FileMenu);
     EXPECT_TRUE(window_->FileSaveAs->isEnabled());
-    window_->SaveAs(dir_.File("copy.jpg"));
-    window_->PrintPicture();
+    Access(*window_).SaveAs(dir_.File("copy.jpg"));
+    Access(*window_).PrintPicture();
   });
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
@@ -471,7 +471,7 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
   const QList<QAction*> items = w->DriveMenu->menu()->actions();
   ASSERT_EQ(items.size(), 3);
   ASSERT_EQ(w->CheckedDriveItem(), items[0]);
-  w->OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
+  Access(*w).OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
   EXPECT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
   items[1]->trigger();  // D: is not ready

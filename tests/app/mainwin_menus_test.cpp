@@ -168,7 +168,7 @@ TEST(MainWinMenus, EveryBarCaptionIsDrawnWhole) {
   for (const char* name : {"picture.jpg", "a much longer picture name.jpeg", "W"}) {
     SCOPED_TRACE(name);
     w->PictureMenu->setText(name);
-    w->OwnerDrawMenuBarItems();
+    Access(*w).OwnerDrawMenuBarItems();
     // The first draw takes the menu font and has the items measured again.
     for (int i = 0; i < 3; ++i) {
       w->menuBar()->grab();

@@ -155,7 +155,7 @@ TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
             w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
   testing::RunMenu(*w, w->EditTrimM);
   QTest::mouseClick(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
-  EXPECT_EQ(w->TrimPoint1, QPoint(80, 70));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(80, 70));
 }
 
 TEST(MagnifyingGlass, OffOrOutsideTheViewHidesIt) {
@@ -197,7 +197,7 @@ TEST(Trim, SecondCornerMustDifferInBothDirections) {
   ShowPicture(*w, Gradient(100, 100));
   StartTrim(*w);
   ClickTrim(*w, {10, 10});
-  EXPECT_EQ(w->TrimPoint1, QPoint(10, 10));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(10, 10));
   ClickTrim(*w, {10, 50});
   EXPECT_TRUE(w->TrimPB->isVisible());
   EXPECT_EQ(Source(*w).Width(), 100);
@@ -248,12 +248,12 @@ TEST(Trim, KeysClearCornersSetACornerAndCancel) {
   StartTrim(*w);
   ClickTrim(*w, {10, 10});
   PressKey(*w, Qt::Key_Backspace);
-  EXPECT_EQ(w->TrimPoint1, QPoint(-1, -1));
-  EXPECT_EQ(w->TrimPoint2, QPoint(-1, -1));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(-1, -1));
+  EXPECT_EQ(Access(*w).TrimPoint2(), QPoint(-1, -1));
   EXPECT_TRUE(w->TrimPB->isVisible());
   PointAt(w->TrimPB, {20, 30});
   PressKey(*w, Qt::Key_Return);
-  EXPECT_EQ(w->TrimPoint1, QPoint(20, 30));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(20, 30));
   PressKey(*w, Qt::Key_Escape);
   EXPECT_FALSE(w->TrimPB->isVisible());
   EXPECT_EQ(Source(*w).Width(), 100);
@@ -263,8 +263,8 @@ TEST(Trim, FrameInvertsThePixelsItCovers) {
   auto w = ShownMainWin();
   ShowPicture(*w, Uniform(100, 100, 100));
   StartTrim(*w);
-  w->TrimPoint1 = QPoint(30, 20);
-  w->TrimPoint2 = QPoint(10, 10);
+  Access(*w).TrimPoint1() = QPoint(30, 20);
+  Access(*w).TrimPoint2() = QPoint(10, 10);
   const QImage view = w->ScrollBox1->viewport()->grab().toImage();
   const QRgb inverted = qRgb(155, 155, 155);
   const QRgb plain = qRgb(100, 100, 100);
@@ -286,7 +286,7 @@ TEST(PressAndHold, AShortClickNeverDrags) {
   ClickTrim(*w, {100, 100});
   QTest::qWait(450);
   EXPECT_FALSE(w->Dragging());
-  EXPECT_EQ(w->TrimPoint1, QPoint(100, 100));
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(100, 100));
 }
 
 TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
@@ -306,7 +306,7 @@ TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
   EXPECT_EQ(w->ScrollBox1->verticalScrollBar()->value(), 20);
   EXPECT_FALSE(w->ViewCentaxScrollM->isChecked());
   EXPECT_GT(w->ScrollBox2->verticalScrollBar()->value(), 0);
-  EXPECT_EQ(w->TrimPoint1, QPoint(-1, -1));  // the release after a drag sets no corner
+  EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(-1, -1));  // the release after a drag sets no corner
 }
 
 // The glass scrolls with the picture, so a drag started on it stays on it and pans the view

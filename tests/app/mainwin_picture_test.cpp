@@ -106,9 +106,9 @@ TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::vector<uint8_t> measured =
       testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
-  window_->SaveAs(dir_.File("copy.jpg"));
+  Access(*window_).SaveAs(dir_.File("copy.jpg"));
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
-  window_->SaveAs(dir_.File("source.BMP"));
+  Access(*window_).SaveAs(dir_.File("source.BMP"));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("source.BMP")));
   EXPECT_NE(dynamic_cast<TBitmap*>(window_->Image0->Graphic()), nullptr);
 }
@@ -128,7 +128,7 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
   EXPECT_TRUE(HintOf(window_->Image0).endsWith(" \n EXIF 6"))
       << HintOf(window_->Image0).toStdString();
   window_->FileKeepMetadata->setChecked(true);
-  window_->SaveAs(dir_.File("upright.jpg"));
+  Access(*window_).SaveAs(dir_.File("upright.jpg"));
   const std::vector<uint8_t> upright = testing::FileBytes(dir_.File("upright.jpg"));
   const TEmbeddedMetadata kept = ReadJPEGMetadata(upright.data(), upright.size());
   EXPECT_EQ(ExifOrientation(kept.exif.data(), kept.exif.size()), 1);
@@ -139,13 +139,13 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
   ASSERT_FALSE(window_->ViewFollowOrientation->isChecked());
   EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.width);
   EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.width);
-  window_->SaveAs(dir_.File("stored.jpg"));
+  Access(*window_).SaveAs(dir_.File("stored.jpg"));
   const std::vector<uint8_t> raw = testing::FileBytes(dir_.File("stored.jpg"));
   const TEmbeddedMetadata tagged = ReadJPEGMetadata(raw.data(), raw.size());
   EXPECT_EQ(ExifOrientation(tagged.exif.data(), tagged.exif.size()), 6);
   // Without the File item the saved file is the bare rendition.
   window_->FileKeepMetadata->setChecked(false);
-  window_->SaveAs(dir_.File("bare.jpg"));
+  Access(*window_).SaveAs(dir_.File("bare.jpg"));
   const std::vector<uint8_t> bare = testing::FileBytes(dir_.File("bare.jpg"));
   EXPECT_EQ(ReadJPEGMetadata(bare.data(), bare.size()).bytes.Total(), 0u);
 }

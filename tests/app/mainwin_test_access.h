@@ -5,7 +5,11 @@
 // a command, a control's event or a mouse move exactly as the user's action would.
 
 #include <QAction>
+#include <QPoint>
 #include <QPointF>
+#include <QPrinter>
+#include <QString>
+#include <string>
 
 #include "app/mainwin.h"
 
@@ -22,6 +26,19 @@ class TMainWinTestAccess {
   // A run of the preview with the options the controls show.
   void SetJPEGOptions() { w_.SetJPEGOptions(); }
   bool IsPictureEmpty(const TImage* view) const { return w_.IsPictureEmpty(view); }
+
+  // The routines the commands share.
+  void OpenPicture(const QString& file_name) { w_.OpenPicture(file_name); }
+  void OpenChosenFile(const QString& name) { w_.OpenChosenFile(name); }
+  void LayoutImage(TImage* view) { w_.LayoutImage(view); }
+  void OwnerDrawMenuBarItems() { w_.OwnerDrawMenuBarItems(); }
+  void PrintPicture() { w_.PrintPicture(); }
+  QPrinter& Printer() { return w_.Printer(); }
+  void SaveAs(const std::string& chosen) { w_.SaveAs(chosen); }
+  // The trim frame's corners and the last step of a drag.
+  QPoint& TrimPoint1() { return w_.TrimPoint1; }
+  QPoint& TrimPoint2() { return w_.TrimPoint2; }
+  QPoint& DragLastPos() { return w_.DragLastPos; }
 
   // The controls' events.
   void FolderClicked() { w_.FolderClicked(); }

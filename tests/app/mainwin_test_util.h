@@ -44,7 +44,7 @@ inline void RunFileMenu(TMainWin& w, QAction* item) {
 
 // Opens a picture file as the file list does, to its end.
 inline void Open(TMainWin& w, const QString& file_name) {
-  w.OpenPicture(file_name);
+  Access(w).OpenPicture(file_name);
   Settle(w);
 }
 
@@ -84,7 +84,7 @@ class ShownWindowTest : public ::testing::Test {
 // Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
   Access(w).Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
-  w.LayoutImage(w.Image0);
+  Access(w).LayoutImage(w.Image0);
   if (preview) Access(w).SetJPEGOptions();
   Settle(w);
 }
