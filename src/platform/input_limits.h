@@ -52,6 +52,9 @@ inline constexpr uint32_t kMaxExifIfdEntries = 4096;
 inline constexpr size_t kMaxExifIfds = 4;
 // No camera or print profile comes near 16 MB; a larger embedded ICC profile is not taken.
 inline constexpr size_t kMaxIccBytes = 16u << 20;
+// A JPEG XL file's EXIF or XMP box, which may come compressed, is read up to 16 MB: a camera's
+// EXIF fits in 64 KB, and a box that unpacks to more can only be meant to exhaust memory.
+inline constexpr size_t kMaxMetadataBoxBytes = 16u << 20;
 // Of an icon file's entries only the first 256 are weighed for the one to show: the header
 // counts entries in 16 bits, and Qt's reader walks the directory anew for each one, so a 1 KB
 // file claiming 37522 entries held the reader for seconds; real icons have a handful.

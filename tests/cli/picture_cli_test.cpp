@@ -351,6 +351,21 @@ TEST_F(PictureCli, KeepMetadataCopiesTheCamerasExifUprightWithoutThumbnail) {
   ASSERT_EQ(bare.code, 0) << bare.err;
   EXPECT_EQ(Facts(bare).count("metadata"), 0u);
   EXPECT_EQ(CommandOutput("exiftool -s -EXIF:all -XMP:all -GPS:all " + F("bare.jpg")), "");
+
+  // The same camera file recompressed by cjxl carries its EXIF and XMP in boxes of the JPEG XL
+  // container: they are counted and kept just the same.
+  Tool("cjxl " + F("camera.jpg") + " " + F("camera.jxl"));
+  const std::string jxl_metadata = Facts(Cli("info " + F("camera.jxl"))).at("metadata");
+  EXPECT_EQ(jxl_metadata.find("exif 0"), std::string::npos) << jxl_metadata;
+  EXPECT_EQ(jxl_metadata.find("xmp 0"), std::string::npos) << jxl_metadata;
+  const testing::CommandRun from_jxl =
+      Cli("jpeg " + F("camera.jxl") + " -o " + F("from-jxl.jpg") + " --keep-metadata");
+  ASSERT_EQ(from_jxl.code, 0) << from_jxl.err;
+  const std::string jxl_tags =
+      CommandOutput("exiftool -S -n -Make -Orientation -XMP:Title " + F("from-jxl.jpg"));
+  EXPECT_NE(jxl_tags.find("Make: Pelora"), std::string::npos) << jxl_tags;
+  EXPECT_NE(jxl_tags.find("Orientation: 1"), std::string::npos) << jxl_tags;
+  EXPECT_NE(jxl_tags.find("Title: Kept"), std::string::npos) << jxl_tags;
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <jxl/thread_parallel_runner.h>
 #include <jxl/thread_parallel_runner_cxx.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/input_limits.h"
 
 namespace pelora {
 
@@ -179,14 +182,30 @@ TSourceFacts JxlFacts(const uint8_t* data, size_t size) {
   TSourceFacts facts;
   const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
   // Told to keep the orientation, libjxl reports the file's own instead of the upright one.
+  // Frames are not subscribed to, so libjxl steps over them to the boxes after them.
   if (!decoder ||
-      JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING) !=
-          JXL_DEC_SUCCESS ||
+      JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING |
+                                                   JXL_DEC_BOX) != JXL_DEC_SUCCESS ||
       JxlDecoderSetKeepOrientation(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+      JxlDecoderSetDecompressBoxes(decoder.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
       JxlDecoderSetInput(decoder.get(), data, size) != JXL_DEC_SUCCESS) {
     return facts;
   }
   JxlDecoderCloseInput(decoder.get());
+  // The EXIF or XMP box being read, if any, and how much of it is in.
+  std::vector<uint8_t>* box = nullptr;
+  std::vector<uint8_t> exif;
+  // Ends the box being read: keeps what came, or drops it when it did not come whole.
+  const auto end_box = [&](bool whole) {
+    if (box == nullptr) return;
+    const size_t left = JxlDecoderReleaseBoxBuffer(decoder.get());
+    box->resize(whole ? box->size() - left : 0);
+    box = nullptr;
+  };
+  const auto give_room = [&](size_t used) {
+    return JxlDecoderSetBoxBuffer(decoder.get(), box->data() + used, box->size() - used) ==
+           JXL_DEC_SUCCESS;
+  };
   for (;;) {
     switch (JxlDecoderProcessInput(decoder.get())) {
       case JXL_DEC_BASIC_INFO: {
@@ -206,9 +225,53 @@ TSourceFacts JxlFacts(const uint8_t* data, size_t size) {
           facts.blocks.icc = Profile(decoder.get(), JXL_COLOR_PROFILE_TARGET_ORIGINAL);
           facts.blocks.bytes.icc = facts.blocks.icc.size();
         }
-        return facts;
+        break;
       }
+      case JXL_DEC_BOX: {
+        end_box(true);
+        JxlBoxType type;
+        if (JxlDecoderGetBoxType(decoder.get(), type, JXL_TRUE) != JXL_DEC_SUCCESS) break;
+        const std::string name(type, sizeof type);
+        box = name == "Exif" ? &exif : name == "xml " ? &facts.blocks.xmp : nullptr;
+        if (box != nullptr) {
+          box->assign(4096, 0);
+          if (!give_room(0)) box = nullptr;
+        }
+        break;
+      }
+      case JXL_DEC_BOX_NEED_MORE_OUTPUT: {
+        // Without a buffer the rest of a box given up on is skipped.
+        if (box == nullptr) break;
+        const size_t used = box->size() - JxlDecoderReleaseBoxBuffer(decoder.get());
+        if (box->size() >= kMaxMetadataBoxBytes) {
+          box->clear();
+          box = nullptr;
+          break;
+        }
+        box->resize(std::min(box->size() * 2, kMaxMetadataBoxBytes));
+        if (!give_room(used)) {
+          box->clear();
+          box = nullptr;
+        }
+        break;
+      }
+      case JXL_DEC_SUCCESS:
+        end_box(true);
+        // The EXIF box opens with the offset of its TIFF header, as ISO BMFF files store it.
+        if (exif.size() >= 4) {
+          const size_t offset =
+              (size_t{exif[0]} << 24) | (size_t{exif[1]} << 16) | (size_t{exif[2]} << 8) | exif[3];
+          if (offset <= exif.size() - 4) {
+            facts.blocks.exif.assign(exif.begin() + 4 + static_cast<ptrdiff_t>(offset), exif.end());
+          }
+          facts.blocks.bytes.exif = exif.size();
+        }
+        facts.blocks.bytes.xmp = facts.blocks.xmp.size();
+        return facts;
       default:
+        // A box cut short or a damaged file: what was read whole stands.
+        end_box(false);
+        facts.blocks.bytes.xmp = facts.blocks.xmp.size();
         return facts;
     }
   }
