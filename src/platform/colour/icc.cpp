@@ -175,7 +175,9 @@ std::unique_ptr<TSRGBConversion> TSRGBConversion::Make(const uint8_t* profile, s
                                                        TColourData data) {
   const Profile in = OpenProfile(profile, size);
   if (!in) return nullptr;
-  const cmsColorSpaceSignature space = cmsGetColorSpace(in.get());
+  // Held as a number: a crafted profile's colour space can be any 32 bits, which are no value
+  // of Little CMS's enumeration.
+  const uint32_t space = cmsGetColorSpace(in.get());
   cmsUInt32Number in_type = 0;
   cmsUInt32Number out_type = TYPE_BGR_8;
   Profile out;
