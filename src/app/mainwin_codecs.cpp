@@ -30,7 +30,7 @@ void TMainWin::CreateCodecItems(QMenu* view) {
   for (QAction* item : ViewCodecToggles) {
     item->setCheckable(true);
     if (item != ViewSameSize) group->addAction(item);
-    connect(item, &QAction::triggered, this, [this, item] {
+    connect(item, &QAction::triggered, this, [this] {
       if (!Busy()) Guarded([&] { SetJPEGOptions(); });
     });
   }

@@ -72,7 +72,7 @@ void TMainWin::CreateQualityItems(QMenu* view) {
                         ViewDifference};
   for (QAction* item : ViewQualityToggles) {
     item->setCheckable(true);
-    connect(item, &QAction::triggered, this, [this, item] {
+    connect(item, &QAction::triggered, this, [this] {
       if (!Busy()) Guarded([&] { SetJPEGOptions(); });
     });
   }
