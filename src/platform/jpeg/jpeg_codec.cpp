@@ -497,12 +497,11 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
     }
   }
   const size_t stride = result.picture.Stride();
-  // Converts `count` full-colour rows in place, on the thread that calls it.
+  // Converts `count` full-colour rows in place; on the helper thread, shared with the cores the
+  // decoder leaves free, since converting takes longer than decoding.
   const auto to_srgb = [&conversion, width](uint8_t* from, size_t row_stride, int count) {
-    for (int i = 0; i < count; ++i) {
-      uint8_t* row = from + static_cast<size_t>(i) * row_stride;
-      conversion->Convert(row, row, static_cast<size_t>(width));
-    }
+    conversion->ConvertRows(from, row_stride, from, row_stride, static_cast<size_t>(width),
+                            static_cast<size_t>(count));
   };
   const int last_row = static_cast<int>(cinfo.output_height);
   // Declared after what its jobs read, so that it waits for them before those go.
