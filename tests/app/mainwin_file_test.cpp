@@ -29,6 +29,7 @@
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/jpeg/jpeg_metadata.h"
 
 namespace pelora {
 namespace {
@@ -421,6 +422,42 @@ TEST(FileListKeys, ArrowKeysOpenTheSelectedFile) {
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("b.bmp")));
   QTest::keyClick(w->FileListBox1, Qt::Key_Up);
   EXPECT_EQ(w->Image0->Graphic()->Width(), 5);
+}
+
+// Pointing at a file in the list puts its kind and size in the title and, for a phone's
+// photograph, its orientation in the short form the view's hover text uses.
+TEST(FileListHover, NamesTheOrientationOfAPhonePhotograph) {
+  testing::TempTree tree;
+  const std::vector<uint8_t> plain = testing::FileBytes(testing::TestData("jpeg/testorig.jpg"));
+  // A TIFF block whose only entry is Orientation 6, "turned a quarter clockwise".
+  const std::vector<uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                     0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
+  const std::vector<uint8_t> phone = InsertJPEGMetadata(plain, exif, {});
+  std::ofstream(tree.File("phone.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(phone.data()),
+             static_cast<std::streamsize>(phone.size()));
+  std::ofstream(tree.File("plain.jpg"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(plain.data()),
+             static_cast<std::streamsize>(plain.size()));
+  auto w = testing::ShownMainWin();
+  w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree.Win()));
+  ASSERT_EQ(w->FileListBox1->count(), 2);
+  const auto title_over = [&](const QString& name) {
+    const QList<QListWidgetItem*> items = w->FileListBox1->findItems(name, Qt::MatchExactly);
+    EXPECT_EQ(items.size(), 1);
+    if (items.size() != 1) return std::string();
+    QWidget* viewport = w->FileListBox1->viewport();
+    const QPoint at = w->FileListBox1->visualItemRect(items.front()).center();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    return w->windowTitle().toStdString();
+  };
+  const std::string over_phone = title_over("phone.jpg");
+  EXPECT_EQ(over_phone.rfind(" .JPG ", 0), 0u) << over_phone;
+  EXPECT_TRUE(over_phone.ends_with("KB  EXIF 6")) << over_phone;
+  const std::string over_plain = title_over("plain.jpg");
+  EXPECT_TRUE(over_plain.ends_with("KB")) << over_plain;
 }
 
 // While the glass is off its paint box does not take the pointer from the lower view.
