@@ -118,11 +118,16 @@ TEST_F(PictureCli, EveryOrientationGivesDjpegsPixelsTurnedAsImageMagickTurnsThem
   EXPECT_EQ(info.at("height"), "37");
 }
 
+// Little CMS's sRGB profile, written to `path`.
+void WriteSRGBProfile(const std::string& path) {
+  cmsHPROFILE s = cmsCreate_sRGBProfile();
+  ASSERT_TRUE(cmsSaveProfileToFile(s, path.c_str()));
+  cmsCloseProfile(s);
+}
+
 // Profiles written by Little CMS: sRGB and one with Adobe RGB (1998)'s primaries and curve.
 void WriteProfiles(const std::string& srgb, const std::string& adobe) {
-  cmsHPROFILE s = cmsCreate_sRGBProfile();
-  ASSERT_TRUE(cmsSaveProfileToFile(s, srgb.c_str()));
-  cmsCloseProfile(s);
+  WriteSRGBProfile(srgb);
   cmsCIExyY white;
   cmsWhitePointFromTemp(&white, 6504);
   const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
@@ -164,9 +169,7 @@ TEST_F(PictureCli, AdobeRgbPictureComesBackInItsSrgbColours) {
 // they are.
 TEST_F(PictureCli, AvifColoursGivenAsCodePointsComeBackInSrgb) {
   const std::string original = Original(64, 48);
-  cmsHPROFILE s = cmsCreate_sRGBProfile();
-  ASSERT_TRUE(cmsSaveProfileToFile(s, F("srgb.icc").c_str()));
-  cmsCloseProfile(s);
+  WriteSRGBProfile(F("srgb.icc"));
   const cmsCIExyY white = {0.3127, 0.3290, 1};
   const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
   const cmsFloat64Number srgb_curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
