@@ -90,10 +90,11 @@ TMainWin::TMainWin(QWidget* parent)
   ClientPanel->resize(kClientWidth, kClientHeight);
   ClientPanel->Realign();
 
-  // The design's own members; the check-mark pictures are made before start-up runs.
-  MetafileBkColor = 0xFFFFFF;
+  // The check-mark pictures are made before start-up runs.
   SetCheckMarks(MakeCheckMarkBitmap(false), MakeCheckMarkBitmap(true));
   FormCreate();
+  // The controls start with the session's options.
+  ShowOptions();
 }
 
 void TMainWin::ObserveSession() {
@@ -106,6 +107,8 @@ void TMainWin::ObserveSession() {
           [this] { SetHint(Image0, session_->Information()); });
   connect(session_.get(), &TPictureSession::RenditionChanged, this,
           [this] { Image2->SetGraphic(session_->Rendition()); });
+  // The controls show the options, whoever changed them.
+  connect(session_.get(), &TPictureSession::OptionsChanged, this, [this] { ShowOptions(); });
 }
 
 void TMainWin::InstallMenuBarStyle() {
@@ -328,14 +331,7 @@ void TMainWin::BindControls() {
     Guarded([&] { PaintGlass(canvas); });
   };
 
-  // A control's change is a command: refused while a job holds the window.
-  const auto jpeg = [this] {
-    if (!Busy()) Guarded([&] { SetJPEGOptions(); });
-  };
-  connect(CompressQuality, &QComboBox::activated, this, jpeg);
-  connect(PixelFmtCombo, &QComboBox::activated, this, jpeg);
-  connect(GrayedCB, &QCheckBox::clicked, this, jpeg);
-  connect(ScaleCombo, &QComboBox::activated, this, jpeg);
+  BindOptionControls();
 
   ClientPanel->OnResize = [this] { Guarded([&] { FormResized(); }); };
 }

@@ -199,7 +199,6 @@ class TMainWin : public QMainWindow {
   // ---- own members ----
   // Draws the two owner-drawn menu-bar items, "&Drive" and the picture label.
   KWDrawMenuItem MenuDrawer{kMainWinMenuStyle, std::nullopt};
-  uint32_t MetafileBkColor = 0xFFFFFF;  // COLORREF
   QPixmap UncheckedMark;
   QPixmap CheckedMark;
   std::array<QAction*, 9> ViewToggleItems{};
@@ -346,8 +345,15 @@ class TMainWin : public QMainWindow {
   void TrimMouseUp(Qt::MouseButton button, QPointF pos);
   // A left click on the upper view picks the eccentric fisheye's centre.
   void UpperViewMouseUp(Qt::MouseButton button, QPointF pos);
-  // Recompresses the source picture into the rendition with the options the controls show.
+  // Recompresses the source picture into the rendition with the session's options.
   void SetJPEGOptions();
+  // Each option control's own slot writes its value into the session as it changes
+  // (mainwin_preview.cpp); the controls whose choice is a command then run the preview.
+  void BindOptionControls();
+  // Changes the session's options by `change`.
+  void ChangeOptions(const std::function<void(TSessionOptions&)>& change);
+  // The controls and View items show the session's options.
+  void ShowOptions();
   // How pictures are opened by the View menu's "EXIF の向きに従う".
   TOrientationUse OrientationUse() const;
 
@@ -443,6 +449,8 @@ class TMainWin : public QMainWindow {
   // The end of opening a picture, once it is decoded (or failed to).
   void ShowOpenedPicture(const QString& file_name, bool decoded);
   void ChooseMetafileBkColor();
+  // The session's metafile background as a COLORREF (0x00BBGGRR).
+  uint32_t MetafileBkColor() const;
   // A COLORREF (0x00BBGGRR) as 0xRRGGBB.
   static std::optional<uint32_t> ColorRefToRgb(std::optional<uint32_t> color);
 
@@ -478,8 +486,8 @@ class TMainWin : public QMainWindow {
 
   // The comparison in another codec (mainwin_codecs.cpp).
   void CreateCodecItems(QMenu* view);
-  // The codec the View submenu has checked.
-  TCodec ShownCodec() const;
+  // The View submenu's item of a codec.
+  QAction* CodecItem(TCodec codec) const;
   // On the worker, after the JPEG round trip: the same pixels through the codec's round trip at
   // `quality` or, given `same_size`, at its highest quality whose file is at most that many
   // bytes (its lowest when none is). Raises ECancelled once `stop` is asked for.
@@ -571,6 +579,8 @@ class TMainWin : public QMainWindow {
   // The budget of a target-size search waiting for the run that keeps its pixels.
   std::optional<int64_t> target_budget_;
   bool preview_again_ = false;
+  // While the quality box writes what is typed, the box is not set back from the session.
+  bool quality_typed_ = false;
   // Declared before the jobs, so that it outlives them.
   std::unique_ptr<TPictureSession> session_;
   // The job that holds the window and the preview job; both stop before anything they read.

@@ -34,14 +34,20 @@ void TMainWin::CreateCodecItems(QMenu* view) {
       if (!Busy()) Guarded([&] { SetJPEGOptions(); });
     });
   }
-  ViewCodecJPEG->setChecked(true);
 }
 
-TCodec TMainWin::ShownCodec() const {
-  if (ViewCodecWebP->isChecked()) return TCodec::kWebP;
-  if (ViewCodecAvif->isChecked()) return TCodec::kAvif;
-  if (ViewCodecJxl->isChecked()) return TCodec::kJxl;
-  return TCodec::kJpeg;
+QAction* TMainWin::CodecItem(TCodec codec) const {
+  switch (codec) {
+    case TCodec::kWebP:
+      return ViewCodecWebP;
+    case TCodec::kAvif:
+      return ViewCodecAvif;
+    case TCodec::kJxl:
+      return ViewCodecJxl;
+    case TCodec::kJpeg:
+      break;
+  }
+  return ViewCodecJPEG;
 }
 
 TCodecRendition TMainWin::RunCodecRoundTrip(TCodec codec, const TBitmap& pixels, int quality,

@@ -106,13 +106,13 @@ void TMainWin::AngleCommand() {
 }
 
 void TMainWin::FisheyePickCommand() {
-  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return;
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor()) == nullptr) return;
   EndPictureTools();
   Image0->setCursor(Qt::PointingHandCursor);
 }
 
 void TMainWin::TrimCommand() {
-  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return;
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor()) == nullptr) return;
   EndPictureTools();
   TrimPoint1 = TrimPoint2 = QPoint(-1, -1);
   TrimPB->setGeometry(Image0->geometry());
@@ -128,7 +128,7 @@ void TMainWin::VersionCommand() {
 }
 
 std::shared_ptr<const TBitmap> TMainWin::EditSource() {
-  const TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor);
+  const TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor());
   if (bitmap == nullptr) return nullptr;
   return std::make_shared<const TBitmap>(*bitmap);
 }
@@ -188,7 +188,7 @@ void TMainWin::ShowBusyPage() {
 }
 
 bool TMainWin::EmbossCommand() {
-  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor) == nullptr) return true;
+  if (ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor()) == nullptr) return true;
   int direction = 0;
   int depth = 1;
   if (!SizeF->ShowEmbossDialog(direction, depth)) return true;
@@ -224,7 +224,7 @@ bool TMainWin::ResizeCommand() {
     setWindowTitle(" ◆サイズ変更処理中...");
     if (const auto* metafile = GraphicAs<const TMetafile>(session_->Source())) {
       if (std::unique_ptr<TBitmap> bitmap =
-              MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, QSize(w, h))) {
+              MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor(), QSize(w, h))) {
         picture = std::move(bitmap);
         rendered = true;
       }

@@ -237,7 +237,7 @@ void TMainWin::SaveAs(const std::string& chosen) {
   const QString shown = QString::fromStdString(ToWindowsPath(chosen));
   const QString ext = QString::fromStdString(ExtractFileExt(chosen));
   if (ext.compare(".BMP", Qt::CaseInsensitive) == 0) {
-    TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pfCustom, MetafileBkColor);
+    TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pfCustom, MetafileBkColor());
     if (bitmap == nullptr) {
       ShowMessage(this, "ビットマップ エラー");
       return;
@@ -301,7 +301,7 @@ void TMainWin::PrintPicture() {
     // colour, or, when it needs the pixels under it, rendered at the size it takes there.
     const auto* metafile = GraphicAs<const TMetafile>(view->Graphic());
     if (metafile != nullptr && !metafile->NeedsPixels()) {
-      painter.fillRect(target, QColor::fromRgb(ColorRefToRgb(MetafileBkColor).value_or(0xFFFFFF)));
+      painter.fillRect(target, QColor::fromRgb(session_->Options().jpeg.background));
       metafile->PlayOnto(painter, target);
     } else {
       const QImage image = PictureImage(*view->Graphic(), target.size());
@@ -331,7 +331,7 @@ QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
       size = QSize(std::max(1, int(size.width() * k)), std::max(1, int(size.height() * k)));
     }
     const std::unique_ptr<TBitmap> rendered =
-        MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor, size);
+        MetafileToBitmap(metafile, TPixelFormat::pf24bit, MetafileBkColor(), size);
     return rendered ? ToQImage(*rendered) : QImage();
   }
   return {};

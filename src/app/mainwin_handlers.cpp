@@ -56,6 +56,12 @@ void TMainWin::FormCreate() {
 }
 
 TMainWin::~TMainWin() {
+  // A box that loses the focus as the window goes reports a choice of its list for the text
+  // typed into it; nothing of the window is left to run it.
+  for (QObject* control :
+       std::initializer_list<QObject*>{CompressQuality, PixelFmtCombo, GrayedCB, ScaleCombo}) {
+    control->disconnect(this);
+  }
   // The jobs stop first: their workers read what the window is about to free.
   job_.reset();
   preview_job_.reset();

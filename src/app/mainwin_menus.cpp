@@ -270,7 +270,6 @@ void TMainWin::CreateViewAndHelpMenus() {
   BindViewToggles();
   ViewIncrementalDisplay->setChecked(true);
   ViewSyncScroll->setChecked(true);
-  ViewSmoothingJPEG->setChecked(true);
   ViewFollowOrientation->setChecked(true);
   // A hidden item takes no part in the menu, but its shortcut still works; the window keeps
   // the item so that its key reaches it.

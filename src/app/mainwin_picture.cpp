@@ -153,10 +153,11 @@ void TMainWin::OpenPicture(const QString& file_name) {
   }
   // Decoded at once with the read options of the View menu, which the preview gives the
   // source anyway; the view shows it coming.
-  jpeg->SetPerformance(ViewBestSpeedJPEG->isChecked() ? TJPEGPerformance::jpBestSpeed
-                                                      : TJPEGPerformance::jpBestQuality);
-  jpeg->SetSmoothing(ViewSmoothingJPEG->isChecked());
-  jpeg->SetProgressiveDisplay(ViewProgressiveJPEG->isChecked());
+  const TPreviewOptions& read = session_->Options().jpeg;
+  jpeg->SetPerformance(read.best_speed ? TJPEGPerformance::jpBestSpeed
+                                       : TJPEGPerformance::jpBestQuality);
+  jpeg->SetSmoothing(read.smoothing);
+  jpeg->SetProgressiveDisplay(read.progressive_display);
   DecodeSource(*jpeg, [this, file_name](std::exception_ptr error) {
     ShowOpenedPicture(file_name, error == nullptr);
   });
@@ -387,14 +388,14 @@ void TMainWin::ChooseMetafileBkColor() {
   for (int i = 0; i < 16; ++i) {
     QColorDialog::setCustomColor(i, QColor(kCustom[i][0], kCustom[i][1], kCustom[i][2]));
   }
-  const QColor start(MetafileBkColor & 0xFF, (MetafileBkColor >> 8) & 0xFF,
-                     (MetafileBkColor >> 16) & 0xFF);
-  QColorDialog dialog(start, this);
+  QColorDialog dialog(QColor::fromRgb(session_->Options().jpeg.background), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const QColor chosen = dialog.selectedColor();
-  MetafileBkColor = static_cast<uint32_t>(chosen.red()) |
-                    (static_cast<uint32_t>(chosen.green()) << 8) |
-                    (static_cast<uint32_t>(chosen.blue()) << 16);
+  const QRgb chosen = dialog.selectedColor().rgb();
+  ChangeOptions([chosen](TSessionOptions& o) { o.jpeg.background = chosen & 0xFFFFFF; });
+}
+
+uint32_t TMainWin::MetafileBkColor() const {
+  return *ColorRefToRgb(session_->Options().jpeg.background);
 }
 
 std::optional<uint32_t> TMainWin::ColorRefToRgb(std::optional<uint32_t> color) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/application.h"
 #include "app/decode_feed.h"
@@ -43,6 +44,88 @@ struct TMainWin::TPreviewRun {
   int codec_quality = 0;
   std::optional<TCodecRendition> shown;
 };
+
+void TMainWin::BindOptionControls() {
+  // Each control writes its own option into the session whatever changed it (the user, the
+  // session's options shown, a test), so the session holds what the controls show.
+  connect(CompressQuality, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    // Text that is no number stands for the rendition's quality, as the last run made it (before
+    // the first, a new rendition's own). The box keeps what is typed until a run shows the
+    // number.
+    const auto* shown = GraphicAs<TJPEGImage>(session_->Rendition());
+    const uint8_t quality = QualityFromText(text.toStdString())
+                                .value_or(shown != nullptr ? shown->CompressionQuality()
+                                                           : TJPEGImage().CompressionQuality());
+    const bool was_typing = std::exchange(quality_typed_, true);
+    ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
+    quality_typed_ = was_typing;
+  });
+  connect(PixelFmtCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    ChangeOptions([index](TSessionOptions& o) { o.jpeg.eight_bit = index != 0; });
+  });
+  connect(ScaleCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+    ChangeOptions([index](TSessionOptions& o) {
+      o.jpeg.scale = static_cast<TJPEGScale>(std::clamp(index, 0, 3));
+    });
+  });
+  connect(GrayedCB, &QCheckBox::toggled, this,
+          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.jpeg.grayscale = on; }); });
+  const std::pair<QAction*, bool TPreviewOptions::*> read_items[] = {
+      {ViewBestSpeedJPEG, &TPreviewOptions::best_speed},
+      {ViewSmoothingJPEG, &TPreviewOptions::smoothing},
+      {ViewProgressiveEncodingJPEG, &TPreviewOptions::progressive_encoding},
+      {ViewProgressiveJPEG, &TPreviewOptions::progressive_display},
+  };
+  for (const auto& [item, option] : read_items) {
+    connect(item, &QAction::toggled, this, [this, option = option](bool on) {
+      ChangeOptions([option, on](TSessionOptions& o) { o.jpeg.*option = on; });
+    });
+  }
+  connect(ViewOptimizeCodingJPEG, &QAction::toggled, this,
+          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.optimize_coding = on; }); });
+  for (const TCodecInfo& info : Codecs()) {
+    connect(CodecItem(info.codec), &QAction::toggled, this, [this, codec = info.codec](bool on) {
+      if (on) ChangeOptions([codec](TSessionOptions& o) { o.codec = codec; });
+    });
+  }
+  connect(ViewSameSize, &QAction::toggled, this,
+          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.same_size = on; }); });
+
+  // A choice in the control strip is a command: refused while a job holds the window. (The View
+  // items run theirs where the menu is built.)
+  const auto run = [this] {
+    if (!Busy()) Guarded([&] { SetJPEGOptions(); });
+  };
+  connect(CompressQuality, &QComboBox::activated, this, run);
+  connect(PixelFmtCombo, &QComboBox::activated, this, run);
+  connect(GrayedCB, &QCheckBox::clicked, this, run);
+  connect(ScaleCombo, &QComboBox::activated, this, run);
+}
+
+void TMainWin::ChangeOptions(const std::function<void(TSessionOptions&)>& change) {
+  TSessionOptions options = session_->Options();
+  change(options);
+  session_->SetOptions(options);
+}
+
+void TMainWin::ShowOptions() {
+  const TSessionOptions o = session_->Options();
+  // The quality box keeps a text that means the quality ("300" is 255) and what is being typed.
+  if (!quality_typed_ &&
+      QualityFromText(CompressQuality->currentText().toStdString()) != o.jpeg.quality) {
+    CompressQuality->setEditText(QString::number(o.jpeg.quality));
+  }
+  PixelFmtCombo->setCurrentIndex(o.jpeg.eight_bit ? 1 : 0);
+  ScaleCombo->setCurrentIndex(static_cast<int>(o.jpeg.scale));
+  GrayedCB->setChecked(o.jpeg.grayscale);
+  ViewBestSpeedJPEG->setChecked(o.jpeg.best_speed);
+  ViewSmoothingJPEG->setChecked(o.jpeg.smoothing);
+  ViewProgressiveEncodingJPEG->setChecked(o.jpeg.progressive_encoding);
+  ViewProgressiveJPEG->setChecked(o.jpeg.progressive_display);
+  ViewOptimizeCodingJPEG->setChecked(o.optimize_coding);
+  CodecItem(o.codec)->setChecked(true);
+  ViewSameSize->setChecked(o.same_size);
+}
 
 void TMainWin::SetJPEGOptions() {
   // A run asked for while one is under way runs again once that one is done, with the
@@ -100,34 +183,28 @@ void TMainWin::StartPreview() {
   run->j = std::make_unique<TJPEGImage>(*installed);
   TJPEGImage& j = *run->j;
   try {
-    TPreviewOptions o;
-    const uint8_t q0 = j.CompressionQuality();
-    o.quality = QualityFromText(CompressQuality->currentText().toStdString()).value_or(q0);
-    run->codec = ShownCodec();
-    run->same_size = ViewSameSize->isChecked();
+    TSessionOptions o = session_->Options();
     // Every other codec's scale ends at 100; without "same size" the box is its quality.
-    if (run->codec != TCodec::kJpeg && !run->same_size)
-      o.quality = std::min<uint8_t>(o.quality, 100);
-    run->codec_quality = o.quality;
-    CompressQuality->setEditText(QString::number(o.quality));
-    o.grayscale = GrayedCB->isChecked();
-    o.best_speed = ViewBestSpeedJPEG->isChecked();
-    o.smoothing = ViewSmoothingJPEG->isChecked();
-    o.progressive_encoding = ViewProgressiveEncodingJPEG->isChecked();
-    o.progressive_display = ViewProgressiveJPEG->isChecked();
-    o.eight_bit = PixelFmtCombo->currentIndex() != 0;
-    o.scale = static_cast<TJPEGScale>(std::clamp(ScaleCombo->currentIndex(), 0, 3));
-    o.background = *ColorRefToRgb(MetafileBkColor);
+    if (o.codec != TCodec::kJpeg && !o.same_size) {
+      o.jpeg.quality = std::min<uint8_t>(o.jpeg.quality, 100);
+      session_->SetOptions(o);
+    }
+    // The box shows the number the run takes, however it was typed.
+    CompressQuality->setEditText(QString::number(o.jpeg.quality));
+    run->codec = o.codec;
+    run->same_size = o.same_size;
+    run->codec_quality = o.jpeg.quality;
     // The view shows an icon as the bitmap the preview compresses.
     if (GraphicAs<TIcon>(session_->Source()) != nullptr) {
       ToBitmapPicture(TPixelFormat::pfCustom, std::nullopt);
     }
-    session_->SetOptions(o);
-    if (!TakePreviewSource(j, *session_->Source(), session_->Options(), TSourceHandover::kCopy)) {
-      PixelFmtCombo->setCurrentIndex(0);
-      ScaleCombo->setCurrentIndex(0);
+    if (!TakePreviewSource(j, *session_->Source(), o.jpeg, TSourceHandover::kCopy)) {
+      // Pixel format and scale are a JPEG source's decoding; any other source has neither.
+      o.jpeg.eight_bit = false;
+      o.jpeg.scale = TJPEGScale::jsFullSize;
+      session_->SetOptions(o);
     }
-    j.SetOptimizeCoding(ViewOptimizeCodingJPEG->isChecked());
+    j.SetOptimizeCoding(o.optimize_coding);
   } catch (const std::exception&) {
     target_budget_.reset();
     PreviewFailed();

@@ -198,7 +198,8 @@ void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t 
                                          .arg(budget));
             return;
           }
-          CompressQuality->setEditText(QString::number(*found->quality));
+          const auto quality = static_cast<uint8_t>(*found->quality);
+          ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
           SetJPEGOptions();
         });
       });

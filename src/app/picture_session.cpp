@@ -40,7 +40,7 @@ void TPictureSession::SetCodecRendition(std::optional<TCodecRendition> shown) {
   codec_rendition_ = std::move(shown);
 }
 
-void TPictureSession::SetOptions(const TPreviewOptions& options) {
+void TPictureSession::SetOptions(const TSessionOptions& options) {
   if (options == options_) return;
   options_ = options;
   emit OptionsChanged();

@@ -2,8 +2,10 @@
 
 // What the window shows and measures, apart from the widgets that show it: the source picture,
 // its JPEG rendition (or another codec's), the temporary file the rendition was measured
-// through, the options it was made with and the picture's information text. The views draw
-// what the session holds and follow its signals; nothing else keeps a picture of its own.
+// through, the options the comparison is made with and the picture's information text. The
+// views draw what the session holds and follow its signals; nothing else keeps a picture of its
+// own. The controls write each option they hold into the session as it changes and show the
+// session's options when they change from elsewhere; a preview run reads them here.
 //
 // A job reads the session's pictures only through a copy made before it starts (an edit, the
 // preview) or while the window is held (the decoding of an opened picture), so nothing the
@@ -30,6 +32,19 @@ struct TCodecRendition {
   std::vector<uint8_t> file;  // the bytes of the temporary file, as read back
   int64_t size = 0;           // the file's size as the file system reported it
   std::shared_ptr<const TBitmap> rendition;
+};
+
+// The options of the comparison, as the control strip, the View menu and the metafile
+// background colour choose them: the JPEG options (quality, grey, the read options, pixel
+// format, scale, background), the coding's optimisation and the codec the lower view compares
+// in.
+struct TSessionOptions {
+  TPreviewOptions jpeg;
+  bool optimize_coding = false;
+  TCodec codec = TCodec::kJpeg;
+  // Another codec than JPEG holds to the JPEG file's size instead of taking the quality.
+  bool same_size = false;
+  bool operator==(const TSessionOptions&) const = default;
 };
 
 class TPictureSession : public QObject {
@@ -67,9 +82,11 @@ class TPictureSession : public QObject {
   TTemporaryJpeg& TemporaryJpeg() { return temporary_; }
   const TTemporaryJpeg& TemporaryJpeg() const { return temporary_; }
 
-  // ---- the options the rendition is made with ----
-  const TPreviewOptions& Options() const { return options_; }
-  void SetOptions(const TPreviewOptions& options);
+  // ---- the options the next rendition is made with ----
+  const TSessionOptions& Options() const { return options_; }
+  // Signals only when something changed, so a control that shows the options it wrote ends
+  // there.
+  void SetOptions(const TSessionOptions& options);
 
  signals:
   // A new source picture, or none.
@@ -79,6 +96,7 @@ class TPictureSession : public QObject {
   void InformationChanged();
   // A new rendition, or none.
   void RenditionChanged();
+  // The options changed; the controls show them.
   void OptionsChanged();
 
  private:
@@ -88,7 +106,7 @@ class TPictureSession : public QObject {
   std::unique_ptr<TGraphic> rendition_;
   std::optional<TCodecRendition> codec_rendition_;
   TTemporaryJpeg temporary_;
-  TPreviewOptions options_;
+  TSessionOptions options_;
 };
 
 }  // namespace pelora

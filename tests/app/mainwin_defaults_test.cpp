@@ -185,7 +185,7 @@ TEST(MainWinDefaults, HintsWithShortAndLongParts) {
 
 TEST(MainWinDefaults, OwnMembers) {
   auto w = ShownMainWin();
-  EXPECT_EQ(w->MetafileBkColor, 0xFFFFFFu);
+  EXPECT_EQ(Access(*w).Session().Options().jpeg.background, 0xFFFFFFu);
   EXPECT_TRUE(Access(*w).Session().TemporaryJpeg().Empty());
   EXPECT_EQ(Access(*w).DragLastPos(), QPoint(0, 0));
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(0, 0));

@@ -142,7 +142,7 @@ TEST_F(MainWinFile, CopyOfAMetafileIsItsNaturalSizeOverTheBackgroundColour) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
   FitOn();
   ASSERT_NE(window_->Image0->width(), window_->Image0->Graphic()->Width());
-  window_->MetafileBkColor = 0x00FF00;  // green, as a COLORREF
+  testing::ChangeOptions(*window_, [](TSessionOptions& o) { o.jpeg.background = 0x00FF00; });
   testing::RunMenu(*window_, window_->EditCopy);
   const QImage copied = QGuiApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(490, 495));

@@ -5,7 +5,9 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,24 @@
 #include "platform/fs/paths.h"
 
 namespace pelora::testing {
+
+// A control or menu item of the window found as a user finds it, by its name (the program's
+// own name for it). A window without one of that name and kind fails the test at once: the
+// exception ends the test and is reported as its failure.
+template <class T>
+T* Child(const QObject& window, const char* name) {
+  T* found = window.findChild<T*>(QString::fromLatin1(name));
+  if (found == nullptr) {
+    throw std::logic_error(std::string("the window has no ") + T::staticMetaObject.className() +
+                           " named " + name);
+  }
+  return found;
+}
+
+// A menu item of the window, by its name.
+inline QAction* Item(const QObject& window, const char* name) {
+  return Child<QAction>(window, name);
+}
 
 // Waits until the window's jobs have ended: the one that holds the window, the preview runs
 // it led to and the commands that waited for them.
@@ -87,6 +107,13 @@ inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
   Access(w).LayoutImage(w.Image0);
   if (preview) Access(w).SetJPEGOptions();
   Settle(w);
+}
+
+// The session's options changed by `change`, as a control's own slot changes them.
+inline void ChangeOptions(TMainWin& w, const std::function<void(TSessionOptions&)>& change) {
+  TSessionOptions options = Access(w).Session().Options();
+  change(options);
+  Access(w).Session().SetOptions(options);
 }
 
 // The upper view's picture, a bitmap.
