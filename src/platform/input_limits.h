@@ -9,12 +9,21 @@
 namespace pelora {
 
 // Pixels of one bitmap: 2^28, a 16384 × 16384 picture (1 GiB at 32 bits), past any camera's
-// picture. A fuzz build keeps pictures to 2^22 pixels: small pictures reach every branch and
-// each run stays fast under the sanitizers.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr int64_t kPicturePixelLimit = int64_t{1} << 22;
-#else
+// picture. Readers and allocations take it through PicturePixelLimit().
 inline constexpr int64_t kPicturePixelLimit = int64_t{1} << 28;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzz target keeps pictures to 2^22 pixels: small pictures reach every branch and each run
+// stays fast under the sanitizers. The tests of the same build keep the real limit, so the fuzz
+// targets lower it when they start (fuzz/fuzz_limits.cpp).
+inline constexpr int64_t kFuzzPicturePixelLimit = int64_t{1} << 22;
+inline int64_t g_picture_pixel_limit = kPicturePixelLimit;
+inline int64_t PicturePixelLimit() {
+  return g_picture_pixel_limit;
+}
+#else
+inline constexpr int64_t PicturePixelLimit() {
+  return kPicturePixelLimit;
+}
 #endif
 
 // A banded bitmap (a picture too large for one bitmap, whose bands each pass the pixel limit)

@@ -293,7 +293,7 @@ void TSizeF::Ok() {
 }
 
 bool TSizeF::SizeWithinLimit() {
-  const int64_t limit = kPicturePixelLimit;
+  const int64_t limit = PicturePixelLimit();
   if (int64_t{width_tag_} * height_tag_ <= limit) return true;
   // Shown without a loop of its own: the page stays open for a smaller size.
   auto* message = new QMessageBox(

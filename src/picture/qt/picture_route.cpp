@@ -238,7 +238,7 @@ QImage ToEightBits(QImage image) {
 
 void AllowImageReaderPixelLimit() {
   // In megabytes, at the deepest pixels a plug-in makes: four 32-bit float channels.
-  const int64_t megabytes = kPicturePixelLimit * 16 / (int64_t{1} << 20);
+  const int64_t megabytes = PicturePixelLimit() * 16 / (int64_t{1} << 20);
   QImageReader::setAllocationLimit(static_cast<int>(std::clamp<int64_t>(megabytes, 1, INT_MAX)));
 }
 

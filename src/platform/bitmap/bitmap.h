@@ -54,10 +54,10 @@ int64_t DIBRowBytes(int bit_count, int64_t width);
 uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x);
 
 // The one guard every pixel allocation passes: checks width × height × bits for overflow and
-// against the pixel limit (kPicturePixelLimit unless a caller or test gives a smaller one), and
+// against the pixel limit (PicturePixelLimit() unless a caller or test gives a smaller one), and
 // returns the bytes the pixels need (stride × height).
 size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel,
-                            int64_t pixel_limit = kPicturePixelLimit);
+                            int64_t pixel_limit = PicturePixelLimit());
 
 // A bitmap with the semantics of a Windows DIB section: scan line 0 is the top row, rows padded
 // to 4 bytes, 24-bit pixels stored blue, green, red, up to 256 palette entries.

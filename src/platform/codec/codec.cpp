@@ -70,7 +70,7 @@ TRGBPixels NewRGBPixels(int64_t width, int64_t height, int channels, int64_t pix
 }
 
 TRGBPixels RGBOf(const TBitmap& picture24) {
-  TRGBPixels pixels = NewRGBPixels(picture24.Width(), picture24.Height(), 3, kPicturePixelLimit);
+  TRGBPixels pixels = NewRGBPixels(picture24.Width(), picture24.Height(), 3, PicturePixelLimit());
   for (int y = 0; y < pixels.height; ++y) {
     const uint8_t* in = picture24.ScanLine(y);
     uint8_t* out = pixels.bytes.data() + static_cast<size_t>(y) * pixels.row_bytes;
@@ -139,7 +139,7 @@ TBitmap DecodeSourcePicture(TCodec codec, const uint8_t* data, size_t size,
   int orientation = 1;
   if (codec == TCodec::kJxl) {
     // libjxl turns and chooses the colours itself where it can.
-    picture = DecodeJxl(data, size, kPicturePixelLimit, !follow_orientation, &profile);
+    picture = DecodeJxl(data, size, PicturePixelLimit(), !follow_orientation, &profile);
   } else {
     picture = DecodePicture(codec, data, size);
     TSourceFacts facts = SourceFacts(codec, data, size);

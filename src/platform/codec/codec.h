@@ -64,9 +64,9 @@ std::vector<uint8_t> EncodePicture(TCodec codec, const TBitmap& picture, int qua
 // passes the pixel guard before any pixel is allocated, and a damaged or cut-short file raises
 // ECodecError (EJPEGError for JPEG), EBitmapSizeError for a size beyond the guard. The WebP,
 // AVIF and JPEG XL decoders hold the picture to `pixel_limit` (a test passes a smaller one);
-// the JPEG decoder to kPicturePixelLimit.
+// the JPEG decoder to PicturePixelLimit().
 TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size,
-                      int64_t pixel_limit = kPicturePixelLimit);
+                      int64_t pixel_limit = PicturePixelLimit());
 
 // What a WebP, AVIF or JPEG XL file carries besides its pixels: the metadata blocks (WebP's
 // EXIF, ICCP and XMP chunks; AVIF's; a JPEG XL file's own ICC profile) and the orientation
