@@ -109,11 +109,12 @@ TEST(MyDCPen, MetafileContextReportsTheCreatedBrush) {
   QImage image(4, 4, QImage::Format_RGB32);
   QPainter painter(&image);
   TDeviceContext meta(painter, OBJ_METADC);
+  // Declared before the holder, which restores its selections into it when it ends.
+  TDeviceContext other(painter, 99);
   MyDCPen holder(&meta);
   const TGdiBrush* created = holder.SetBrush(BS_HATCHED, kRed, HS_CROSS);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(meta.CurrentBrush(), created);
-  TDeviceContext other(painter, 99);
   holder.Attach(&other);
   EXPECT_NE(meta.CurrentBrush(), created);  // restored by Attach
   EXPECT_EQ(holder.SetBrush(BS_SOLID, kRed), nullptr);
