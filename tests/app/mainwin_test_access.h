@@ -5,10 +5,12 @@
 // a command, a control's event or a mouse move exactly as the user's action would.
 
 #include <QAction>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QPrinter>
 #include <QString>
+#include <array>
 #include <string>
 
 #include "app/mainwin.h"
@@ -23,8 +25,11 @@ class TMainWinTestAccess {
   TPictureSession& Session() { return *w_.session_; }
   // A menu item's command as choosing the item runs it, enabled or not.
   void RunCommand(QAction* item) { w_.RunCommand(item); }
-  // A run of the preview with the options the controls show.
+  // A run of the preview with the session's options.
   void SetJPEGOptions() { w_.SetJPEGOptions(); }
+  // The resize / colour-reduction / emboss dialog and busy page, a window of its own (none
+  // before the first Edit, View or Help command).
+  TSizeF* SizeF() { return w_.SizeF.get(); }
   bool IsPictureEmpty(const TImage* view) const { return w_.IsPictureEmpty(view); }
 
   // The routines the commands share.
@@ -35,6 +40,12 @@ class TMainWinTestAccess {
   void PrintPicture() { w_.PrintPicture(); }
   QPrinter& Printer() { return w_.Printer(); }
   void SaveAs(const std::string& chosen) { w_.SaveAs(chosen); }
+  // The check-mark pictures the View toggles wear, the toggles in their order, and what draws
+  // the owner-drawn menu-bar items.
+  const QPixmap& UncheckedMark() const { return w_.UncheckedMark; }
+  const QPixmap& CheckedMark() const { return w_.CheckedMark; }
+  const std::array<QAction*, 9>& ViewToggleItems() const { return w_.ViewToggleItems; }
+  const KWDrawMenuItem& MenuDrawer() const { return w_.MenuDrawer; }
   // The trim frame's corners and the last step of a drag.
   QPoint& TrimPoint1() { return w_.TrimPoint1; }
   QPoint& TrimPoint2() { return w_.TrimPoint2; }

@@ -104,7 +104,7 @@ class ShownWindowTest : public ::testing::Test {
 // Puts a picture into the upper view as opening it would; with `preview` the rendition follows.
 inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
   Access(w).Session().SetSource(std::make_unique<TBitmap>(std::move(picture)));
-  Access(w).LayoutImage(w.Image0);
+  Access(w).LayoutImage(Child<TImage>(w, "Image0"));
   if (preview) Access(w).SetJPEGOptions();
   Settle(w);
 }
@@ -117,13 +117,13 @@ inline void ChangeOptions(TMainWin& w, const std::function<void(TSessionOptions&
 }
 
 // The upper view's picture, a bitmap.
-inline const TBitmap& Source(const TMainWin& w) {
-  return dynamic_cast<const TBitmap&>(*w.Image0->Graphic());
+inline const TBitmap& Source(TMainWin& w) {
+  return dynamic_cast<const TBitmap&>(*Access(w).Session().Source());
 }
 
 // Resizes the window so that its client area (below the menu bar) gets the given size.
 inline void ResizeClient(TMainWin& window, int width, int height) {
-  const int menu = window.height() - window.ClientPanel->height();
+  const int menu = window.height() - Child<TAlignPanel>(window, "ClientPanel")->height();
   window.resize(width, height + menu);
   QApplication::processEvents();
 }
@@ -144,9 +144,11 @@ class OpenedPictureTest : public Base {
     window_.reset();
     unsetenv("TMPDIR");
   }
-  // The quality box set and the preview run to its end.
+  // The session's quality set and the preview run to its end.
   void Recompress(int quality) {
-    window_->CompressQuality->setEditText(QString::number(quality));
+    ChangeOptions(*window_, [quality](TSessionOptions& o) {
+      o.jpeg.quality = static_cast<uint8_t>(quality);
+    });
     Access(*window_).SetJPEGOptions();
     Settle(*window_);
   }
