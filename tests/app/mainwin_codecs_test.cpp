@@ -21,20 +21,23 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 class MainWinCodecs : public testing::OpenedPictureTest<::testing::TestWithParam<TCodec>> {
  protected:
-  QAction* Item(TCodec codec) const {
+  QAction* CodecItem(TCodec codec) const {
     switch (codec) {
       case TCodec::kWebP:
-        return window_->ViewCodecWebP;
+        return Item(*window_, "ViewCodecWebP");
       case TCodec::kAvif:
-        return window_->ViewCodecAvif;
+        return Item(*window_, "ViewCodecAvif");
       case TCodec::kJxl:
-        return window_->ViewCodecJxl;
+        return Item(*window_, "ViewCodecJxl");
       case TCodec::kJpeg:
         break;
     }
-    return window_->ViewCodecJPEG;
+    return Item(*window_, "ViewCodecJPEG");
   }
   // Where Save As writes the shown codec's file, named `stem` and `n`.
   std::string SavePath(const char* stem, int n) const {
@@ -48,7 +51,7 @@ class MainWinCodecs : public testing::OpenedPictureTest<::testing::TestWithParam
     return testing::FileBytes(path);
   }
   const TBitmap& JpegRendition() const {
-    return *dynamic_cast<TJPEGImage*>(window_->Image2->Graphic())->DecodedBitmap();
+    return *dynamic_cast<TJPEGImage*>(Access(*window_).Session().Rendition())->DecodedBitmap();
   }
 };
 
@@ -56,26 +59,27 @@ class MainWinCodecs : public testing::OpenedPictureTest<::testing::TestWithParam
 class MainWinCodecMenu : public MainWinCodecs {};
 
 TEST_F(MainWinCodecMenu, JpegIsCheckedAtStartAndTheCodecsAreOneGroup) {
-  EXPECT_TRUE(window_->ViewCodecJPEG->isChecked());
-  for (QAction* item : {window_->ViewCodecWebP, window_->ViewCodecAvif, window_->ViewCodecJxl,
-                        window_->ViewSameSize}) {
+  EXPECT_TRUE(Item(*window_, "ViewCodecJPEG")->isChecked());
+  for (QAction* item : {Item(*window_, "ViewCodecWebP"), Item(*window_, "ViewCodecAvif"),
+                        Item(*window_, "ViewCodecJxl"), Item(*window_, "ViewSameSize")}) {
     EXPECT_TRUE(item->isCheckable()) << item->objectName().toStdString();
     EXPECT_FALSE(item->isChecked()) << item->objectName().toStdString();
   }
-  const QList<QAction*> expected = {window_->ViewCodecJPEG, window_->ViewCodecWebP,
-                                    window_->ViewCodecAvif, window_->ViewCodecJxl,
-                                    window_->ViewCodecBar,  window_->ViewSameSize};
-  EXPECT_EQ(window_->ViewCodec->menu()->actions(), expected);
-  EXPECT_TRUE(window_->ViewCodecBar->isSeparator());
-  testing::Trigger(*window_, window_->ViewCodecJxl);
-  EXPECT_FALSE(window_->ViewCodecJPEG->isChecked());
-  EXPECT_TRUE(window_->ViewCodecJxl->isChecked());
-  testing::Trigger(*window_, window_->ViewCodecJPEG);
-  EXPECT_TRUE(window_->ViewCodecJPEG->isChecked());
-  EXPECT_FALSE(window_->ViewCodecJxl->isChecked());
+  const QList<QAction*> expected = {
+      Item(*window_, "ViewCodecJPEG"), Item(*window_, "ViewCodecWebP"),
+      Item(*window_, "ViewCodecAvif"), Item(*window_, "ViewCodecJxl"),
+      Item(*window_, "ViewCodecBar"),  Item(*window_, "ViewSameSize")};
+  EXPECT_EQ(Item(*window_, "ViewCodec")->menu()->actions(), expected);
+  EXPECT_TRUE(Item(*window_, "ViewCodecBar")->isSeparator());
+  testing::Trigger(*window_, Item(*window_, "ViewCodecJxl"));
+  EXPECT_FALSE(Item(*window_, "ViewCodecJPEG")->isChecked());
+  EXPECT_TRUE(Item(*window_, "ViewCodecJxl")->isChecked());
+  testing::Trigger(*window_, Item(*window_, "ViewCodecJPEG"));
+  EXPECT_TRUE(Item(*window_, "ViewCodecJPEG")->isChecked());
+  EXPECT_FALSE(Item(*window_, "ViewCodecJxl")->isChecked());
   // Back at JPEG the window is as it was: the JPEG's rendition and its bare size.
-  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(JpegRendition()));
-  EXPECT_EQ(window_->FileSizeL->text().remove(',').toLongLong(),
+  EXPECT_EQ(Child<TImage>(*window_, "Image2")->PixelImage(), ToQImage(JpegRendition()));
+  EXPECT_EQ(Child<QLabel>(*window_, "FileSizeL")->text().remove(',').toLongLong(),
             static_cast<int64_t>(
                 testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()).size()));
 }
@@ -83,7 +87,7 @@ TEST_F(MainWinCodecMenu, JpegIsCheckedAtStartAndTheCodecsAreOneGroup) {
 TEST_P(MainWinCodecs, LowerViewSizeBoxAndSaveAsShowTheCodecsFile) {
   const TCodec codec = GetParam();
   const QString title = QString::fromUtf8(CodecInfo(codec).title);
-  testing::Trigger(*window_, Item(codec));
+  testing::Trigger(*window_, CodecItem(codec));
   for (const int quality : {64, 30}) {
     SCOPED_TRACE(quality);
     if (quality != 64) Recompress(quality);
@@ -91,11 +95,12 @@ TEST_P(MainWinCodecs, LowerViewSizeBoxAndSaveAsShowTheCodecsFile) {
     const std::vector<uint8_t> file = Saved(path);
     EXPECT_EQ(file, EncodePicture(codec, source_, quality));
     const TBitmap reference = testing::ReferenceRendition(dir_, codec, path);
-    EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(reference));
-    EXPECT_EQ(window_->Image2->grab().toImage().convertToFormat(QImage::Format_RGB32),
-              ToQImage(reference).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(Child<TImage>(*window_, "Image2")->PixelImage(), ToQImage(reference));
     EXPECT_EQ(
-        window_->FileSizeL->text(),
+        Child<TImage>(*window_, "Image2")->grab().toImage().convertToFormat(QImage::Format_RGB32),
+        ToQImage(reference).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(
+        Child<QLabel>(*window_, "FileSizeL")->text(),
         QString::fromStdString(GroupedNumberText(static_cast<int64_t>(file.size()))) + " " + title);
     // The JPEG round trip still runs at the box's quality.
     EXPECT_EQ(testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing()),
@@ -105,30 +110,32 @@ TEST_P(MainWinCodecs, LowerViewSizeBoxAndSaveAsShowTheCodecsFile) {
 
 TEST_P(MainWinCodecs, FiguresAndHeatMapMeasureTheCodecsRendition) {
   const TCodec codec = GetParam();
-  testing::Trigger(*window_, Item(codec));
-  testing::Trigger(*window_, window_->ViewQualityMetrics);
-  testing::Trigger(*window_, window_->ViewDifference);
+  testing::Trigger(*window_, CodecItem(codec));
+  testing::Trigger(*window_, Item(*window_, "ViewQualityMetrics"));
+  testing::Trigger(*window_, Item(*window_, "ViewDifference"));
   const std::vector<uint8_t> file = Saved(SavePath("shown", 0));
   const TBitmap rendition = DecodePicture(codec, file.data(), file.size());
   const QRegularExpression line("^PSNR (\\d+\\.\\d\\d) dB  SSIM (\\d\\.\\d{4})$");
-  const QRegularExpressionMatch m = line.match(window_->QualityL->text());
-  ASSERT_TRUE(m.hasMatch()) << window_->QualityL->text().toStdString();
+  const QRegularExpressionMatch m = line.match(Child<QLabel>(*window_, "QualityL")->text());
+  ASSERT_TRUE(m.hasMatch()) << Child<QLabel>(*window_, "QualityL")->text().toStdString();
   EXPECT_EQ(m.captured(1), QString::number(PeakSignalToNoiseRatio(source_, rendition), 'f', 2));
   EXPECT_EQ(m.captured(2),
             QString::number(StructuralSimilarity(source_, rendition).value(), 'f', 4));
-  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(DifferenceHeatMap(source_, rendition)));
-  testing::Trigger(*window_, window_->ViewDifference);
-  EXPECT_EQ(window_->Image2->PixelImage(), ToQImage(rendition));
+  EXPECT_EQ(Child<TImage>(*window_, "Image2")->PixelImage(),
+            ToQImage(DifferenceHeatMap(source_, rendition)));
+  testing::Trigger(*window_, Item(*window_, "ViewDifference"));
+  EXPECT_EQ(Child<TImage>(*window_, "Image2")->PixelImage(), ToQImage(rendition));
 }
 
 TEST_P(MainWinCodecs, SameSizeFollowsTheJpegsFileSize) {
   const TCodec codec = GetParam();
-  testing::Trigger(*window_, Item(codec));
-  testing::Trigger(*window_, window_->ViewSameSize);
+  testing::Trigger(*window_, CodecItem(codec));
+  testing::Trigger(*window_, Item(*window_, "ViewSameSize"));
   for (const int quality : {70, 20}) {
     SCOPED_TRACE(quality);
     Recompress(quality);
-    EXPECT_EQ(window_->CompressQuality->currentText(), QString::number(quality));
+    EXPECT_EQ(Child<QComboBox>(*window_, "CompressQuality")->currentText(),
+              QString::number(quality));
     const std::vector<uint8_t> jpeg =
         testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
     EXPECT_EQ(jpeg, CompressJPEG(source_, {static_cast<uint8_t>(quality)}));
