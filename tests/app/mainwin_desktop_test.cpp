@@ -17,6 +17,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 // What the window shows after an open: folder pane, selected file, picture, texts, history.
 struct TShown {
   QString directory;
@@ -36,15 +39,17 @@ std::ostream& operator<<(std::ostream& out, const TShown& s) {
              << s.size_text.toStdString();
 }
 
-TShown Shown(const TMainWin& w) {
-  const TGraphic* g = w.Image0->Graphic();
-  return {w.DirectoryListBox1->Directory(),
-          w.FileListBox1->FileName(),
-          g != nullptr ? QSize(g->Width(), g->Height()) : QSize(),
-          w.windowTitle(),
-          w.PictureMenu->text(),
-          w.FileReopen1 != nullptr ? w.FileReopen1->text() : QString(),
-          w.FileSizeL->text()};
+TShown Shown(TMainWin& w) {
+  const TGraphic* g = Access(w).Session().Source();
+  return {Child<TDirectoryListBox>(w, "DirectoryListBox1")->Directory(),
+          Child<TFileListBox>(w, "FileListBox1")->FileName(),
+          g != nullptr ? QSize(g->Width(), g->Height()) : QSize(), w.windowTitle(),
+          Item(w, "PictureMenu")->text(),
+          // The history's first item, until a full history drops it.
+          w.findChild<QAction*>("FileReopen1") != nullptr
+              ? w.findChild<QAction*>("FileReopen1")->text()
+              : QString(),
+          Child<QLabel>(w, "FileSizeL")->text()};
 }
 
 std::unique_ptr<QMimeData> UrlsOf(const QList<QUrl>& urls) {
@@ -83,11 +88,14 @@ class DesktopFiles : public ::testing::Test {
   // The window after a click on `name` in the file list of `folder`.
   TShown AfterClickInFileList(const std::string& folder, const QString& name) {
     auto w = testing::ShownMainWin();
-    w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree_.Win(folder)));
-    const QList<QListWidgetItem*> items = w->FileListBox1->findItems(name, Qt::MatchExactly);
+    Child<TDirectoryListBox>(*w, "DirectoryListBox1")
+        ->SetDirectory(QString::fromStdString(tree_.Win(folder)));
+    const QList<QListWidgetItem*> items =
+        Child<TFileListBox>(*w, "FileListBox1")->findItems(name, Qt::MatchExactly);
     EXPECT_EQ(items.size(), 1);
-    const QRect row = w->FileListBox1->visualItemRect(items.value(0));
-    QTest::mouseClick(w->FileListBox1->viewport(), Qt::LeftButton, {}, row.center());
+    const QRect row = Child<TFileListBox>(*w, "FileListBox1")->visualItemRect(items.value(0));
+    QTest::mouseClick(Child<TFileListBox>(*w, "FileListBox1")->viewport(), Qt::LeftButton, {},
+                      row.center());
     testing::Settle(*w);
     return Shown(*w);
   }
@@ -118,17 +126,18 @@ TEST_F(DesktopFiles, WithoutArgumentsTheWindowStartsAsBefore) {
   RunEventLoopOnce(*w);
   EXPECT_EQ(Shown(*w), Shown(*plain));
   EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
-  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
 }
 
 TEST_F(DesktopFiles, AFolderGivenAtStartIsShownInTheFilePane) {
   auto w = testing::ShownMainWin();
   w->OpenAtStart({QString::fromStdString((tree_.Root() / "other").string())});
   RunEventLoopOnce(*w);
-  EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("other")));
-  ASSERT_EQ(w->FileListBox1->count(), 1);
-  EXPECT_EQ(w->FileListBox1->item(0)->text(), "c.bmp");
-  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
+            QString::fromStdString(tree_.Win("other")));
+  ASSERT_EQ(Child<TFileListBox>(*w, "FileListBox1")->count(), 1);
+  EXPECT_EQ(Child<TFileListBox>(*w, "FileListBox1")->item(0)->text(), "c.bmp");
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
 }
 
 // A file that cannot be shown starts the window as an open that fails leaves it: the name in
@@ -142,18 +151,18 @@ TEST_F(DesktopFiles, AFileThatCannotBeOpenedAtStartLeavesTheWindowAsAFailedOpen)
   for (const auto& c : cases) {
     std::filesystem::current_path(tree_.Root());
     auto w = testing::ShownMainWin();
-    const QString start_folder = w->DirectoryListBox1->Directory();
+    const QString start_folder = Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory();
     w->OpenAtStart({QString::fromStdString((tree_.Root() / c.given).string())});
     RunEventLoopOnce(*w);
     std::string windows_name = c.given;
     std::replace(windows_name.begin(), windows_name.end(), '/', '\\');
     EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree_.Win(windows_name))) << c.given;
-    EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0)) << c.given;
-    EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image2)) << c.given;
-    EXPECT_EQ(w->FileSizeL->text(), "-") << c.given;
-    EXPECT_EQ(w->PictureMenu->text(), "") << c.given;
+    EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0"))) << c.given;
+    EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image2"))) << c.given;
+    EXPECT_EQ(Child<QLabel>(*w, "FileSizeL")->text(), "-") << c.given;
+    EXPECT_EQ(Item(*w, "PictureMenu")->text(), "") << c.given;
     EXPECT_EQ(
-        w->DirectoryListBox1->Directory(),
+        Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
         *c.folder_shown != 0 ? QString::fromStdString(tree_.Win(c.folder_shown)) : start_folder)
         << c.given;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.given;
@@ -166,8 +175,9 @@ TEST_F(DesktopFiles, AFileDroppedOnTheWindowOpensAsAClickInTheFileListOpensIt) {
   // Dropped on the picture or on the file pane; the first local file of the drag counts.
   auto w = testing::ShownMainWin();
   for (QWidget* target :
-       {static_cast<QWidget*>(w->ScrollBox1->viewport()),
-        static_cast<QWidget*>(w->FileListBox1->viewport()), static_cast<QWidget*>(w.get())}) {
+       {static_cast<QWidget*>(Child<TScrollBox>(*w, "ScrollBox1")->viewport()),
+        static_cast<QWidget*>(Child<TFileListBox>(*w, "FileListBox1")->viewport()),
+        static_cast<QWidget*>(w.get())}) {
     testing::Open(*w, QString());
     const auto data =
         UrlsOf({QUrl("https://example.org/x.jpg"), Url("pics/a.bmp"), Url("other/c.bmp")});
@@ -181,12 +191,13 @@ TEST_F(DesktopFiles, AFolderDroppedOnTheWindowIsShownInTheFilePane) {
   auto w = testing::ShownMainWin();
   w->OpenAtStart({QString::fromStdString((tree_.Root() / "pics/a.bmp").string())});
   RunEventLoopOnce(*w);
-  ASSERT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
-  ASSERT_TRUE(Drop(w->ScrollBox2->viewport(), *UrlsOf({Url("pics/sub")})));
+  ASSERT_FALSE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
+  ASSERT_TRUE(Drop(Child<TScrollBox>(*w, "ScrollBox2")->viewport(), *UrlsOf({Url("pics/sub")})));
   testing::Settle(*w);
-  EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree_.Win("pics\\sub")));
-  EXPECT_EQ(w->FileListBox1->count(), 0);
-  EXPECT_EQ(w->Image0->Graphic()->Width(), 5) << "the picture stays";
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
+            QString::fromStdString(tree_.Win("pics\\sub")));
+  EXPECT_EQ(Child<TFileListBox>(*w, "FileListBox1")->count(), 0);
+  EXPECT_EQ(Access(*w).Session().Source()->Width(), 5) << "the picture stays";
 }
 
 TEST_F(DesktopFiles, ADragWithoutLocalFilesIsRefused) {
@@ -195,7 +206,7 @@ TEST_F(DesktopFiles, ADragWithoutLocalFilesIsRefused) {
   text.setText("a.bmp");
   EXPECT_FALSE(Drop(w.get(), text));
   EXPECT_FALSE(Drop(w.get(), *UrlsOf({QUrl("https://example.org/a.bmp")})));
-  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
   EXPECT_EQ(w->windowTitle(), " HAROU WORKS - Pelora -");
 }
 
