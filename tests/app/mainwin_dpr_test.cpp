@@ -16,6 +16,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 using testing::Gradient;
 using testing::ShownMainWin;
 using testing::ShowPicture;
@@ -56,26 +59,27 @@ class DevicePixels : public ::testing::Test {
 TEST_F(DevicePixels, AtNaturalSizeBothViewsShowOnePicturePixelPerDevicePixel) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(61, 37), true);
-  ASSERT_FALSE(Access(w).IsPictureEmpty(w.Image2));
-  EXPECT_EQ(w.Image0->size(), QSize(31, 19)) << "half the picture's size, rounded up";
-  ExpectOneToOne(w.Image0, w.Image0->PixelImage());
-  EXPECT_EQ(w.Image2->size(), QSize(31, 19));
-  ExpectOneToOne(w.Image2, w.Image2->PixelImage());
-  EXPECT_EQ(Grab(w.Image0).pixel(60, 36), Rgb(Source(w).PixelColor(60, 36)));
+  ASSERT_FALSE(Access(w).IsPictureEmpty(Child<TImage>(w, "Image2")));
+  EXPECT_EQ(Child<TImage>(w, "Image0")->size(), QSize(31, 19))
+      << "half the picture's size, rounded up";
+  ExpectOneToOne(Child<TImage>(w, "Image0"), Child<TImage>(w, "Image0")->PixelImage());
+  EXPECT_EQ(Child<TImage>(w, "Image2")->size(), QSize(31, 19));
+  ExpectOneToOne(Child<TImage>(w, "Image2"), Child<TImage>(w, "Image2")->PixelImage());
+  EXPECT_EQ(Grab(Child<TImage>(w, "Image0")).pixel(60, 36), Rgb(Source(w).PixelColor(60, 36)));
 }
 
 TEST_F(DevicePixels, TheGlassMagnifiesInDevicePixels) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(200, 150));
-  w.MagGlassPB->Tag = 2;
-  w.MagGlassSB->click();
+  Child<TPaintBox>(w, "MagGlassPB")->Tag = 2;
+  Child<QToolButton>(w, "MagGlassSB")->click();
   const QPoint at(40, 30);  // picture pixel (80, 60)
-  QCursor::setPos(w.Image0->mapToGlobal(at));
-  Access(w).FollowWithGlass(w.Image0, at);
+  QCursor::setPos(Child<TImage>(w, "Image0")->mapToGlobal(at));
+  Access(w).FollowWithGlass(Child<TImage>(w, "Image0"), at);
   QApplication::processEvents();
-  ASSERT_TRUE(w.MagGlassPB->isVisible());
-  const QImage glass = Grab(w.MagGlassPB);
-  ASSERT_EQ(glass.size(), w.MagGlassPB->size() * 2);
+  ASSERT_TRUE(Child<TPaintBox>(w, "MagGlassPB")->isVisible());
+  const QImage glass = Grab(Child<TPaintBox>(w, "MagGlassPB"));
+  ASSERT_EQ(glass.size(), Child<TPaintBox>(w, "MagGlassPB")->size() * 2);
   // ×2: each picture pixel covers 2 × 2 device pixels, the one under the pointer in the middle.
   const int centre = glass.width() / 2;
   const TBitmap& picture = Source(w);
@@ -95,16 +99,17 @@ TEST_F(DevicePixels, FitFillsTheBoxInDevicePixels) {
   TBitmap picture = testing::Uniform(300, 100, 255);
   for (int y = 0; y < 100; ++y) picture.SetPixelColor(299, y, RGBQuad(255, 0, 0));
   ShowPicture(w, std::move(picture));
-  testing::RunMenu(w, w.ViewFitImage);
-  ASSERT_TRUE(w.Image0->Stretch());
-  const QSize box = w.ScrollBox1->viewport()->size() * 2;
+  testing::RunMenu(w, Item(w, "ViewFitImage"));
+  ASSERT_TRUE(Child<TImage>(w, "Image0")->Stretch());
+  const QSize box = Child<TScrollBox>(w, "ScrollBox1")->viewport()->size() * 2;
   const double a = 3.0;
   const QSize fitted = static_cast<double>(box.width()) / box.height() > a
                            ? QSize(static_cast<int>(std::trunc(a * box.height())), box.height())
                            : QSize(box.width(), static_cast<int>(std::trunc(box.width() / a)));
-  EXPECT_EQ(w.Image0->ShownExtent(), fitted);
-  EXPECT_EQ(w.Image0->size(), QSize((fitted.width() + 1) / 2, (fitted.height() + 1) / 2));
-  const QImage shown = Grab(w.Image0);
+  EXPECT_EQ(Child<TImage>(w, "Image0")->ShownExtent(), fitted);
+  EXPECT_EQ(Child<TImage>(w, "Image0")->size(),
+            QSize((fitted.width() + 1) / 2, (fitted.height() + 1) / 2));
+  const QImage shown = Grab(Child<TImage>(w, "Image0"));
   EXPECT_EQ(shown.pixel(fitted.width() - 1, fitted.height() - 1), qRgb(255, 0, 0));
   EXPECT_EQ(shown.pixel(fitted.width() - 4, fitted.height() - 1), qRgb(255, 255, 255));
 }
@@ -124,20 +129,20 @@ void ClickAt(QWidget* control, QPointF pos) {
 TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(120, 100));
-  testing::RunMenu(w, w.EditTrimM);
-  ASSERT_TRUE(w.TrimPB->isVisible());
-  ClickAt(w.TrimPB, QPointF(10.5, 20.5));
+  testing::RunMenu(w, Item(w, "EditTrimM"));
+  ASSERT_TRUE(Child<TPaintBox>(w, "TrimPB")->isVisible());
+  ClickAt(Child<TPaintBox>(w, "TrimPB"), QPointF(10.5, 20.5));
   EXPECT_EQ(Access(w).TrimPoint1(), QPoint(21, 41));
   // The frame is drawn in device pixels: the first corner's pixel is inverted.
   Access(w).TrimMouseMove(QPointF(30, 40));
   EXPECT_EQ(Access(w).TrimPoint2(), QPoint(60, 80));
-  const QImage frame = Grab(w.Image0->parentWidget());
-  const QPoint corner = w.Image0->pos() * 2 + QPoint(21, 41);
+  const QImage frame = Grab(Child<TImage>(w, "Image0")->parentWidget());
+  const QPoint corner = Child<TImage>(w, "Image0")->pos() * 2 + QPoint(21, 41);
   const QRgb under = Rgb(Source(w).PixelColor(21, 41));
   EXPECT_EQ(frame.pixel(corner) & 0xFFFFFF, ~under & 0xFFFFFF);
   EXPECT_EQ(frame.pixel(corner + QPoint(1, 1)) & 0xFFFFFF,
             Rgb(Source(w).PixelColor(22, 42)) & 0xFFFFFF);
-  ClickAt(w.TrimPB, QPointF(30, 40));
+  ClickAt(Child<TPaintBox>(w, "TrimPB"), QPointF(30, 40));
   EXPECT_EQ(Source(w).Width(), 40);
   EXPECT_EQ(Source(w).Height(), 40);
 }
@@ -145,9 +150,9 @@ TEST_F(DevicePixels, TrimCornersAreThePicturePixelsUnderThePointer) {
 TEST_F(DevicePixels, WithFitTheMouseFindsThePicturePixelOfTheDevicePixel) {
   TMainWin& w = *window_;
   ShowPicture(w, Gradient(1000, 800));
-  testing::RunMenu(w, w.ViewFitImage);
-  const QSize shown = w.Image0->ShownExtent();
-  testing::RunMenu(w, w.EditTrimM);
+  testing::RunMenu(w, Item(w, "ViewFitImage"));
+  const QSize shown = Child<TImage>(w, "Image0")->ShownExtent();
+  testing::RunMenu(w, Item(w, "EditTrimM"));
   const QPointF pos(17.5, 9.5);
   Access(w).TrimMouseMove(pos);
   EXPECT_EQ(Access(w).TrimPoint2(), QPoint(static_cast<int>(1000.0 / shown.width() * 35),
