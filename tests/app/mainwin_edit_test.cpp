@@ -29,6 +29,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 using testing::Gradient;
 using testing::SamePixels;
 using testing::ShownMainWin;
@@ -49,10 +52,10 @@ TBitmap Edited(TBitmap picture, const std::vector<std::string>& words) {
 void WhenDialogShows(TMainWin& w, std::function<void(TSizeF&)> answer) {
   auto* timer = new QTimer(&w);
   QObject::connect(timer, &QTimer::timeout, [timer, &w, answer] {
-    if (w.SizeF == nullptr || !w.SizeF->isVisible()) return;
+    if (Access(w).SizeF() == nullptr || !Access(w).SizeF()->isVisible()) return;
     timer->stop();
     timer->deleteLater();
-    answer(*w.SizeF);
+    answer(*Access(w).SizeF());
   });
   timer->start(10);
 }
@@ -74,42 +77,42 @@ void AnswerResize(TMainWin& w, int width, int height, const QString& colors,
 
 TEST(EditCommands, EachRunsItsTableOperationAndTheRenditionFollows) {
   struct Case {
-    QAction* TMainWin::*item;
+    const char* item;
     const char* operation;
   };
-  const Case cases[] = {
-      {&TMainWin::EditRotateL90M, "rotate-left"},  {&TMainWin::EditRotate180M, "rotate-180"},
-      {&TMainWin::EditRotateR90M, "rotate-right"}, {&TMainWin::EditHorzMirrorM, "mirror-h"},
-      {&TMainWin::EditVertMirrorM, "mirror-v"},    {&TMainWin::EditFisheyeCtM, "fisheye"},
-      {&TMainWin::FilterSoftenM, "soften"},        {&TMainWin::FilterSharpM, "sharpen"},
-      {&TMainWin::FilterOutlinedM, "outline"},     {&TMainWin::FilterLaplacianM, "laplacian"}};
+  const Case cases[] = {{"EditRotateL90M", "rotate-left"},  {"EditRotate180M", "rotate-180"},
+                        {"EditRotateR90M", "rotate-right"}, {"EditHorzMirrorM", "mirror-h"},
+                        {"EditVertMirrorM", "mirror-v"},    {"EditFisheyeCtM", "fisheye"},
+                        {"FilterSoftenM", "soften"},        {"FilterSharpM", "sharpen"},
+                        {"FilterOutlinedM", "outline"},     {"FilterLaplacianM", "laplacian"}};
   auto w = ShownMainWin();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     const TBitmap picture = Gradient(36, 20);
     ShowPicture(*w, picture);
-    const TGraphic* rendition = w->Image2->Graphic();
-    testing::RunMenu(*w, w.get()->*c.item);
+    const TGraphic* rendition = Access(*w).Session().Rendition();
+    testing::RunMenu(*w, Item(*w, c.item));
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {c.operation})));
-    ASSERT_NE(w->Image2->Graphic(), rendition);
-    EXPECT_EQ(w->Image2->Graphic()->Width(), Source(*w).Width());
-    EXPECT_EQ(w->Image0->size(), QSize(Source(*w).Width(), Source(*w).Height()));
-    EXPECT_NE(w->FileSizeL->text(), "-");
+    ASSERT_NE(Access(*w).Session().Rendition(), rendition);
+    EXPECT_EQ(Access(*w).Session().Rendition()->Width(), Source(*w).Width());
+    EXPECT_EQ(Child<TImage>(*w, "Image0")->size(), QSize(Source(*w).Width(), Source(*w).Height()));
+    EXPECT_NE(Child<QLabel>(*w, "FileSizeL")->text(), "-");
   }
 }
 
 TEST(EditCommands, OnAnEmptyViewNothingHappens) {
   auto w = ShownMainWin();
   for (QAction* item :
-       {w->EditRotateL90M, w->EditRotate180M, w->EditRotateR90M, w->EditHorzMirrorM,
-        w->EditVertMirrorM, w->EditFisheyeCtM, w->FilterSoftenM, w->FilterSharpM,
-        w->FilterOutlinedM, w->FilterLaplacianM, w->FilterEmbossM, w->EditResizeM}) {
+       {Item(*w, "EditRotateL90M"), Item(*w, "EditRotate180M"), Item(*w, "EditRotateR90M"),
+        Item(*w, "EditHorzMirrorM"), Item(*w, "EditVertMirrorM"), Item(*w, "EditFisheyeCtM"),
+        Item(*w, "FilterSoftenM"), Item(*w, "FilterSharpM"), Item(*w, "FilterOutlinedM"),
+        Item(*w, "FilterLaplacianM"), Item(*w, "FilterEmbossM"), Item(*w, "EditResizeM")}) {
     testing::RunMenu(*w, item);
-    EXPECT_EQ(w->Image0->Graphic(), nullptr);
-    EXPECT_EQ(w->Image2->Graphic(), nullptr);
+    EXPECT_EQ(Access(*w).Session().Source(), nullptr);
+    EXPECT_EQ(Access(*w).Session().Rendition(), nullptr);
   }
-  ASSERT_NE(w->SizeF, nullptr);  // made at the first command, whatever it was
-  EXPECT_EQ(w->SizeF->Animation(), nullptr);
+  ASSERT_NE(Access(*w).SizeF(), nullptr);  // made at the first command, whatever it was
+  EXPECT_EQ(Access(*w).SizeF()->Animation(), nullptr);
 }
 
 TEST(EmbossCommand, CancelChangesNothingAndShowsNoBusyPage) {
@@ -117,9 +120,9 @@ TEST(EmbossCommand, CancelChangesNothingAndShowsNoBusyPage) {
   const TBitmap picture = Gradient(30, 20);
   ShowPicture(*w, picture);
   WhenDialogShows(*w, [](TSizeF& d) { d.CloseDialog(kCloseCancel); });
-  testing::RunMenu(*w, w->FilterEmbossM);
+  testing::RunMenu(*w, Item(*w, "FilterEmbossM"));
   EXPECT_TRUE(SamePixels(Source(*w), picture));
-  EXPECT_EQ(w->SizeF->Animation(), nullptr);
+  EXPECT_EQ(Access(*w).SizeF()->Animation(), nullptr);
 }
 
 TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
@@ -131,9 +134,9 @@ TEST(EmbossCommand, RingAndKnobGiveDirectionAndDepth) {
     d.DepthKnob().SetValue(4);
     d.CloseDialog(kCloseOk);
   });
-  testing::RunMenu(*w, w->FilterEmbossM);
+  testing::RunMenu(*w, Item(*w, "FilterEmbossM"));
   EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"emboss", "3", "4"})));
-  EXPECT_FALSE(w->SizeF->isVisible());  // the common end closed the busy page
+  EXPECT_FALSE(Access(*w).SizeF()->isVisible());  // the common end closed the busy page
 }
 
 TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
@@ -141,14 +144,15 @@ TEST(ResizeCommand, ReductionAppendsThePictureInformationAndASecondReplacesIt) {
   ShowPicture(*w, Gradient(640, 480));
   Access(*w).Session().SetInformation("photo.bmp \n 640×480 \n 921,654 bytes");
   AnswerResize(*w, 640, 480, "256");
-  testing::RunMenu(*w, w->EditResizeM);
-  EXPECT_EQ(HintOf(w->Image0), "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");
+  testing::RunMenu(*w, Item(*w, "EditResizeM"));
+  EXPECT_EQ(HintOf(Child<TImage>(*w, "Image0")),
+            "photo.bmp \n 640×480 \n 921,654 bytes\n≫8bpp-bitmap 256色  302KB");
   EXPECT_EQ(w->windowTitle(), "処理完了");
   AnswerResize(*w, 320, 240, "変更なし");
-  testing::RunMenu(*w, w->EditResizeM);
-  EXPECT_EQ(HintOf(w->Image0),
+  testing::RunMenu(*w, Item(*w, "EditResizeM"));
+  EXPECT_EQ(HintOf(Child<TImage>(*w, "Image0")),
             "photo.bmp \n 640×480 \n 921,654 bytes\n≫24bpp-bitmap 0色 320×240 38KB");
-  EXPECT_EQ(w->Image0->size(), QSize(320, 240));
+  EXPECT_EQ(Child<TImage>(*w, "Image0")->size(), QSize(320, 240));
 }
 
 TEST(ResizeCommand, SameSizeAndNoColourChangeIsReportedAndChangesNothing) {
@@ -156,7 +160,7 @@ TEST(ResizeCommand, SameSizeAndNoColourChangeIsReportedAndChangesNothing) {
   const TBitmap picture = Gradient(64, 48);
   ShowPicture(*w, picture);
   AnswerResize(*w, 64, 48, "変更なし");
-  testing::RunMenu(*w, w->EditResizeM);
+  testing::RunMenu(*w, Item(*w, "EditResizeM"));
   EXPECT_EQ(w->windowTitle(), " ? ? ? ? ?");
   EXPECT_TRUE(SamePixels(Source(*w), picture));
 }
@@ -168,11 +172,11 @@ TEST(ResizeCommand, SmoothOrNearestByTheAnalogBox) {
     const TBitmap picture = Gradient(64, 48);
     ShowPicture(*w, picture);
     AnswerResize(*w, 40, 30, "変更なし", [smooth](TSizeF& d) { d.AnalogCB->setChecked(smooth); });
-    testing::RunMenu(*w, w->EditResizeM);
+    testing::RunMenu(*w, Item(*w, "EditResizeM"));
     std::vector<std::string> words = {"resize", "40", "30"};
     if (smooth) words.push_back("--smooth");
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, words)));
-    EXPECT_TRUE(HintOf(w->Image0).endsWith("\n≫24bpp-bitmap 0色 40×30 1KB"));
+    EXPECT_TRUE(HintOf(Child<TImage>(*w, "Image0")).endsWith("\n≫24bpp-bitmap 0色 40×30 1KB"));
   }
 }
 
@@ -199,7 +203,7 @@ TEST(ResizeCommand, ColourCountsAndMethods) {
       d.ReduceColorRB3->setChecked(c.method == 3);
       d.NoMachbandCB->setChecked(c.diffusion);
     });
-    testing::RunMenu(*w, w->EditResizeM);
+    testing::RunMenu(*w, Item(*w, "EditResizeM"));
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, c.words)));
   }
 }
@@ -250,28 +254,29 @@ TEST(EditJobs, ADropAKeyAndACommandDuringALongEditAreRefused) {
   Gradient(30, 20).SaveToFile(dir.File("dropped.bmp"));
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
-  const QString shown = w->PictureMenu->text();
-  Access(*w).RunCommand(w->FilterSoftenM);
+  const QString shown = Item(*w, "PictureMenu")->text();
+  Access(*w).RunCommand(Item(*w, "FilterSoftenM"));
   ASSERT_TRUE(w->Busy());
-  EXPECT_TRUE(w->SizeF->isVisible());  // the busy page
+  EXPECT_TRUE(Access(*w).SizeF()->isVisible());  // the busy page
 
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.File("dropped.bmp")))});
-  const QPointF at(w->Image0->width() / 2.0, w->Image0->height() / 2.0);
+  const QPointF at(Child<TImage>(*w, "Image0")->width() / 2.0,
+                   Child<TImage>(*w, "Image0")->height() / 2.0);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &enter);
   EXPECT_FALSE(enter.isAccepted());
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.get(), &drop);
   EXPECT_FALSE(drop.isAccepted());
-  Access(*w).RunCommand(w->EditRotateL90M);
+  Access(*w).RunCommand(Item(*w, "EditRotateL90M"));
   QTest::keyClick(w.get(), Qt::Key_F9);  // the fit toggle's key
 
   testing::Settle(*w);
   EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"soften"})));
-  EXPECT_FALSE(w->ViewFitImage->isChecked());
-  EXPECT_EQ(w->PictureMenu->text(), shown);
-  EXPECT_FALSE(w->SizeF->isVisible());
+  EXPECT_FALSE(Item(*w, "ViewFitImage")->isChecked());
+  EXPECT_EQ(Item(*w, "PictureMenu")->text(), shown);
+  EXPECT_FALSE(Access(*w).SizeF()->isVisible());
 }
 
 // A resize too large for the pixel limit fails on the worker: the busy page goes, the error is
@@ -284,13 +289,13 @@ TEST(EditJobs, AnEditThatThrowsLeavesNoBusyPageAndShowsTheError) {
   static_assert(int64_t{20000} * 20000 > kPicturePixelLimit);
   TMessageBoxCatcher box(*w);
   AnswerResize(*w, 20000, 20000, "変更なし");
-  w->EditResizeM->trigger();
+  Item(*w, "EditResizeM")->trigger();
   testing::Settle(*w);
-  EXPECT_FALSE(w->SizeF->isVisible());
+  EXPECT_FALSE(Access(*w).SizeF()->isVisible());
   EXPECT_TRUE(box.Text().contains("Cannot create a bitmap")) << box.Text().toStdString();
   EXPECT_TRUE(SamePixels(Source(*w), picture));
   EXPECT_FALSE(w->Busy());
-  testing::RunMenu(*w, w->EditRotateL90M);
+  testing::RunMenu(*w, Item(*w, "EditRotateL90M"));
   EXPECT_EQ(Source(*w).Width(), 48);
 }
 
@@ -301,19 +306,19 @@ TEST(EditJobs, EscOrAClickOnTheBusyPageCancelsALongEdit) {
     SCOPED_TRACE(esc ? "Esc" : "click");
     auto w = ShownMainWin();
     ShowPicture(*w, picture);
-    Access(*w).RunCommand(w->FilterSoftenM);
+    Access(*w).RunCommand(Item(*w, "FilterSoftenM"));
     ASSERT_TRUE(w->Busy());
-    ASSERT_TRUE(w->SizeF->isVisible());
+    ASSERT_TRUE(Access(*w).SizeF()->isVisible());
     if (esc) {
       QTest::keyClick(w.get(), Qt::Key_Escape);
     } else {
-      QTest::mouseClick(w->SizeF.get(), Qt::LeftButton, {}, QPoint(5, 5));
+      QTest::mouseClick(Access(*w).SizeF(), Qt::LeftButton, {}, QPoint(5, 5));
     }
     testing::Settle(*w);
-    EXPECT_FALSE(w->SizeF->isVisible());
+    EXPECT_FALSE(Access(*w).SizeF()->isVisible());
     EXPECT_TRUE(SamePixels(Source(*w), picture));
     // The window takes commands again.
-    testing::RunMenu(*w, w->EditHorzMirrorM);
+    testing::RunMenu(*w, Item(*w, "EditHorzMirrorM"));
     EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"mirror-h"})));
   }
 }
@@ -323,13 +328,13 @@ TEST(EditJobs, ACancelledResizeLeavesThePictureAndSaysNothingWasMade) {
   const TBitmap picture = LargePicture();
   ShowPicture(*w, picture);
   AnswerResize(*w, 800, 600, "16");
-  Access(*w).RunCommand(w->EditResizeM);
+  Access(*w).RunCommand(Item(*w, "EditResizeM"));
   ASSERT_TRUE(w->Busy());
   w->CancelJob();
   testing::Settle(*w);
   EXPECT_TRUE(SamePixels(Source(*w), picture));
   EXPECT_EQ(w->windowTitle(), " ? ? ? ? ?");
-  EXPECT_FALSE(w->SizeF->isVisible());
+  EXPECT_FALSE(Access(*w).SizeF()->isVisible());
 }
 }  // namespace
 }  // namespace pelora
