@@ -34,14 +34,17 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 class MainWinFile : public testing::ShownWindowTest {
  protected:
   void Open(const std::string& posix) {
     testing::Open(*window_, QString::fromStdString(ToWindowsPath(posix)));
   }
   void FitOn() {
-    testing::RunMenu(*window_, window_->ViewFitImage);
-    ASSERT_TRUE(window_->ViewFitImage->isChecked());
+    testing::RunMenu(*window_, Item(*window_, "ViewFitImage"));
+    ASSERT_TRUE(Item(*window_, "ViewFitImage")->isChecked());
   }
 };
 
@@ -97,7 +100,8 @@ TEST_F(MainWinFile, PrintPutsThePicturesOwnPixelsOnThePage) {
   Gradient(613, 401).SaveToFile(dir_.File("wide.bmp"));
   Open(dir_.File("wide.bmp"));
   FitOn();
-  ASSERT_LT(window_->Image2->width(), 613) << "the view shows the picture reduced";
+  ASSERT_LT(Child<TImage>(*window_, "Image2")->width(), 613)
+      << "the view shows the picture reduced";
   Access(*window_).Printer().setOutputFormat(QPrinter::PdfFormat);
   Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("page.pdf")));
   Access(*window_).PrintPicture();
@@ -129,9 +133,10 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
   Access(*window_).Printer().setOutputFileName(QString::fromStdString(dir_.File("rops.pdf")));
   Access(*window_).PrintPicture();
   QPrinter& printer = Access(*window_).Printer();
-  const QRect target = PrintPlacement(
-      QSize(window_->Image0->Graphic()->Width(), window_->Image0->Graphic()->Height()),
-      printer.pageLayout().paintRectPixels(printer.resolution()).size());
+  const QRect target =
+      PrintPlacement(QSize(Access(*window_).Session().Source()->Width(),
+                           Access(*window_).Session().Source()->Height()),
+                     printer.pageLayout().paintRectPixels(printer.resolution()).size());
   EXPECT_EQ(PdfImageSizes(dir_.File("rops.pdf")), std::vector<QSize>{target.size()})
       << "the metafile rendered at the size it takes on the page";
 }
@@ -141,9 +146,10 @@ TEST_F(MainWinFile, PrintOfAMetafileDrawsItsShapesAsVectors) {
 TEST_F(MainWinFile, CopyOfAMetafileIsItsNaturalSizeOverTheBackgroundColour) {
   Open(testing::TestData("metafiles/imagemagick/clock.wmf"));
   FitOn();
-  ASSERT_NE(window_->Image0->width(), window_->Image0->Graphic()->Width());
+  ASSERT_NE(Child<TImage>(*window_, "Image0")->width(),
+            Access(*window_).Session().Source()->Width());
   testing::ChangeOptions(*window_, [](TSessionOptions& o) { o.jpeg.background = 0x00FF00; });
-  testing::RunMenu(*window_, window_->EditCopy);
+  testing::RunMenu(*window_, Item(*window_, "EditCopy"));
   const QImage copied = QGuiApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(490, 495));
   EXPECT_EQ(copied.pixelColor(0, 0), QColor(0, 255, 0));
@@ -187,19 +193,19 @@ TEST_F(MainWinFile, SaveFilterForAllFilesShowsNamesWithoutExtension) {
 // the fast integer transform gives other pixels than the accurate one.
 TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
   Open(testing::TestData("jpeg/testorig.jpg"));
-  const auto* source = dynamic_cast<TJPEGImage*>(window_->Image0->Graphic());
+  const auto* source = dynamic_cast<TJPEGImage*>(Access(*window_).Session().Source());
   ASSERT_NE(source, nullptr);
   const std::shared_ptr<const TBitmap> accurate = source->DecodedBitmap();
   ASSERT_NE(accurate, nullptr);
-  testing::RunMenu(*window_, window_->ViewBestSpeedJPEG);
-  ASSERT_EQ(source, window_->Image0->Graphic());
+  testing::RunMenu(*window_, Item(*window_, "ViewBestSpeedJPEG"));
+  ASSERT_EQ(source, Access(*window_).Session().Source());
   const std::shared_ptr<const TBitmap> fast = source->DecodedBitmap();
   ASSERT_NE(fast, nullptr);
   EXPECT_EQ(source->Performance(), TJPEGPerformance::jpBestSpeed);
   EXPECT_NE(fast, accurate);
   EXPECT_NE(std::vector<uint8_t>(fast->Bits(), fast->Bits() + fast->ImageSize()),
             std::vector<uint8_t>(accurate->Bits(), accurate->Bits() + accurate->ImageSize()));
-  testing::RunMenu(*window_, window_->ViewSmoothingJPEG);
+  testing::RunMenu(*window_, Item(*window_, "ViewSmoothingJPEG"));
   EXPECT_FALSE(source->Smoothing());
   EXPECT_NE(source->DecodedBitmap(), fast);
   // The view shows what libjpeg gives with the options now chosen.
@@ -209,7 +215,7 @@ TEST_F(MainWinFile, AJpegSourceIsDecodedAgainWithTheReadOptions) {
   EXPECT_EQ(source->DecodeSettings().fast, chosen.fast);
   EXPECT_EQ(source->DecodeSettings().smoothing, chosen.smoothing);
   const std::vector<uint8_t>& data = source->Data();
-  EXPECT_EQ(window_->Image0->PixelImage(),
+  EXPECT_EQ(Child<TImage>(*window_, "Image0")->PixelImage(),
             ToQImage(DecodeJPEG(data.data(), data.size(), chosen).picture));
 }
 
@@ -254,17 +260,18 @@ class PartialPaints : public QObject {
 TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
   const std::vector<uint8_t> bytes = CompressJPEG(Gradient(300, 200), {90, false, true});
   dir_.Write("p.jpg", bytes);
-  testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
-  testing::RunMenu(*window_, window_->ViewProgressiveEncodingJPEG);
-  ASSERT_FALSE(window_->ViewIncrementalDisplay->isChecked());
+  testing::RunMenu(*window_, Item(*window_, "ViewIncrementalDisplay"));
+  testing::RunMenu(*window_, Item(*window_, "ViewProgressiveEncodingJPEG"));
+  ASSERT_FALSE(Item(*window_, "ViewIncrementalDisplay")->isChecked());
   for (const bool progressive_display : {false, true}) {
     SCOPED_TRACE(progressive_display);
-    if (window_->ViewProgressiveJPEG->isChecked() != progressive_display) {
-      testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
+    if (Item(*window_, "ViewProgressiveJPEG")->isChecked() != progressive_display) {
+      testing::RunMenu(*window_, Item(*window_, "ViewProgressiveJPEG"));
     }
-    PartialPaints paints{window_->Image0, window_->Image2};
+    PartialPaints paints{Child<TImage>(*window_, "Image0"), Child<TImage>(*window_, "Image2")};
     Open(dir_.File("p.jpg"));
-    for (const TImage* view : {window_->Image0, window_->Image2}) {
+    for (const TImage* view :
+         {Child<TImage>(*window_, "Image0"), Child<TImage>(*window_, "Image2")}) {
       const std::vector<int> heights = paints.Heights(view);
       if (progressive_display) {
         EXPECT_GT(heights.size(), 1u) << "passes shown";
@@ -274,7 +281,7 @@ TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
       }
       EXPECT_TRUE(view->PartialImage().isNull()) << "the decoded picture is shown at the end";
     }
-    EXPECT_EQ(window_->Image0->PixelImage(),
+    EXPECT_EQ(Child<TImage>(*window_, "Image0")->PixelImage(),
               ToQImage(DecodeJPEG(bytes.data(), bytes.size(),
                                   {
                                       .progressive_display = progressive_display,
@@ -282,11 +289,11 @@ TEST_F(MainWinFile, ProgressiveDisplayShowsThePassesOfADecode) {
                            .picture));
   }
   // Switched on again, progressive display decodes the open source anew and shows its passes.
-  testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
-  ASSERT_FALSE(window_->ViewProgressiveJPEG->isChecked());
-  PartialPaints paints{window_->Image0};
-  testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
-  EXPECT_GT(paints.Heights(window_->Image0).size(), 1u);
+  testing::RunMenu(*window_, Item(*window_, "ViewProgressiveJPEG"));
+  ASSERT_FALSE(Item(*window_, "ViewProgressiveJPEG")->isChecked());
+  PartialPaints paints{Child<TImage>(*window_, "Image0")};
+  testing::RunMenu(*window_, Item(*window_, "ViewProgressiveJPEG"));
+  EXPECT_GT(paints.Heights(Child<TImage>(*window_, "Image0")).size(), 1u);
 }
 
 // The first rendition of a window takes its place while it comes, fitted or at its own size,
@@ -297,21 +304,21 @@ TEST_F(MainWinFile, TheFirstRenditionIsLaidOutAsItComes) {
     SCOPED_TRACE(fit);
     window_.reset();
     window_ = testing::ShownMainWin();
-    ASSERT_EQ(window_->Image2->Graphic(), nullptr);
-    testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
-    testing::RunMenu(*window_, window_->ViewProgressiveEncodingJPEG);
-    testing::RunMenu(*window_, window_->ViewProgressiveJPEG);
-    ASSERT_TRUE(window_->ViewProgressiveJPEG->isChecked());
+    ASSERT_EQ(Access(*window_).Session().Rendition(), nullptr);
+    testing::RunMenu(*window_, Item(*window_, "ViewIncrementalDisplay"));
+    testing::RunMenu(*window_, Item(*window_, "ViewProgressiveEncodingJPEG"));
+    testing::RunMenu(*window_, Item(*window_, "ViewProgressiveJPEG"));
+    ASSERT_TRUE(Item(*window_, "ViewProgressiveJPEG")->isChecked());
     if (fit) FitOn();
-    PartialPaints paints{window_->Image2};
+    PartialPaints paints{Child<TImage>(*window_, "Image2")};
     Open(dir_.File("p.jpg"));
-    const std::vector<QSize> sizes = paints.Sizes(window_->Image2);
+    const std::vector<QSize> sizes = paints.Sizes(Child<TImage>(*window_, "Image2"));
     ASSERT_GT(sizes.size(), 1u);
-    EXPECT_EQ(sizes, std::vector<QSize>(sizes.size(), window_->Image2->size()));
+    EXPECT_EQ(sizes, std::vector<QSize>(sizes.size(), Child<TImage>(*window_, "Image2")->size()));
     if (fit) {
-      EXPECT_GT(window_->Image2->width(), 1);
+      EXPECT_GT(Child<TImage>(*window_, "Image2")->width(), 1);
     } else {
-      EXPECT_EQ(window_->Image2->size(), QSize(300, 200));
+      EXPECT_EQ(Child<TImage>(*window_, "Image2")->size(), QSize(300, 200));
     }
   }
 }
@@ -321,12 +328,12 @@ TEST_F(MainWinFile, TheFirstRenditionIsLaidOutAsItComes) {
 TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
   for (const bool incremental : {true, false}) {
     SCOPED_TRACE(incremental);
-    if (window_->ViewIncrementalDisplay->isChecked() != incremental) {
-      testing::RunMenu(*window_, window_->ViewIncrementalDisplay);
+    if (Item(*window_, "ViewIncrementalDisplay")->isChecked() != incremental) {
+      testing::RunMenu(*window_, Item(*window_, "ViewIncrementalDisplay"));
     }
-    PartialPaints paints{window_->Image0};
+    PartialPaints paints{Child<TImage>(*window_, "Image0")};
     Open(testing::TestData("jpeg/testorig.jpg"));
-    const std::vector<int> heights = paints.Heights(window_->Image0);
+    const std::vector<int> heights = paints.Heights(Child<TImage>(*window_, "Image0"));
     if (incremental) {
       ASSERT_GT(heights.size(), 2u);
       EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end()));
@@ -334,7 +341,7 @@ TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
     } else {
       EXPECT_EQ(heights, std::vector<int>{});
     }
-    EXPECT_FALSE(window_->Image0->PixelImage().isNull());
+    EXPECT_FALSE(Child<TImage>(*window_, "Image0")->PixelImage().isNull());
   }
 }
 
@@ -365,8 +372,8 @@ TEST_F(MainWinFile, NoTemporaryFileOutlivesAFailedRunOrTheWindow) {
   Open(dir_.File("small.bmp"));
   EXPECT_EQ(GomiFiles(), 1);
   Open(dir_.File("wide.bmp"));
-  EXPECT_FALSE(Access(*window_).IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
+  EXPECT_FALSE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image0")));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image2")));
   EXPECT_EQ(GomiFiles(), 0);
   EXPECT_TRUE(Access(*window_).Session().TemporaryJpeg().Empty());
   Open(dir_.File("small.bmp"));
@@ -387,9 +394,9 @@ TEST_F(MainWinFile, CommandsThatNeedTheRenditionWaitForTheRun) {
   Access(*window_).Session().SetSource(std::make_unique<TBitmap>(Gradient(2400, 1700)));
   bool during_run = false;
   QTimer::singleShot(0, window_.get(), [&] {
-    during_run = window_->FileSizeL->text() == "-";
-    testing::RunFileMenu(*window_, window_->FileMenu);
-    EXPECT_TRUE(window_->FileSaveAs->isEnabled());
+    during_run = Child<QLabel>(*window_, "FileSizeL")->text() == "-";
+    testing::RunFileMenu(*window_, Item(*window_, "FileMenu"));
+    EXPECT_TRUE(Item(*window_, "FileSaveAs")->isEnabled());
     Access(*window_).SaveAs(dir_.File("copy.jpg"));
     Access(*window_).PrintPicture();
   });
@@ -411,17 +418,18 @@ TEST(FileListKeys, ArrowKeysOpenTheSelectedFile) {
   Gradient(5, 4).SaveToFile(tree.File("a.bmp").string());
   Gradient(7, 3).SaveToFile(tree.File("b.bmp").string());
   auto w = testing::ShownMainWin();
-  w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree.Win()));
-  ASSERT_EQ(w->FileListBox1->count(), 2);
-  w->FileListBox1->setFocus();
-  w->FileListBox1->setCurrentRow(0);
-  EXPECT_TRUE(Access(*w).IsPictureEmpty(w->Image0));
-  QTest::keyClick(w->FileListBox1, Qt::Key_Down);
-  ASSERT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
-  EXPECT_EQ(w->Image0->Graphic()->Width(), 7);
+  Child<TDirectoryListBox>(*w, "DirectoryListBox1")
+      ->SetDirectory(QString::fromStdString(tree.Win()));
+  ASSERT_EQ(Child<TFileListBox>(*w, "FileListBox1")->count(), 2);
+  Child<TFileListBox>(*w, "FileListBox1")->setFocus();
+  Child<TFileListBox>(*w, "FileListBox1")->setCurrentRow(0);
+  EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
+  QTest::keyClick(Child<TFileListBox>(*w, "FileListBox1"), Qt::Key_Down);
+  ASSERT_FALSE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
+  EXPECT_EQ(Access(*w).Session().Source()->Width(), 7);
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("b.bmp")));
-  QTest::keyClick(w->FileListBox1, Qt::Key_Up);
-  EXPECT_EQ(w->Image0->Graphic()->Width(), 5);
+  QTest::keyClick(Child<TFileListBox>(*w, "FileListBox1"), Qt::Key_Up);
+  EXPECT_EQ(Access(*w).Session().Source()->Width(), 5);
 }
 
 // Pointing at a file in the list puts its kind and size in the title and, for a phone's
@@ -440,14 +448,17 @@ TEST(FileListHover, NamesTheOrientationOfAPhonePhotograph) {
       .write(reinterpret_cast<const char*>(plain.data()),
              static_cast<std::streamsize>(plain.size()));
   auto w = testing::ShownMainWin();
-  w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree.Win()));
-  ASSERT_EQ(w->FileListBox1->count(), 2);
+  Child<TDirectoryListBox>(*w, "DirectoryListBox1")
+      ->SetDirectory(QString::fromStdString(tree.Win()));
+  ASSERT_EQ(Child<TFileListBox>(*w, "FileListBox1")->count(), 2);
   const auto title_over = [&](const QString& name) {
-    const QList<QListWidgetItem*> items = w->FileListBox1->findItems(name, Qt::MatchExactly);
+    const QList<QListWidgetItem*> items =
+        Child<TFileListBox>(*w, "FileListBox1")->findItems(name, Qt::MatchExactly);
     EXPECT_EQ(items.size(), 1);
     if (items.size() != 1) return std::string();
-    QWidget* viewport = w->FileListBox1->viewport();
-    const QPoint at = w->FileListBox1->visualItemRect(items.front()).center();
+    QWidget* viewport = Child<TFileListBox>(*w, "FileListBox1")->viewport();
+    const QPoint at =
+        Child<TFileListBox>(*w, "FileListBox1")->visualItemRect(items.front()).center();
     QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
@@ -464,16 +475,18 @@ TEST(FileListHover, NamesTheOrientationOfAPhonePhotograph) {
 TEST_F(MainWinFile, TheGlassBoxCatchesThePointerOnlyWhileTheGlassIsOn) {
   Gradient(600, 600).SaveToFile(dir_.File("big.bmp"));
   Open(dir_.File("big.bmp"));
-  ASSERT_TRUE(window_->MagGlassPB->isVisible());
-  const QPoint centre = window_->MagGlassPB->geometry().center();
-  QWidget* parent = window_->MagGlassPB->parentWidget();
-  EXPECT_NE(parent->childAt(centre), window_->MagGlassPB);
-  EXPECT_TRUE(window_->ScrollBox2->isAncestorOf(parent->childAt(centre)));
-  window_->MagGlassSB->click();
-  ASSERT_TRUE(window_->MagGlassSB->isChecked());
-  EXPECT_FALSE(window_->MagGlassPB->testAttribute(Qt::WA_TransparentForMouseEvents));
-  window_->MagGlassSB->click();
-  EXPECT_TRUE(window_->MagGlassPB->testAttribute(Qt::WA_TransparentForMouseEvents));
+  ASSERT_TRUE(Child<TPaintBox>(*window_, "MagGlassPB")->isVisible());
+  const QPoint centre = Child<TPaintBox>(*window_, "MagGlassPB")->geometry().center();
+  QWidget* parent = Child<TPaintBox>(*window_, "MagGlassPB")->parentWidget();
+  EXPECT_NE(parent->childAt(centre), Child<TPaintBox>(*window_, "MagGlassPB"));
+  EXPECT_TRUE(Child<TScrollBox>(*window_, "ScrollBox2")->isAncestorOf(parent->childAt(centre)));
+  Child<QToolButton>(*window_, "MagGlassSB")->click();
+  ASSERT_TRUE(Child<QToolButton>(*window_, "MagGlassSB")->isChecked());
+  EXPECT_FALSE(
+      Child<TPaintBox>(*window_, "MagGlassPB")->testAttribute(Qt::WA_TransparentForMouseEvents));
+  Child<QToolButton>(*window_, "MagGlassSB")->click();
+  EXPECT_TRUE(
+      Child<TPaintBox>(*window_, "MagGlassPB")->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // The lower view follows at the end of a scroll action (the mouse lets go of the bar), not at
@@ -481,8 +494,8 @@ TEST_F(MainWinFile, TheGlassBoxCatchesThePointerOnlyWhileTheGlassIsOn) {
 TEST_F(MainWinFile, TheLowerViewFollowsAtTheEndOfAScrollAction) {
   Gradient(900, 900).SaveToFile(dir_.File("big.bmp"));
   Open(dir_.File("big.bmp"));
-  QScrollBar* upper = window_->ScrollBox1->verticalScrollBar();
-  QScrollBar* lower = window_->ScrollBox2->verticalScrollBar();
+  QScrollBar* upper = Child<TScrollBox>(*window_, "ScrollBox1")->verticalScrollBar();
+  QScrollBar* lower = Child<TScrollBox>(*window_, "ScrollBox2")->verticalScrollBar();
   ASSERT_GT(upper->maximum(), 0);
   ASSERT_GT(lower->maximum(), 0);
   upper->setValue(upper->maximum() / 2);
@@ -505,12 +518,12 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
   Gradient(5, 4).SaveToFile(tree.File("pics/a.bmp").string());
   std::filesystem::current_path("/");
   auto w = testing::ShownMainWin();
-  const QList<QAction*> items = w->DriveMenu->menu()->actions();
+  const QList<QAction*> items = Item(*w, "DriveMenu")->menu()->actions();
   ASSERT_EQ(items.size(), 3);
   ASSERT_EQ(w->CheckedDriveItem(), items[0]);
   Access(*w).OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
-  EXPECT_FALSE(Access(*w).IsPictureEmpty(w->Image0));
+  EXPECT_FALSE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
   items[1]->trigger();  // D: is not ready
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
 }
@@ -518,7 +531,7 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
 // File "フォルダを一括変換..." shows the batch dialog beside the window, which stays usable; the
 // item shows the same dialog again, with its fields as they were.
 TEST_F(MainWinFile, BatchItemShowsOneModelessDialog) {
-  testing::Trigger(*window_, window_->FileBatch);
+  testing::Trigger(*window_, Item(*window_, "FileBatch"));
   auto* dialog = window_->findChild<TBatchDialog*>("BatchDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -526,9 +539,9 @@ TEST_F(MainWinFile, BatchItemShowsOneModelessDialog) {
   EXPECT_EQ(dialog->windowTitle(), "フォルダを一括変換");
   dialog->InputEdit()->setText("/pictures");
   dialog->close();
-  testing::RunMenu(*window_, window_->ViewFitImage);
-  EXPECT_TRUE(window_->ViewFitImage->isChecked());
-  testing::Trigger(*window_, window_->FileBatch);
+  testing::RunMenu(*window_, Item(*window_, "ViewFitImage"));
+  EXPECT_TRUE(Item(*window_, "ViewFitImage")->isChecked());
+  testing::Trigger(*window_, Item(*window_, "FileBatch"));
   EXPECT_EQ(window_->findChildren<TBatchDialog*>().size(), 1);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->InputEdit()->text(), "/pictures");
