@@ -12,6 +12,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 using testing::ShownMainWin;
 
 struct MenuRow {
@@ -105,27 +108,30 @@ TEST(MainWinMenus, TopLevelOrderAndSeparators) {
   auto w = ShownMainWin();
   const QList<QAction*> top = w->menuBar()->actions();
   ASSERT_EQ(top.size(), 6);
-  EXPECT_EQ(top[0], w->DriveMenu);
-  EXPECT_EQ(top[1], w->FileMenu);
-  EXPECT_EQ(top[2], w->EditMenu);
-  EXPECT_EQ(top[3], w->ViewMenu);
-  EXPECT_EQ(top[4], w->HelpMenu);
-  EXPECT_EQ(top[5], w->PictureMenu);
-  EXPECT_EQ(w->PictureMenu->menu(), nullptr);
-  for (QAction* bar : {w->FileBar1, w->FileBar2, w->EditBar1, w->EditBar2, w->EditModifyBar1,
-                       w->EditModifyBar2, w->ViewBar1}) {
+  EXPECT_EQ(top[0], Item(*w, "DriveMenu"));
+  EXPECT_EQ(top[1], Item(*w, "FileMenu"));
+  EXPECT_EQ(top[2], Item(*w, "EditMenu"));
+  EXPECT_EQ(top[3], Item(*w, "ViewMenu"));
+  EXPECT_EQ(top[4], Item(*w, "HelpMenu"));
+  EXPECT_EQ(top[5], Item(*w, "PictureMenu"));
+  EXPECT_EQ(Item(*w, "PictureMenu")->menu(), nullptr);
+  for (QAction* bar :
+       {Item(*w, "FileBar1"), Item(*w, "FileBar2"), Item(*w, "EditBar1"), Item(*w, "EditBar2"),
+        Item(*w, "EditModifyBar1"), Item(*w, "EditModifyBar2"), Item(*w, "ViewBar1")}) {
     EXPECT_TRUE(bar->isSeparator()) << bar->objectName().toStdString();
   }
-  const QList<QAction*> file = w->FileMenu->menu()->actions();
-  const QList<QAction*> expected = {w->FileSearch, w->FileBatch,        w->FileOpen,  w->FileReopen,
-                                    w->FileSaveAs, w->FileKeepMetadata, w->FileClose, w->FileBar1,
-                                    w->FilePrint,  w->FilePrinterSetup, w->FileBar2,  w->FileExit};
+  const QList<QAction*> file = Item(*w, "FileMenu")->menu()->actions();
+  const QList<QAction*> expected = {
+      Item(*w, "FileSearch"),       Item(*w, "FileBatch"),  Item(*w, "FileOpen"),
+      Item(*w, "FileReopen"),       Item(*w, "FileSaveAs"), Item(*w, "FileKeepMetadata"),
+      Item(*w, "FileClose"),        Item(*w, "FileBar1"),   Item(*w, "FilePrint"),
+      Item(*w, "FilePrinterSetup"), Item(*w, "FileBar2"),   Item(*w, "FileExit")};
   EXPECT_EQ(file, expected);
-  EXPECT_TRUE(w->FileKeepMetadata->isCheckable());
-  EXPECT_FALSE(w->FileKeepMetadata->isChecked());
-  EXPECT_FALSE(w->FileKeepMetadata->icon().isNull());
-  EXPECT_FALSE(w->FileReopen1->isEnabled());
-  EXPECT_EQ(w->FileReopen1->parent(), w->FileReopen->menu());
+  EXPECT_TRUE(Item(*w, "FileKeepMetadata")->isCheckable());
+  EXPECT_FALSE(Item(*w, "FileKeepMetadata")->isChecked());
+  EXPECT_FALSE(Item(*w, "FileKeepMetadata")->icon().isNull());
+  EXPECT_FALSE(Item(*w, "FileReopen1")->isEnabled());
+  EXPECT_EQ(Item(*w, "FileReopen1")->parent(), Item(*w, "FileReopen")->menu());
 }
 
 // The columns of `area` in `image` that hold ink of a caption (darker than mid-grey), first to
@@ -167,21 +173,21 @@ TEST(MainWinMenus, EveryBarCaptionIsDrawnWhole) {
   font.setPixelSize(QFontInfo(font).pixelSize());
   for (const char* name : {"picture.jpg", "a much longer picture name.jpeg", "W"}) {
     SCOPED_TRACE(name);
-    w->PictureMenu->setText(name);
+    Item(*w, "PictureMenu")->setText(name);
     Access(*w).OwnerDrawMenuBarItems();
     // The first draw takes the menu font and has the items measured again.
     for (int i = 0; i < 3; ++i) {
       w->menuBar()->grab();
       QApplication::processEvents();
     }
-    ASSERT_TRUE(w->MenuDrawer.FontCaptured());
+    ASSERT_TRUE(Access(*w).MenuDrawer().FontCaptured());
     const QImage bar = w->menuBar()->grab().toImage();
     ASSERT_EQ(bar.devicePixelRatio(), 1.0);
     for (QAction* item : w->menuBar()->actions()) {
       SCOPED_TRACE(item->text().toStdString());
       QRect area = w->menuBar()->actionGeometry(item);
       ASSERT_FALSE(area.isEmpty());
-      if (item == w->DriveMenu || item == w->PictureMenu) area = Face(bar, area);
+      if (item == Item(*w, "DriveMenu") || item == Item(*w, "PictureMenu")) area = Face(bar, area);
       QImage alone(800, 60, QImage::Format_RGB32);
       alone.fill(Qt::white);
       QPainter painter(&alone);
@@ -198,16 +204,18 @@ TEST(MainWinMenus, EveryBarCaptionIsDrawnWhole) {
 TEST(MainWinMenus, ViewTogglesStartStatesAndOrder) {
   auto w = ShownMainWin();
   const std::array<QAction*, 9> order = {
-      w->ViewFitImage,      w->ViewIncrementalDisplay,      w->ViewSyncScroll,
-      w->ViewCentaxScrollM, w->ViewBestSpeedJPEG,           w->ViewProgressiveJPEG,
-      w->ViewSmoothingJPEG, w->ViewProgressiveEncodingJPEG, w->ViewFollowOrientation};
-  EXPECT_EQ(w->ViewToggleItems, order);
+      Item(*w, "ViewFitImage"),         Item(*w, "ViewIncrementalDisplay"),
+      Item(*w, "ViewSyncScroll"),       Item(*w, "ViewCentaxScrollM"),
+      Item(*w, "ViewBestSpeedJPEG"),    Item(*w, "ViewProgressiveJPEG"),
+      Item(*w, "ViewSmoothingJPEG"),    Item(*w, "ViewProgressiveEncodingJPEG"),
+      Item(*w, "ViewFollowOrientation")};
+  EXPECT_EQ(Access(*w).ViewToggleItems(), order);
   const std::array<bool, 9> checked = {false, true, true, false, false, false, true, false, true};
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_EQ(order[i]->isChecked(), checked[i]) << order[i]->objectName().toStdString();
     EXPECT_FALSE(order[i]->icon().isNull());
   }
-  EXPECT_FALSE(w->ViewCentaxScrollM->isVisible());
+  EXPECT_FALSE(Item(*w, "ViewCentaxScrollM")->isVisible());
 }
 
 // Every checkable item of the View menu shows the window's own box, ticked or not, so none
@@ -217,7 +225,7 @@ TEST(MainWinMenus, EveryViewToggleWearsTheCheckMarks) {
   const QImage off = MakeCheckMarkBitmap(false).toImage();
   const QImage on = MakeCheckMarkBitmap(true).toImage();
   int toggles = 0;
-  for (QAction* item : w->ViewMenu->menu()->actions()) {
+  for (QAction* item : Item(*w, "ViewMenu")->menu()->actions()) {
     if (!item->isCheckable()) continue;
     SCOPED_TRACE(item->objectName().toStdString());
     ++toggles;
@@ -229,29 +237,29 @@ TEST(MainWinMenus, EveryViewToggleWearsTheCheckMarks) {
 
 TEST(MainWinMenus, ToggleInvertsOnceWhetherTriggeredOrCalled) {
   auto w = ShownMainWin();
-  testing::Trigger(*w, w->ViewSmoothingJPEG);
-  EXPECT_FALSE(w->ViewSmoothingJPEG->isChecked());
-  testing::RunMenu(*w, w->ViewSmoothingJPEG);
-  EXPECT_TRUE(w->ViewSmoothingJPEG->isChecked());
-  testing::Trigger(*w, w->ViewFitImage);
-  EXPECT_TRUE(w->ViewFitImage->isChecked());
+  testing::Trigger(*w, Item(*w, "ViewSmoothingJPEG"));
+  EXPECT_FALSE(Item(*w, "ViewSmoothingJPEG")->isChecked());
+  testing::RunMenu(*w, Item(*w, "ViewSmoothingJPEG"));
+  EXPECT_TRUE(Item(*w, "ViewSmoothingJPEG")->isChecked());
+  testing::Trigger(*w, Item(*w, "ViewFitImage"));
+  EXPECT_TRUE(Item(*w, "ViewFitImage")->isChecked());
   // Other commands leave the toggles alone.
-  testing::RunMenu(*w, w->EditCopy);
-  EXPECT_TRUE(w->ViewFitImage->isChecked());
+  testing::RunMenu(*w, Item(*w, "EditCopy"));
+  EXPECT_TRUE(Item(*w, "ViewFitImage")->isChecked());
 }
 
 TEST(MainWinMenus, HiddenCentaxItemKeepsItsKey) {
   auto w = ShownMainWin();
   QApplication::setActiveWindow(w.get());
   QTest::keyClick(w.get(), Qt::Key_F12);
-  EXPECT_TRUE(w->ViewCentaxScrollM->isChecked());
+  EXPECT_TRUE(Item(*w, "ViewCentaxScrollM")->isChecked());
   QTest::keyClick(w.get(), Qt::Key_F9);
-  EXPECT_TRUE(w->ViewFitImage->isChecked());
+  EXPECT_TRUE(Item(*w, "ViewFitImage")->isChecked());
 }
 
 TEST(MainWinMenus, ExitClosesTheWindow) {
   auto w = ShownMainWin();
-  w->FileExit->trigger();
+  Item(*w, "FileExit")->trigger();
   EXPECT_FALSE(w->isVisible());
 }
 
