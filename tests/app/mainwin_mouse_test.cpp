@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "../imaging/pictures.h"
 #include "app/hint.h"
@@ -22,6 +23,9 @@
 
 namespace pelora {
 namespace {
+
+using testing::Child;
+using testing::Item;
 
 using testing::Gradient;
 using testing::Indexed;
@@ -67,9 +71,10 @@ TEST(MagnifyingGlass, RightClicksStepThroughFourStates) {
 
 // Switches the glass on and moves the pointer over the upper view at `p`.
 void GlassOver(TMainWin& w, QPoint p) {
-  if (!w.MagGlassSB->isChecked()) w.MagGlassSB->click();
-  PointAt(w.Image0, p);
-  Access(w).FollowWithGlass(w.Image0, p);
+  if (!Child<QToolButton>(w, "MagGlassSB")->isChecked())
+    Child<QToolButton>(w, "MagGlassSB")->click();
+  PointAt(Child<TImage>(w, "Image0"), p);
+  Access(w).FollowWithGlass(Child<TImage>(w, "Image0"), p);
   QApplication::processEvents();
 }
 
@@ -77,19 +82,19 @@ TEST(MagnifyingGlass, RightClicksInA1000By400BoxResizeTheGlass) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(200, 150));
   GlassOver(*w, {60, 50});
-  ASSERT_TRUE(w->MagGlassPB->isVisible());
-  w->ScrollBox1->resize(1000, 400);
+  ASSERT_TRUE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
+  Child<TScrollBox>(*w, "ScrollBox1")->resize(1000, 400);
   const std::pair<int, int> steps[] = {{258, 225}, {4, 150}, {260, 225}, {2, 150}};
   for (const auto& [tag, side] : steps) {
-    QTest::mouseClick(w->MagGlassPB, Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_EQ(w->MagGlassPB->Tag, tag);
-    EXPECT_EQ(w->MagGlassPB->size(), QSize(side, side));
+    QTest::mouseClick(Child<TPaintBox>(*w, "MagGlassPB"), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->Tag, tag);
+    EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->size(), QSize(side, side));
   }
 }
 
 // The glass's pixels along its middle row.
 std::vector<QRgb> GlassMiddleRow(TMainWin& w) {
-  const QImage glass = w.MagGlassPB->grab().toImage();
+  const QImage glass = Child<TPaintBox>(w, "MagGlassPB")->grab().toImage();
   std::vector<QRgb> row;
   for (int x = 0; x < glass.width(); ++x) row.push_back(glass.pixel(x, glass.height() / 2));
   return row;
@@ -98,21 +103,22 @@ std::vector<QRgb> GlassMiddleRow(TMainWin& w) {
 TEST(MagnifyingGlass, ShowsTheAreaUnderThePointerEnlarged) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(200, 150));
-  SetHint(w->Image0, "picture|the upper view's information");
+  SetHint(Child<TImage>(*w, "Image0"), "picture|the upper view's information");
   struct Case {
     int tag;
     int columns;
   };
   for (const Case c : {Case{4, 22}, Case{2, 45}}) {
     SCOPED_TRACE(c.tag);
-    w->MagGlassPB->Tag = c.tag;
+    Child<TPaintBox>(*w, "MagGlassPB")->Tag = c.tag;
     GlassOver(*w, {100, 80});
-    ASSERT_TRUE(w->MagGlassPB->isVisible());
-    EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->Content());
-    EXPECT_EQ(HintOf(w->MagGlassPB), HintOf(w->Image0));
+    ASSERT_TRUE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
+    EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->parentWidget(),
+              Child<TScrollBox>(*w, "ScrollBox1")->Content());
+    EXPECT_EQ(HintOf(Child<TPaintBox>(*w, "MagGlassPB")), HintOf(Child<TImage>(*w, "Image0")));
     // Centred on the pointer.
-    EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
-              w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
+    EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->pos() + QPoint(45, 45),
+              Child<TScrollBox>(*w, "ScrollBox1")->Content()->mapFromGlobal(QCursor::pos()));
     const std::vector<QRgb> row = GlassMiddleRow(*w);
     const std::set<QRgb> columns(row.begin(), row.end());
     EXPECT_EQ(static_cast<int>(columns.size()), c.columns);
@@ -131,12 +137,13 @@ TEST(MagnifyingGlass, WithFitShowsPicturePixelsNotScreenPixels) {
     }
   }
   ShowPicture(*w, std::move(picture));
-  testing::RunMenu(*w, w->ViewFitImage);
-  ASSERT_TRUE(w->Image0->Stretch());
-  ASSERT_LT(w->Image0->width(), 700);
-  const QPoint at(w->Image0->width() / 2, w->Image0->height() / 2);
+  testing::RunMenu(*w, Item(*w, "ViewFitImage"));
+  ASSERT_TRUE(Child<TImage>(*w, "Image0")->Stretch());
+  ASSERT_LT(Child<TImage>(*w, "Image0")->width(), 700);
+  const QPoint at(Child<TImage>(*w, "Image0")->width() / 2,
+                  Child<TImage>(*w, "Image0")->height() / 2);
   GlassOver(*w, at);
-  const int l = static_cast<int>(std::trunc(700.0 / w->Image0->width() * at.x()));
+  const int l = static_cast<int>(std::trunc(700.0 / Child<TImage>(*w, "Image0")->width() * at.x()));
   const std::vector<QRgb> row = GlassMiddleRow(*w);
   EXPECT_EQ(qBlue(row[45]), l & 255);
   for (size_t x = 1; x < row.size(); ++x) {
@@ -149,12 +156,12 @@ TEST(MagnifyingGlass, PassesMovesAndTrimClicksToWhatLiesUnder) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(200, 150));
   GlassOver(*w, {60, 50});
-  PointAt(w->Image0, {80, 70});
+  PointAt(Child<TImage>(*w, "Image0"), {80, 70});
   Access(*w).GlassMouseMove();
-  EXPECT_EQ(w->MagGlassPB->pos() + QPoint(45, 45),
-            w->ScrollBox1->Content()->mapFromGlobal(QCursor::pos()));
-  testing::RunMenu(*w, w->EditTrimM);
-  QTest::mouseClick(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
+  EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->pos() + QPoint(45, 45),
+            Child<TScrollBox>(*w, "ScrollBox1")->Content()->mapFromGlobal(QCursor::pos()));
+  testing::RunMenu(*w, Item(*w, "EditTrimM"));
+  QTest::mouseClick(Child<TPaintBox>(*w, "MagGlassPB"), Qt::LeftButton, {}, QPoint(45, 45));
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(80, 70));
 }
 
@@ -162,13 +169,13 @@ TEST(MagnifyingGlass, OffOrOutsideTheViewHidesIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(100, 100));
   GlassOver(*w, {50, 50});
-  ASSERT_TRUE(w->MagGlassPB->isVisible());
-  Access(*w).FollowWithGlass(w->Image0, {150, 50});
-  EXPECT_FALSE(w->MagGlassPB->isVisible());
+  ASSERT_TRUE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
+  Access(*w).FollowWithGlass(Child<TImage>(*w, "Image0"), {150, 50});
+  EXPECT_FALSE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
   GlassOver(*w, {50, 50});
-  w->MagGlassSB->click();
-  Access(*w).FollowWithGlass(w->Image0, {50, 50});
-  EXPECT_FALSE(w->MagGlassPB->isVisible());
+  Child<QToolButton>(*w, "MagGlassSB")->click();
+  Access(*w).FollowWithGlass(Child<TImage>(*w, "Image0"), {50, 50});
+  EXPECT_FALSE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
 }
 
 TEST(MagnifyingGlass, EscOverAViewSwitchesItOff) {
@@ -176,20 +183,21 @@ TEST(MagnifyingGlass, EscOverAViewSwitchesItOff) {
   ShowPicture(*w, Gradient(100, 100));
   GlassOver(*w, {50, 50});
   PressKey(*w, Qt::Key_Escape);
-  EXPECT_FALSE(w->MagGlassSB->isChecked());
-  EXPECT_EQ(w->MagGlassPB->parentWidget(), w->PanelViewBase);
+  EXPECT_FALSE(Child<QToolButton>(*w, "MagGlassSB")->isChecked());
+  EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->parentWidget(),
+            Child<TAlignPanel>(*w, "PanelViewBase"));
 }
 
 // ---- trim ----
 
 void StartTrim(TMainWin& w) {
-  testing::RunMenu(w, w.EditTrimM);
-  ASSERT_TRUE(w.TrimPB->isVisible());
-  ASSERT_EQ(w.TrimPB->geometry(), w.Image0->geometry());
+  testing::RunMenu(w, Item(w, "EditTrimM"));
+  ASSERT_TRUE(Child<TPaintBox>(w, "TrimPB")->isVisible());
+  ASSERT_EQ(Child<TPaintBox>(w, "TrimPB")->geometry(), Child<TImage>(w, "Image0")->geometry());
 }
 
 void ClickTrim(TMainWin& w, QPoint p) {
-  QTest::mouseClick(w.TrimPB, Qt::LeftButton, {}, p);
+  QTest::mouseClick(Child<TPaintBox>(w, "TrimPB"), Qt::LeftButton, {}, p);
 }
 
 TEST(Trim, SecondCornerMustDifferInBothDirections) {
@@ -199,15 +207,15 @@ TEST(Trim, SecondCornerMustDifferInBothDirections) {
   ClickTrim(*w, {10, 10});
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(10, 10));
   ClickTrim(*w, {10, 50});
-  EXPECT_TRUE(w->TrimPB->isVisible());
+  EXPECT_TRUE(Child<TPaintBox>(*w, "TrimPB")->isVisible());
   EXPECT_EQ(Source(*w).Width(), 100);
   ClickTrim(*w, {50, 50});
-  EXPECT_FALSE(w->TrimPB->isVisible());
+  EXPECT_FALSE(Child<TPaintBox>(*w, "TrimPB")->isVisible());
   ASSERT_EQ(Source(*w).Width(), 41);
   EXPECT_EQ(Source(*w).Height(), 41);
   EXPECT_EQ(Source(*w).PixelColor(0, 0).rgbBlue, 10);
   EXPECT_EQ(Source(*w).PixelColor(40, 40).rgbGreen, 50);
-  EXPECT_EQ(w->Image0->size(), QSize(41, 41));
+  EXPECT_EQ(Child<TImage>(*w, "Image0")->size(), QSize(41, 41));
 }
 
 TEST(Trim, PaletteCutsWidenToWholeBytes) {
@@ -250,12 +258,12 @@ TEST(Trim, KeysClearCornersSetACornerAndCancel) {
   PressKey(*w, Qt::Key_Backspace);
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(-1, -1));
   EXPECT_EQ(Access(*w).TrimPoint2(), QPoint(-1, -1));
-  EXPECT_TRUE(w->TrimPB->isVisible());
-  PointAt(w->TrimPB, {20, 30});
+  EXPECT_TRUE(Child<TPaintBox>(*w, "TrimPB")->isVisible());
+  PointAt(Child<TPaintBox>(*w, "TrimPB"), {20, 30});
   PressKey(*w, Qt::Key_Return);
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(20, 30));
   PressKey(*w, Qt::Key_Escape);
-  EXPECT_FALSE(w->TrimPB->isVisible());
+  EXPECT_FALSE(Child<TPaintBox>(*w, "TrimPB")->isVisible());
   EXPECT_EQ(Source(*w).Width(), 100);
 }
 
@@ -265,7 +273,7 @@ TEST(Trim, FrameInvertsThePixelsItCovers) {
   StartTrim(*w);
   Access(*w).TrimPoint1() = QPoint(30, 20);
   Access(*w).TrimPoint2() = QPoint(10, 10);
-  const QImage view = w->ScrollBox1->viewport()->grab().toImage();
+  const QImage view = Child<TScrollBox>(*w, "ScrollBox1")->viewport()->grab().toImage();
   const QRgb inverted = qRgb(155, 155, 155);
   const QRgb plain = qRgb(100, 100, 100);
   for (const QPoint p : {QPoint(10, 10), QPoint(30, 10), QPoint(10, 20), QPoint(30, 20),
@@ -293,19 +301,19 @@ TEST(PressAndHold, AHeldPressPansBothViewsAndIsNoClick) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(600, 600), true);
   StartTrim(*w);
-  w->ViewCentaxScrollM->setChecked(true);
-  PointAt(w->TrimPB, {100, 100});
-  QTest::mousePress(w->TrimPB, Qt::LeftButton, {}, QPoint(100, 100));
+  Item(*w, "ViewCentaxScrollM")->setChecked(true);
+  PointAt(Child<TPaintBox>(*w, "TrimPB"), {100, 100});
+  QTest::mousePress(Child<TPaintBox>(*w, "TrimPB"), Qt::LeftButton, {}, QPoint(100, 100));
   QTest::qWait(500);
   ASSERT_TRUE(w->Dragging());
-  PointAt(w->TrimPB, {70, 80});
-  QTest::mouseMove(w->TrimPB, QPoint(70, 80));
-  QTest::mouseRelease(w->TrimPB, Qt::LeftButton, {}, QPoint(70, 80));
+  PointAt(Child<TPaintBox>(*w, "TrimPB"), {70, 80});
+  QTest::mouseMove(Child<TPaintBox>(*w, "TrimPB"), QPoint(70, 80));
+  QTest::mouseRelease(Child<TPaintBox>(*w, "TrimPB"), Qt::LeftButton, {}, QPoint(70, 80));
   EXPECT_FALSE(w->Dragging());
-  EXPECT_EQ(w->ScrollBox1->horizontalScrollBar()->value(), 30);
-  EXPECT_EQ(w->ScrollBox1->verticalScrollBar()->value(), 20);
-  EXPECT_FALSE(w->ViewCentaxScrollM->isChecked());
-  EXPECT_GT(w->ScrollBox2->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(Child<TScrollBox>(*w, "ScrollBox1")->horizontalScrollBar()->value(), 30);
+  EXPECT_EQ(Child<TScrollBox>(*w, "ScrollBox1")->verticalScrollBar()->value(), 20);
+  EXPECT_FALSE(Item(*w, "ViewCentaxScrollM")->isChecked());
+  EXPECT_GT(Child<TScrollBox>(*w, "ScrollBox2")->verticalScrollBar()->value(), 0);
   EXPECT_EQ(Access(*w).TrimPoint1(), QPoint(-1, -1));  // the release after a drag sets no corner
 }
 
@@ -316,16 +324,16 @@ TEST(PressAndHold, WithTheGlassOnADragPansByItsLength) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(600, 600));
   // Far enough into the box that the pointer stays inside it all the drag.
-  const QSize box = w->ScrollBox1->viewport()->size();
+  const QSize box = Child<TScrollBox>(*w, "ScrollBox1")->viewport()->size();
   ASSERT_GE(box.width(), 120);
   ASSERT_GE(box.height(), 100);
   GlassOver(*w, {box.width() * 3 / 4, box.height() * 3 / 4});
-  ASSERT_TRUE(w->MagGlassPB->isVisible());
-  const QScrollBar* horizontal = w->ScrollBox1->horizontalScrollBar();
-  const QScrollBar* vertical = w->ScrollBox1->verticalScrollBar();
+  ASSERT_TRUE(Child<TPaintBox>(*w, "MagGlassPB")->isVisible());
+  const QScrollBar* horizontal = Child<TScrollBox>(*w, "ScrollBox1")->horizontalScrollBar();
+  const QScrollBar* vertical = Child<TScrollBox>(*w, "ScrollBox1")->verticalScrollBar();
   const int range_x = horizontal->maximum();
   const QPoint start = QCursor::pos();
-  QTest::mousePress(w->MagGlassPB, Qt::LeftButton, {}, QPoint(45, 45));
+  QTest::mousePress(Child<TPaintBox>(*w, "MagGlassPB"), Qt::LeftButton, {}, QPoint(45, 45));
   QTest::qWait(500);
   ASSERT_TRUE(w->Dragging());
   // Four steps of 20 × 15 pixels: more than the glass's half, so the pointer would leave a
@@ -333,30 +341,35 @@ TEST(PressAndHold, WithTheGlassOnADragPansByItsLength) {
   for (int step = 1; step <= 4; ++step) {
     const QPoint at = start - step * QPoint(20, 15);
     QCursor::setPos(at);
-    QTest::mouseMove(w->MagGlassPB, w->MagGlassPB->mapFromGlobal(at));
+    QTest::mouseMove(Child<TPaintBox>(*w, "MagGlassPB"),
+                     Child<TPaintBox>(*w, "MagGlassPB")->mapFromGlobal(at));
   }
-  QTest::mouseRelease(w->MagGlassPB, Qt::LeftButton, {},
-                      w->MagGlassPB->mapFromGlobal(QCursor::pos()));
+  QTest::mouseRelease(Child<TPaintBox>(*w, "MagGlassPB"), Qt::LeftButton, {},
+                      Child<TPaintBox>(*w, "MagGlassPB")->mapFromGlobal(QCursor::pos()));
   EXPECT_FALSE(w->Dragging());
   EXPECT_EQ(horizontal->value(), 80);
   EXPECT_EQ(vertical->value(), 60);
   EXPECT_EQ(horizontal->maximum(), range_x);
-  EXPECT_EQ(w->MagGlassPB->parentWidget(), w->ScrollBox1->Content());
+  EXPECT_EQ(Child<TPaintBox>(*w, "MagGlassPB")->parentWidget(),
+            Child<TScrollBox>(*w, "ScrollBox1")->Content());
 
   ShowPicture(*w, Gradient(30, 30));
   GlassOver(*w, {25, 25});
   EXPECT_EQ(horizontal->maximum(), 0);
   EXPECT_EQ(vertical->maximum(), 0);
-  const QRect glass = w->MagGlassPB->geometry();
-  EXPECT_GE(w->ScrollBox1->Content()->width(), glass.x() + glass.width());
-  EXPECT_GE(w->ScrollBox1->Content()->height(), glass.y() + glass.height());
+  const QRect glass = Child<TPaintBox>(*w, "MagGlassPB")->geometry();
+  EXPECT_GE(Child<TScrollBox>(*w, "ScrollBox1")->Content()->width(), glass.x() + glass.width());
+  EXPECT_GE(Child<TScrollBox>(*w, "ScrollBox1")->Content()->height(), glass.y() + glass.height());
 }
 
 TEST(PressAndHold, DragOverAnotherControlIsRefused) {
   auto w = ShownMainWin();
-  EXPECT_FALSE(Access(*w).DragOverEvent(w->Image2, w->Image0, {}));
-  EXPECT_FALSE(Access(*w).DragOverEvent(w->FileListBox1, w->FileListBox1, {}));
-  EXPECT_TRUE(Access(*w).DragOverEvent(w->Image0, w->Image0, {}));
+  EXPECT_FALSE(
+      Access(*w).DragOverEvent(Child<TImage>(*w, "Image2"), Child<TImage>(*w, "Image0"), {}));
+  EXPECT_FALSE(Access(*w).DragOverEvent(Child<TFileListBox>(*w, "FileListBox1"),
+                                        Child<TFileListBox>(*w, "FileListBox1"), {}));
+  EXPECT_TRUE(
+      Access(*w).DragOverEvent(Child<TImage>(*w, "Image0"), Child<TImage>(*w, "Image0"), {}));
 }
 
 // ---- eccentric fisheye ----
@@ -365,27 +378,27 @@ TEST(FisheyePick, EscEndsItAndAClickAppliesIt) {
   auto w = ShownMainWin();
   const TBitmap picture = Gradient(120, 90);
   ShowPicture(*w, picture);
-  testing::RunMenu(*w, w->EditFisheyeEM);
-  EXPECT_EQ(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  testing::RunMenu(*w, Item(*w, "EditFisheyeEM"));
+  EXPECT_EQ(Child<TImage>(*w, "Image0")->cursor().shape(), Qt::PointingHandCursor);
   PressKey(*w, Qt::Key_Escape);
-  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
-  QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
+  EXPECT_NE(Child<TImage>(*w, "Image0")->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(Child<TImage>(*w, "Image0"), Qt::LeftButton, {}, QPoint(30, 20));
   EXPECT_TRUE(SamePixels(Source(*w), picture));  // no pick, no change
 
-  testing::RunMenu(*w, w->EditFisheyeEM);
-  QTest::mouseClick(w->Image0, Qt::LeftButton, {}, QPoint(30, 20));
+  testing::RunMenu(*w, Item(*w, "EditFisheyeEM"));
+  QTest::mouseClick(Child<TImage>(*w, "Image0"), Qt::LeftButton, {}, QPoint(30, 20));
   testing::Settle(*w);
-  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_NE(Child<TImage>(*w, "Image0")->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_TRUE(SamePixels(Source(*w), *FisheyeBitmap(picture, 30, 20, 0, 0)));
 }
 
 TEST(FisheyePick, APreviewRunEndsIt) {
   auto w = ShownMainWin();
   ShowPicture(*w, Gradient(60, 40));
-  testing::RunMenu(*w, w->EditFisheyeEM);
+  testing::RunMenu(*w, Item(*w, "EditFisheyeEM"));
   Access(*w).SetJPEGOptions();
   testing::Settle(*w);
-  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_NE(Child<TImage>(*w, "Image0")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 // ---- angle box ----
@@ -401,20 +414,20 @@ TEST(AngleBox, EnterRotatesByTheLeadingNumberEscClosesTheTextStays) {
     const TBitmap picture = Gradient(80, 50);
     ShowPicture(*w, picture);
     QApplication::setActiveWindow(w.get());
-    testing::RunMenu(*w, w->EditRotateVM);
-    ASSERT_TRUE(w->RotateCombo->isVisible());
-    EXPECT_FALSE(w->Image0->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), w->RotateCombo);
-    w->RotateCombo->setEditText(c.text);
+    testing::RunMenu(*w, Item(*w, "EditRotateVM"));
+    ASSERT_TRUE(Child<QComboBox>(*w, "RotateCombo")->isVisible());
+    EXPECT_FALSE(Child<TImage>(*w, "Image0")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Child<QComboBox>(*w, "RotateCombo"));
+    Child<QComboBox>(*w, "RotateCombo")->setEditText(c.text);
     PressKey(*w, Qt::Key_Return);
     testing::Settle(*w);
-    EXPECT_FALSE(w->RotateCombo->isVisible());
-    EXPECT_TRUE(w->Image0->isVisible());
+    EXPECT_FALSE(Child<QComboBox>(*w, "RotateCombo")->isVisible());
+    EXPECT_TRUE(Child<TImage>(*w, "Image0")->isVisible());
     EXPECT_TRUE(SamePixels(Source(*w), *RotateBitmapByAngle(picture, c.degrees)));
-    testing::RunMenu(*w, w->EditRotateVM);
+    testing::RunMenu(*w, Item(*w, "EditRotateVM"));
     PressKey(*w, Qt::Key_Escape);
-    EXPECT_FALSE(w->RotateCombo->isVisible());
-    EXPECT_EQ(w->RotateCombo->currentText(), c.text);
+    EXPECT_FALSE(Child<QComboBox>(*w, "RotateCombo")->isVisible());
+    EXPECT_EQ(Child<QComboBox>(*w, "RotateCombo")->currentText(), c.text);
   }
 }
 
@@ -427,11 +440,11 @@ TEST(AngleBox, TypingReplacesTheTextItShows) {
   QApplication::setActiveWindow(w.get());
   for (const char* typed : {"-15", "+30"}) {
     SCOPED_TRACE(typed);
-    testing::RunMenu(*w, w->EditRotateVM);
-    ASSERT_EQ(QApplication::focusWidget(), w->RotateCombo);
+    testing::RunMenu(*w, Item(*w, "EditRotateVM"));
+    ASSERT_EQ(QApplication::focusWidget(), Child<QComboBox>(*w, "RotateCombo"));
     QTest::keyClicks(QApplication::focusWidget(), typed);
     // The box may complete the typed number to an item of its list ("-15 度").
-    EXPECT_TRUE(w->RotateCombo->currentText().startsWith(typed));
+    EXPECT_TRUE(Child<QComboBox>(*w, "RotateCombo")->currentText().startsWith(typed));
     PressKey(*w, Qt::Key_Return);
     testing::Settle(*w);
     expected = *RotateBitmapByAngle(expected, AngleFromText(typed));
@@ -444,18 +457,21 @@ TEST(AngleBox, TypingReplacesTheTextItShows) {
 TEST(PictureTools, AnEditAnOpenOrAPasteEndsThem) {
   struct Tool {
     const char* name;
-    QAction* TMainWin::*item;
-    bool (*on)(const TMainWin& w);
+    const char* item;
+    bool (*on)(TMainWin& w);
   };
   const Tool tools[] = {
-      {"trim", &TMainWin::EditTrimM, [](const TMainWin& w) { return w.TrimPB->isVisible(); }},
-      {"fisheye pick", &TMainWin::EditFisheyeEM,
-       [](const TMainWin& w) {
-         return w.Image0->testAttribute(Qt::WA_SetCursor) &&
-                w.Image0->cursor().shape() == Qt::PointingHandCursor;
+      {"trim", "EditTrimM", [](TMainWin& w) { return Child<TPaintBox>(w, "TrimPB")->isVisible(); }},
+      {"fisheye pick", "EditFisheyeEM",
+       [](TMainWin& w) {
+         return Child<TImage>(w, "Image0")->testAttribute(Qt::WA_SetCursor) &&
+                Child<TImage>(w, "Image0")->cursor().shape() == Qt::PointingHandCursor;
        }},
-      {"angle box", &TMainWin::EditRotateVM,
-       [](const TMainWin& w) { return w.RotateCombo->isVisible() || !w.Image0->isVisible(); }},
+      {"angle box", "EditRotateVM",
+       [](TMainWin& w) {
+         return Child<QComboBox>(w, "RotateCombo")->isVisible() ||
+                !Child<TImage>(w, "Image0")->isVisible();
+       }},
   };
   testing::TempDir dir;
   Gradient(30, 20).SaveToFile(dir.File("other.bmp"));
@@ -465,13 +481,13 @@ TEST(PictureTools, AnEditAnOpenOrAPasteEndsThem) {
     std::function<void(TMainWin& w)> run;
   };
   const Ender enders[] = {
-      {"quarter turn", [](TMainWin& w) { testing::RunMenu(w, w.EditRotateL90M); }},
+      {"quarter turn", [](TMainWin& w) { testing::RunMenu(w, Item(w, "EditRotateL90M")); }},
       {"paste",
        [](TMainWin& w) {
          QImage image(7, 5, QImage::Format_RGB32);
          image.fill(QColor(10, 20, 30));
          QGuiApplication::clipboard()->setImage(image);
-         testing::RunMenu(w, w.EditPaste);
+         testing::RunMenu(w, Item(w, "EditPaste"));
        }},
       {"open", [&other](TMainWin& w) { testing::Open(w, other); }},
   };
@@ -480,25 +496,26 @@ TEST(PictureTools, AnEditAnOpenOrAPasteEndsThem) {
       SCOPED_TRACE(std::string(tool.name) + " ended by " + ender.name);
       auto w = ShownMainWin();
       ShowPicture(*w, Gradient(80, 50), true);
-      testing::RunMenu(*w, w.get()->*tool.item);
+      testing::RunMenu(*w, Item(*w, tool.item));
       ASSERT_TRUE(tool.on(*w));
-      if (tool.item == &TMainWin::EditTrimM)
-        QTest::mouseClick(w->TrimPB, Qt::LeftButton, {}, {10, 10});
+      if (std::string_view(tool.item) == "EditTrimM")
+        QTest::mouseClick(Child<TPaintBox>(*w, "TrimPB"), Qt::LeftButton, {}, {10, 10});
       ender.run(*w);
       EXPECT_FALSE(tool.on(*w));
-      EXPECT_TRUE(w->Image0->isVisible());
+      EXPECT_TRUE(Child<TImage>(*w, "Image0")->isVisible());
     }
   }
 }
 
 TEST(EditOnEmptyView, ToolsDoNotStart) {
   auto w = ShownMainWin();
-  for (QAction* item : {w->EditTrimM, w->EditFisheyeEM, w->EditRotateVM}) {
+  for (QAction* item :
+       {Item(*w, "EditTrimM"), Item(*w, "EditFisheyeEM"), Item(*w, "EditRotateVM")}) {
     testing::RunMenu(*w, item);
   }
-  EXPECT_FALSE(w->TrimPB->isVisible());
-  EXPECT_FALSE(w->RotateCombo->isVisible());
-  EXPECT_NE(w->Image0->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(Child<TPaintBox>(*w, "TrimPB")->isVisible());
+  EXPECT_FALSE(Child<QComboBox>(*w, "RotateCombo")->isVisible());
+  EXPECT_NE(Child<TImage>(*w, "Image0")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 }  // namespace
