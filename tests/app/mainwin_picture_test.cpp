@@ -20,6 +20,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 QString WindowsName(const std::string& posix) {
   return QString::fromStdString(ToWindowsPath(posix));
 }
@@ -34,14 +37,15 @@ TEST_F(MainWinPicture, EveryKindShowsSourceRenditionAndSize) {
         testing::TestData("metafiles/libemf2svg/test-000.emf")}) {
     SCOPED_TRACE(file);
     testing::Open(*window_, WindowsName(file));
-    ASSERT_FALSE(Access(*window_).IsPictureEmpty(window_->Image0));
-    ASSERT_FALSE(Access(*window_).IsPictureEmpty(window_->Image2));
+    ASSERT_FALSE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image0")));
+    ASSERT_FALSE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image2")));
     const std::vector<uint8_t> measured =
         testing::FileBytes(*Access(*window_).Session().TemporaryJpeg().Existing());
-    EXPECT_EQ(window_->FileSizeL->text().remove(','), QString::number(measured.size()));
+    EXPECT_EQ(Child<QLabel>(*window_, "FileSizeL")->text().remove(','),
+              QString::number(measured.size()));
     EXPECT_EQ(GomiFiles(), 1);
-    EXPECT_TRUE(HintOf(window_->Image2).startsWith("変換JPEG \n "));
-    EXPECT_EQ(window_->PictureMenu->text(),
+    EXPECT_TRUE(HintOf(Child<TImage>(*window_, "Image2")).startsWith("変換JPEG \n "));
+    EXPECT_EQ(Item(*window_, "PictureMenu")->text(),
               QString::fromStdString(std::filesystem::path(file).filename().string()));
   }
 }
@@ -51,15 +55,15 @@ TEST_F(MainWinPicture, FileNoRouteCanShowEmptiesBothViewsSilently) {
   std::ofstream(dir_.File("text.gif")) << "no picture";
   const QString name = WindowsName(dir_.File("text.gif"));
   testing::Open(*window_, name);
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
-  EXPECT_EQ(window_->FileSizeL->text(), "-");
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image0")));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image2")));
+  EXPECT_EQ(Child<QLabel>(*window_, "FileSizeL")->text(), "-");
   EXPECT_EQ(window_->windowTitle(), name);
-  EXPECT_TRUE(window_->PictureMenu->text().isEmpty());
+  EXPECT_TRUE(Item(*window_, "PictureMenu")->text().isEmpty());
   // The history keeps only the picture that did open.
-  EXPECT_EQ(window_->SubMenu(window_->FileReopen)->actions().size(), 1);
+  EXPECT_EQ(window_->SubMenu(Item(*window_, "FileReopen"))->actions().size(), 1);
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/monkey12.jpg")));
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image0")));
 }
 
 TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
@@ -69,35 +73,35 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
     const char* shown;
   } cases[] = {{"300", "255"}, {"-7", "0"}, {"abc", "0"}, {"75", "75"}, {"x", "75"}};
   for (const auto& c : cases) {
-    window_->CompressQuality->setEditText(c.typed);
+    Child<QComboBox>(*window_, "CompressQuality")->setEditText(c.typed);
     Access(*window_).SetJPEGOptions();
     testing::Settle(*window_);
-    EXPECT_EQ(window_->CompressQuality->currentText(), c.shown) << c.typed;
+    EXPECT_EQ(Child<QComboBox>(*window_, "CompressQuality")->currentText(), c.shown) << c.typed;
   }
 }
 
 TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
-  window_->ScaleCombo->setCurrentIndex(2);
-  window_->PixelFmtCombo->setCurrentIndex(1);
+  Child<QComboBox>(*window_, "ScaleCombo")->setCurrentIndex(2);
+  Child<QComboBox>(*window_, "PixelFmtCombo")->setCurrentIndex(1);
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
-  EXPECT_EQ(window_->ScaleCombo->currentIndex(), 0);
-  EXPECT_EQ(window_->PixelFmtCombo->currentIndex(), 0);
-  EXPECT_EQ(window_->Image2->Graphic()->Width(), 119);
+  EXPECT_EQ(Child<QComboBox>(*window_, "ScaleCombo")->currentIndex(), 0);
+  EXPECT_EQ(Child<QComboBox>(*window_, "PixelFmtCombo")->currentIndex(), 0);
+  EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), 119);
 
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  window_->ScaleCombo->setCurrentIndex(1);
+  Child<QComboBox>(*window_, "ScaleCombo")->setCurrentIndex(1);
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
-  EXPECT_EQ(window_->Image2->Graphic()->Width(), 114);
-  EXPECT_EQ(window_->Image2->Graphic()->Height(), 75);
-  EXPECT_TRUE(HintOf(window_->Image2).contains("114×75"));
+  EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), 114);
+  EXPECT_EQ(Access(*window_).Session().Rendition()->Height(), 75);
+  EXPECT_TRUE(HintOf(Child<TImage>(*window_, "Image2")).contains("114×75"));
 
-  window_->GrayedCB->setChecked(true);
+  Child<QCheckBox>(*window_, "GrayedCB")->setChecked(true);
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
-  const auto* rendition = dynamic_cast<TJPEGImage*>(window_->Image2->Graphic());
+  const auto* rendition = dynamic_cast<TJPEGImage*>(Access(*window_).Session().Rendition());
   ASSERT_NE(rendition, nullptr);
   EXPECT_EQ(rendition->DecodedBitmap()->BitCount(), 8);
 }
@@ -110,7 +114,7 @@ TEST_F(MainWinPicture, SaveAsCopiesTheMeasuredFileOrWritesABitmap) {
   EXPECT_EQ(testing::FileBytes(dir_.File("copy.jpg")), measured);
   Access(*window_).SaveAs(dir_.File("source.BMP"));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("source.BMP")));
-  EXPECT_NE(dynamic_cast<TBitmap*>(window_->Image0->Graphic()), nullptr);
+  EXPECT_NE(dynamic_cast<TBitmap*>(Access(*window_).Session().Source()), nullptr);
 }
 
 TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExif) {
@@ -120,14 +124,14 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
   const std::vector<uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
                                      0,   1,   0,  0, 0, 6, 0, 0, 0, 0, 0,    0,    0};
   const std::string phone = dir_.Write("phone.jpg", InsertJPEGMetadata(plain, exif, {}));
-  ASSERT_TRUE(window_->ViewFollowOrientation->isChecked());
+  ASSERT_TRUE(Item(*window_, "ViewFollowOrientation")->isChecked());
   testing::Open(*window_, WindowsName(phone));
-  EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.height);
-  EXPECT_EQ(window_->Image0->Graphic()->Height(), stored.width);
-  EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.height);
-  EXPECT_TRUE(HintOf(window_->Image0).endsWith(" \n EXIF 6"))
-      << HintOf(window_->Image0).toStdString();
-  window_->FileKeepMetadata->setChecked(true);
+  EXPECT_EQ(Access(*window_).Session().Source()->Width(), stored.height);
+  EXPECT_EQ(Access(*window_).Session().Source()->Height(), stored.width);
+  EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), stored.height);
+  EXPECT_TRUE(HintOf(Child<TImage>(*window_, "Image0")).endsWith(" \n EXIF 6"))
+      << HintOf(Child<TImage>(*window_, "Image0")).toStdString();
+  Item(*window_, "FileKeepMetadata")->setChecked(true);
   Access(*window_).SaveAs(dir_.File("upright.jpg"));
   const std::vector<uint8_t> upright = testing::FileBytes(dir_.File("upright.jpg"));
   const TEmbeddedMetadata kept = ReadJPEGMetadata(upright.data(), upright.size());
@@ -135,16 +139,16 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
   EXPECT_EQ(ReadJPEGHeader(upright.data(), upright.size()).width, stored.height);
 
   // Off: the stored pixels, in the view and the rendition, and the tag saved as it was.
-  testing::RunMenu(*window_, window_->ViewFollowOrientation);
-  ASSERT_FALSE(window_->ViewFollowOrientation->isChecked());
-  EXPECT_EQ(window_->Image0->Graphic()->Width(), stored.width);
-  EXPECT_EQ(window_->Image2->Graphic()->Width(), stored.width);
+  testing::RunMenu(*window_, Item(*window_, "ViewFollowOrientation"));
+  ASSERT_FALSE(Item(*window_, "ViewFollowOrientation")->isChecked());
+  EXPECT_EQ(Access(*window_).Session().Source()->Width(), stored.width);
+  EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), stored.width);
   Access(*window_).SaveAs(dir_.File("stored.jpg"));
   const std::vector<uint8_t> raw = testing::FileBytes(dir_.File("stored.jpg"));
   const TEmbeddedMetadata tagged = ReadJPEGMetadata(raw.data(), raw.size());
   EXPECT_EQ(ExifOrientation(tagged.exif.data(), tagged.exif.size()), 6);
   // Without the File item the saved file is the bare rendition.
-  window_->FileKeepMetadata->setChecked(false);
+  Item(*window_, "FileKeepMetadata")->setChecked(false);
   Access(*window_).SaveAs(dir_.File("bare.jpg"));
   const std::vector<uint8_t> bare = testing::FileBytes(dir_.File("bare.jpg"));
   EXPECT_EQ(ReadJPEGMetadata(bare.data(), bare.size()).bytes.Total(), 0u);
@@ -153,13 +157,13 @@ TEST_F(MainWinPicture, PhoneJpegOpensUprightUnlessTheViewItemIsOffAndSavesItsExi
 TEST_F(MainWinPicture, CloseEmptiesTheViewsAndKeepsHistoryAndTemporaryFile) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
   const std::string temporary = Access(*window_).Session().TemporaryJpeg().Name();
-  testing::RunFileMenu(*window_, window_->FileClose);
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image0));
-  EXPECT_TRUE(Access(*window_).IsPictureEmpty(window_->Image2));
-  EXPECT_EQ(window_->FileSizeL->text(), "-");
+  testing::RunFileMenu(*window_, Item(*window_, "FileClose"));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image0")));
+  EXPECT_TRUE(Access(*window_).IsPictureEmpty(Child<TImage>(*window_, "Image2")));
+  EXPECT_EQ(Child<QLabel>(*window_, "FileSizeL")->text(), "-");
   EXPECT_EQ(Access(*window_).Session().TemporaryJpeg().Name(), temporary);
   EXPECT_EQ(GomiFiles(), 1);
-  EXPECT_TRUE(window_->SubMenu(window_->FileReopen)->actions().first()->isEnabled());
+  EXPECT_TRUE(window_->SubMenu(Item(*window_, "FileReopen"))->actions().first()->isEnabled());
 }
 
 TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
@@ -171,13 +175,13 @@ TEST_F(MainWinPicture, ReopenHistoryKeepsSixteenDistinctNamesNewestFirst) {
     const std::string file = dir_.Write(name, bytes);
     testing::Open(*window_, WindowsName(file));
   }
-  QList<QAction*> items = window_->SubMenu(window_->FileReopen)->actions();
+  QList<QAction*> items = window_->SubMenu(Item(*window_, "FileReopen"))->actions();
   ASSERT_EQ(items.size(), 16);
   EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p16.jpg")));
   EXPECT_EQ(items.last()->text(), WindowsName(dir_.File("p1.jpg")));
   // The same file under other letter case moves to the top instead of adding an entry.
   testing::Open(*window_, WindowsName(dir_.File("p5.jpg")).toUpper());
-  items = window_->SubMenu(window_->FileReopen)->actions();
+  items = window_->SubMenu(Item(*window_, "FileReopen"))->actions();
   EXPECT_EQ(items.size(), 16);
   EXPECT_EQ(items.first()->text(), WindowsName(dir_.File("p5.jpg")).toUpper());
 }
