@@ -14,6 +14,9 @@
 namespace pelora {
 namespace {
 
+using testing::Child;
+using testing::Item;
+
 using testing::ShownMainWin;
 using testing::TempTree;
 
@@ -40,7 +43,8 @@ TEST(StatusLine, CaptionShowsTheLongPartOfTheHint) {
 
 TEST(StatusLine, PointerOverAControlShowsItsHint) {
   auto w = ShownMainWin();
-  for (QWidget* control : std::initializer_list<QWidget*>{w->CompressQuality, w->MagGlassSB}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{Child<QComboBox>(*w, "CompressQuality"),
+                                                          Child<QToolButton>(*w, "MagGlassSB")}) {
     QCursor::setPos(control->mapToGlobal(control->rect().center()));
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(control, &enter);
@@ -48,28 +52,28 @@ TEST(StatusLine, PointerOverAControlShowsItsHint) {
         << control->objectName().toStdString();
   }
   // A menu item under the pointer shows its hint the same way.
-  emit w->FileMenu->menu()->hovered(w->FileExit);
+  emit Item(*w, "FileMenu")->menu()->hovered(Item(*w, "FileExit"));
   EXPECT_EQ(w->windowTitle(), "作業を終了する");
 }
 
 TEST(StatusLine, LoadingProgressKeepsAndRestoresTheCaption) {
   auto w = ShownMainWin();
   w->setWindowTitle("C:\\pics\\a.jpg");
-  Access(*w).ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
-  Access(*w).ProgressEvent(w->Image0, TProgressStage::psRunning, 42);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image0"), TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image0"), TProgressStage::psRunning, 42);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 42%");
   // A second load starting meanwhile keeps the progress text; the end shows the last kept.
-  Access(*w).ProgressEvent(w->Image2, TProgressStage::psStarting, 0);
-  Access(*w).ProgressEvent(w->Image2, TProgressStage::psRunning, 100);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image2"), TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image2"), TProgressStage::psRunning, 100);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 100%");
-  Access(*w).ProgressEvent(w->Image2, TProgressStage::psEnding, 100);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image2"), TProgressStage::psEnding, 100);
   EXPECT_EQ(w->windowTitle(), " 読込中.. 42%");
   w->setWindowTitle("C:\\pics\\a.jpg");
-  Access(*w).ProgressEvent(w->Image0, TProgressStage::psStarting, 0);
-  Access(*w).ProgressEvent(w->Image0, TProgressStage::psEnding, 100);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image0"), TProgressStage::psStarting, 0);
+  Access(*w).ProgressEvent(Child<TImage>(*w, "Image0"), TProgressStage::psEnding, 100);
   EXPECT_EQ(w->windowTitle(), "C:\\pics\\a.jpg");
   // Other senders are not views.
-  Access(*w).ProgressEvent(w->FileSizeL, TProgressStage::psRunning, 5);
+  Access(*w).ProgressEvent(Child<QLabel>(*w, "FileSizeL"), TProgressStage::psRunning, 5);
   EXPECT_EQ(w->windowTitle(), "C:\\pics\\a.jpg");
 }
 
@@ -121,9 +125,9 @@ TEST(DriveMenu, BuiltFromTheMountTable) {
   const std::filesystem::path folder = tree.Folder("pics");
   std::filesystem::current_path(folder);
   auto w = ShownMainWin();
-  const QList<QAction*> items = w->DriveMenu->menu()->actions();
+  const QList<QAction*> items = Item(*w, "DriveMenu")->menu()->actions();
   ASSERT_EQ(items.size(), 4);
-  EXPECT_EQ(items[0], w->Drive1);
+  EXPECT_EQ(items[0], Item(*w, "Drive1"));
   EXPECT_EQ(items[0]->text(), "C: [fixed-disk]");
   EXPECT_EQ(items[1]->text(), "D: [removable-disk]");
   EXPECT_EQ(items[2]->text(), "E: [ram-disk]");
@@ -133,18 +137,19 @@ TEST(DriveMenu, BuiltFromTheMountTable) {
   // The current folder's drive is checked: E: when it lies under /tmp, else C:.
   QAction* current = folder.string().rfind("/tmp/", 0) == 0 ? items[2] : items[0];
   EXPECT_EQ(w->CheckedDriveItem(), current);
-  EXPECT_EQ(w->DirectoryListBox1->Directory(),
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
             QString::fromStdString(ToWindowsPath(folder.string())));
 
   // A drive that is not ready keeps the old check and folder.
   items[1]->trigger();
   EXPECT_EQ(w->CheckedDriveItem(), current);
-  EXPECT_EQ(w->DirectoryListBox1->Directory(),
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
             QString::fromStdString(ToWindowsPath(folder.string())));
   QAction* other = current == items[0] ? items[2] : items[0];
   other->trigger();
   EXPECT_EQ(w->CheckedDriveItem(), other);
-  EXPECT_EQ(w->DirectoryListBox1->Directory(), other == items[0] ? "C:\\" : "E:\\");
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
+            other == items[0] ? "C:\\" : "E:\\");
 }
 
 TEST(FilePane, PictureFilesOfTheFolderAndSingleClickOpening) {
@@ -155,36 +160,43 @@ TEST(FilePane, PictureFilesOfTheFolderAndSingleClickOpening) {
   }
   tree.Folder("sub2");
   auto w = ShownMainWin();
-  w->DirectoryListBox1->SetDirectory(QString::fromStdString(tree.Win()));
+  Child<TDirectoryListBox>(*w, "DirectoryListBox1")
+      ->SetDirectory(QString::fromStdString(tree.Win()));
   QStringList files;
-  for (int i = 0; i < w->FileListBox1->count(); ++i) files << w->FileListBox1->item(i)->text();
+  for (int i = 0; i < Child<TFileListBox>(*w, "FileListBox1")->count(); ++i)
+    files << Child<TFileListBox>(*w, "FileListBox1")->item(i)->text();
   EXPECT_EQ(files, QStringList({"a.bmp", "B.JPG", "d.gif", "f.jpeg", "g.wmf", "h.emf", "i.ico"}));
 
   // The tree lists the path down to the open folder, then its subfolders.
-  const int rows = w->DirectoryListBox1->count();
+  const int rows = Child<TDirectoryListBox>(*w, "DirectoryListBox1")->count();
   ASSERT_GE(rows, 3);
-  EXPECT_EQ(w->DirectoryListBox1->item(0)->text(), "C:\\");
-  EXPECT_EQ(w->DirectoryListBox1->ItemPath(rows - 2), QString::fromStdString(tree.Win("sub")));
-  EXPECT_EQ(w->DirectoryListBox1->ItemPath(rows - 1), QString::fromStdString(tree.Win("sub2")));
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->item(0)->text(), "C:\\");
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->ItemPath(rows - 2),
+            QString::fromStdString(tree.Win("sub")));
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->ItemPath(rows - 1),
+            QString::fromStdString(tree.Win("sub2")));
 
   // A click on a folder row opens it, and the file list follows.
-  QListWidget* dirs = w->DirectoryListBox1;
+  QListWidget* dirs = Child<TDirectoryListBox>(*w, "DirectoryListBox1");
   const QRect row = dirs->visualItemRect(dirs->item(rows - 2));
   QCursor::setPos(dirs->viewport()->mapToGlobal(row.center()));
   Access(*w).FolderClicked();
-  EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
-  ASSERT_EQ(w->FileListBox1->count(), 1);
-  EXPECT_EQ(w->FileListBox1->Directory(), w->DirectoryListBox1->Directory());
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
+            QString::fromStdString(tree.Win("sub")));
+  ASSERT_EQ(Child<TFileListBox>(*w, "FileListBox1")->count(), 1);
+  EXPECT_EQ(Child<TFileListBox>(*w, "FileListBox1")->Directory(),
+            Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory());
 
   // A click below the last row finds nothing.
   QCursor::setPos(dirs->viewport()->mapToGlobal(QPoint(5, dirs->viewport()->height() - 2)));
   Access(*w).FolderClicked();
-  EXPECT_EQ(w->DirectoryListBox1->Directory(), QString::fromStdString(tree.Win("sub")));
+  EXPECT_EQ(Child<TDirectoryListBox>(*w, "DirectoryListBox1")->Directory(),
+            QString::fromStdString(tree.Win("sub")));
 
   // A click on a file opens it with its full name (the caption names it). The pointer moves
   // above have been handled before the click, as they would be.
   QApplication::processEvents();
-  w->FileListBox1->setCurrentRow(0);
+  Child<TFileListBox>(*w, "FileListBox1")->setCurrentRow(0);
   Access(*w).FileClicked();
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("sub\\inner.bmp")));
 }
