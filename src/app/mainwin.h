@@ -90,6 +90,57 @@ class TMainWin : public QMainWindow {
   explicit TMainWin(QWidget* parent = nullptr);
   ~TMainWin() override;
 
+  // The files the program was started with: the first is opened once the window runs; without
+  // any the window starts empty.
+  void OpenAtStart(const QStringList& arguments);
+
+  // ---- status line ----
+  // The hint of the control or menu item under the pointer; a change shows it in the caption
+  // once the hint handler is installed.
+  QString ApplicationHint() const { return application_hint_; }
+  void SetApplicationHint(const QString& hint);
+  void ShowHintInCaption();
+
+  // The submenu of a menu item.
+  static QMenu* SubMenu(QAction* item) { return item->menu(); }
+  // The item the drive menu has checked, or none.
+  QAction* CheckedDriveItem() const;
+
+  // The glass's magnification (2 or 4) and whether it is the big one, from its state.
+  static int GlassMagnification(int tag);
+  // The glass's next state and side length after a right click, in a parent whose larger side
+  // is `parent_extent` pixels.
+  static std::pair<int, int> NextGlassState(int tag, int parent_extent);
+  // The part of the picture the glass (its size in device pixels) shows around picture pixel
+  // (l, m).
+  static QRect GlassSourceRect(QPoint picture_pixel, QSize glass, int magnification);
+  // Whether a press-and-hold drag is under way.
+  bool Dragging() const { return drag_source_ != nullptr; }
+
+  // ---- jobs ----
+  // Long work runs as a job on a worker thread while the window goes on handling events.
+  // A job that holds the window (an edit, the decoding of a picture being opened, the
+  // target-size search) makes it busy: until the job's end, commands, keys, clicks and drops
+  // are refused, except Esc and a click on the busy page, which cancel the job. The preview
+  // run is a job beside it that holds nothing: commands go on meanwhile, a second run asked
+  // for waits for the first, and commands that need the rendition wait for it.
+  bool Busy() const { return job_ && job_->Running(); }
+  bool PreviewRunning() const { return preview_job_ && preview_job_->Running(); }
+  // Asks the job that holds the window to stop; its end then leaves the picture as it was.
+  void CancelJob();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Files and folders dropped on the window open as they do when given at start.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // What the window's tests drive and read (tests/app); they find the widgets and menu items by
+  // their object names, as a user finds them by what they show.
+  friend class TMainWinTestAccess;
+
+  // The controls and menu items keep the names of the design: each is also its object name.
   // ---- controls ----
   TAlignPanel* ClientPanel = nullptr;  // the form's client area
   TAlignPanel* PanelFileBase = nullptr;
@@ -209,55 +260,6 @@ class TMainWin : public QMainWindow {
   // The resize / colour-reduction / emboss dialog and busy page, made at the first Edit, View
   // or Help command.
   std::unique_ptr<TSizeF> SizeF;
-
-  // The files the program was started with: the first is opened once the window runs; without
-  // any the window starts empty.
-  void OpenAtStart(const QStringList& arguments);
-
-  // ---- status line ----
-  // The hint of the control or menu item under the pointer; a change shows it in the caption
-  // once the hint handler is installed.
-  QString ApplicationHint() const { return application_hint_; }
-  void SetApplicationHint(const QString& hint);
-  void ShowHintInCaption();
-
-  // The submenu of a menu item.
-  static QMenu* SubMenu(QAction* item) { return item->menu(); }
-  // The item the drive menu has checked, or none.
-  QAction* CheckedDriveItem() const;
-
-  // The glass's magnification (2 or 4) and whether it is the big one, from its state.
-  static int GlassMagnification(int tag);
-  // The glass's next state and side length after a right click, in a parent whose larger side
-  // is `parent_extent` pixels.
-  static std::pair<int, int> NextGlassState(int tag, int parent_extent);
-  // The part of the picture the glass (its size in device pixels) shows around picture pixel
-  // (l, m).
-  static QRect GlassSourceRect(QPoint picture_pixel, QSize glass, int magnification);
-  // Whether a press-and-hold drag is under way.
-  bool Dragging() const { return drag_source_ != nullptr; }
-
-  // ---- jobs ----
-  // Long work runs as a job on a worker thread while the window goes on handling events.
-  // A job that holds the window (an edit, the decoding of a picture being opened, the
-  // target-size search) makes it busy: until the job's end, commands, keys, clicks and drops
-  // are refused, except Esc and a click on the busy page, which cancel the job. The preview
-  // run is a job beside it that holds nothing: commands go on meanwhile, a second run asked
-  // for waits for the first, and commands that need the rendition wait for it.
-  bool Busy() const { return job_ && job_->Running(); }
-  bool PreviewRunning() const { return preview_job_ && preview_job_->Running(); }
-  // Asks the job that holds the window to stop; its end then leaves the picture as it was.
-  void CancelJob();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  // Files and folders dropped on the window open as they do when given at start.
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
-  // What the window's tests drive and read, apart from the widgets (tests/app).
-  friend class TMainWinTestAccess;
 
   // Where the last step of a drag was, and the trim frame's two corners in picture pixels.
   QPoint DragLastPos{0, 0};

@@ -20,26 +20,12 @@ namespace pelora {
 
 namespace {
 
-// The commands that run one operation of the edit table with its default values; the filters
-// show the busy page while they run.
+// A command that runs one operation of the edit table with its default values.
 struct TTableCommand {
   QAction* TMainWin::*item;
   std::string_view operation;
   bool layout;  // the size may change
   bool busy;
-};
-
-constexpr TTableCommand kTableCommands[] = {
-    {&TMainWin::EditRotateL90M, "rotate-left", true, false},
-    {&TMainWin::EditRotate180M, "rotate-180", true, false},
-    {&TMainWin::EditRotateR90M, "rotate-right", true, false},
-    {&TMainWin::EditHorzMirrorM, "mirror-h", false, false},
-    {&TMainWin::EditVertMirrorM, "mirror-v", false, false},
-    {&TMainWin::EditFisheyeCtM, "fisheye", false, false},
-    {&TMainWin::FilterSoftenM, "soften", false, true},
-    {&TMainWin::FilterSharpM, "sharpen", false, true},
-    {&TMainWin::FilterOutlinedM, "outline", false, true},
-    {&TMainWin::FilterLaplacianM, "laplacian", false, true},
 };
 
 const TEditOperation& Operation(std::string_view name) {
@@ -72,6 +58,19 @@ QString HintWithPictureInformation(const QString& hint, const QString& informati
 void TMainWin::BindEditCommands() {
   const auto bind = [this](QAction* item, std::function<bool()> command) {
     BindCommand(item, [this, command = std::move(command)] { RunEditCommand(command); });
+  };
+  // The commands of the edit table; the filters show the busy page while they run.
+  static constexpr TTableCommand kTableCommands[] = {
+      {&TMainWin::EditRotateL90M, "rotate-left", true, false},
+      {&TMainWin::EditRotate180M, "rotate-180", true, false},
+      {&TMainWin::EditRotateR90M, "rotate-right", true, false},
+      {&TMainWin::EditHorzMirrorM, "mirror-h", false, false},
+      {&TMainWin::EditVertMirrorM, "mirror-v", false, false},
+      {&TMainWin::EditFisheyeCtM, "fisheye", false, false},
+      {&TMainWin::FilterSoftenM, "soften", false, true},
+      {&TMainWin::FilterSharpM, "sharpen", false, true},
+      {&TMainWin::FilterOutlinedM, "outline", false, true},
+      {&TMainWin::FilterLaplacianM, "laplacian", false, true},
   };
   for (const TTableCommand& c : kTableCommands) {
     bind(this->*c.item, [this, &c] {
