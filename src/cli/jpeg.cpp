@@ -100,10 +100,10 @@ int RunJpeg(const Args& args) {
   TQualityRule rule;
   if (o.target_size) rule = {TQualityRule::Kind::kTargetSize, *o.target_size, 0.0};
   // The figures come before any output file, so that a failure leaves none.
-  const TRecompressed done = Recompress(j, TCodec::kJpeg, rule, o.metrics, o.butteraugli);
+  TRecompressed done = Recompress(j, TCodec::kJpeg, rule, o.metrics, o.butteraugli);
   const TPreviewFigures& figures = done.figures;
   const TRenditionMetrics& m = done.metrics;
-  std::vector<uint8_t> written = done.file;
+  std::vector<uint8_t> written = std::move(done.file);
   // The size is the bare rendition's, as the window shows it; kept metadata comes on top.
   if (o.keep_metadata) written = WithSourceMetadata(written, o.input, TOrientationUse::kFollow);
   WriteFileAtomically(o.output, written.data(), written.size());

@@ -153,6 +153,44 @@ TEST(BitmapTest, SetSizeKeepsTheTopLeftPixels) {
   EXPECT_EQ(b.Width(), 1);
 }
 
+bool AllBytesAre(const uint8_t* bytes, size_t count, uint8_t value) {
+  return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
+}
+
+// A large picture's memory is kept when it is freed and serves the next picture of its size:
+// that picture is still all black, and a copy still equals its original.
+TEST(BitmapTest, ALargePictureFreedServesTheNextOfItsSizeClearedAsNew) {
+  constexpr int kWidth = 3001;  // rows padded to 9004 bytes
+  constexpr int kHeight = 1200;
+  const uint8_t* first_block = nullptr;
+  {
+    TBitmap first(kWidth, kHeight, TPixelFormat::pf24bit);
+    ASSERT_GE(first.ImageSize(), kLargePixelBlock);
+    EXPECT_TRUE(AllBytesAre(first.Bits(), first.ImageSize(), 0));
+    std::memset(first.Bits(), 0xA5, first.ImageSize());
+    first_block = first.Bits();
+  }
+  TBitmap second(kWidth, kHeight, TPixelFormat::pf24bit);
+  EXPECT_TRUE(AllBytesAre(second.Bits(), second.ImageSize(), 0));
+  if (kLargePixelBlocksKept) {
+    EXPECT_EQ(second.Bits(), first_block);
+    // Whole huge pages from the block's first byte.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(second.Bits()) % (uintptr_t{2} << 20), 0u);
+  } else {
+    // Under the address sanitizer nothing is kept, so a use after free stays visible.
+    EXPECT_NE(second.Bits(), first_block);
+  }
+  second.SetPixelColor(kWidth - 1, kHeight - 1, RGBQuad(1, 2, 3));
+  const uint8_t* second_block = second.Bits();
+  const TBitmap copy = [&] {
+    TBitmap moved = std::move(second);
+    return TBitmap(moved);  // `moved` frees its block after the copy has taken a new one
+  }();
+  EXPECT_NE(copy.Bits(), second_block);
+  EXPECT_EQ(copy.PixelColor(kWidth - 1, kHeight - 1), RGBQuad(1, 2, 3));
+  EXPECT_TRUE(AllBytesAre(copy.Bits(), copy.ImageSize() - 9004, 0));
+}
+
 }  // namespace
 }  // namespace pelora
 

@@ -62,6 +62,28 @@ INSTANTIATE_TEST_SUITE_P(Options, CompressMatchesCjpeg,
                                            CompressCase{false, true, false},
                                            CompressCase{true, true, false}));
 
+// The compressed bytes grow through memory reserved for half the picture's size: noise at
+// quality 50 fills several blocks inside the reservation, at quality 100 it outgrows it.
+TEST(CompressJPEG, OutputGrowingWithinAndBeyondItsReservationGivesCjpegBytes) {
+  TempDir dir;
+  TBitmap noise(800, 600, TPixelFormat::pf24bit);
+  uint32_t state = 12345;
+  for (int y = 0; y < noise.Height(); ++y) {
+    for (size_t i = 0; i < 3 * static_cast<size_t>(noise.Width()); ++i) {
+      state = state * 1664525u + 1013904223u;
+      noise.ScanLine(y)[i] = static_cast<uint8_t>(state >> 24);
+    }
+  }
+  WritePPM(noise, dir.File("noise.ppm"));
+  const size_t half = noise.ImageSize() / 2;
+  for (const int q : {50, 100}) {
+    const std::vector<uint8_t> ours = CompressJPEG(noise, {static_cast<uint8_t>(q), false, false});
+    EXPECT_GT(ours.size(), size_t{2} * 64 * 1024);
+    EXPECT_EQ(ours.size() > half, q == 100) << ours.size();
+    ASSERT_EQ(ours, CjpegBytes(dir, dir.File("noise.ppm"), "-quality " + std::to_string(q)));
+  }
+}
+
 TEST(CompressJPEG, QualitiesAboveOneHundredAndBelowOneAreLimitedByLibjpeg) {
   const TBitmap picture = TestPicture(31, 9);
   EXPECT_EQ(CompressJPEG(picture, {100}), CompressJPEG(picture, {128}));

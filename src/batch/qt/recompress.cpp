@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "imaging/seen_quality.h"
 #include "platform/jpeg/target_quality.h"
@@ -58,19 +60,22 @@ int ChooseQuality(const TJPEGImage& j, TCodec codec, const TBitmap& pixels,
   return *seen.quality;
 }
 
-TRecompressed RecompressJpeg(TJPEGImage& j, const TBitmap& compressed, const TQualityRule& rule,
-                             bool metrics, bool butteraugli) {
+TRecompressed RecompressJpeg(TJPEGImage& j, std::shared_ptr<const TBitmap> compressed,
+                             const TQualityRule& rule, bool metrics, bool butteraugli) {
   const bool full_scale = j.Scale() == TJPEGScale::jsFullSize;
   if (rule.kind != TQualityRule::Kind::kQuality) {
     j.SetCompressionQuality(
-        static_cast<uint8_t>(ChooseQuality(j, TCodec::kJpeg, compressed, rule)));
+        static_cast<uint8_t>(ChooseQuality(j, TCodec::kJpeg, *compressed, rule)));
   }
+  // Without figures nothing reads the source once it is compressed: letting go of it before the
+  // round trip decodes lets the rendition take over its memory.
+  if (!metrics) compressed.reset();
   TTemporaryJpeg temporary;
   TRecompressed out;
   out.figures = RunPreviewRoundTrip(j, temporary);
   const std::optional<std::string> file = temporary.Existing();
   if (out.figures.size < 0 || !file) throw EStreamError("The temporary JPEG file cannot be found");
-  if (metrics) out.metrics = MeasureRendition(compressed, j.Bitmap(), full_scale, butteraugli);
+  if (metrics) out.metrics = MeasureRendition(*compressed, j.Bitmap(), full_scale, butteraugli);
   out.file = ReadWholeFile(*file);
   out.quality = j.CompressionQuality();
   return out;
@@ -83,8 +88,10 @@ TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, 
   // The picture that goes into the compressor is kept for the figures: the JPEG round trip
   // replaces J's pixels with the rendition.
   j.DIBNeeded();
-  const std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
-  if (codec == TCodec::kJpeg) return RecompressJpeg(j, *compressed, rule, metrics, butteraugli);
+  std::shared_ptr<const TBitmap> compressed = j.DecodedBitmap();
+  if (codec == TCodec::kJpeg) {
+    return RecompressJpeg(j, std::move(compressed), rule, metrics, butteraugli);
+  }
   TRecompressed out;
   out.quality = rule.kind == TQualityRule::Kind::kQuality
                     ? std::min<int>(j.CompressionQuality(), 100)

@@ -9,8 +9,6 @@
 #include <string>
 #include <unordered_map>
 
-#include <sys/mman.h>
-
 #include "platform/bitmap/bmp_header.h"
 #include "platform/bitmap/channel_scale.h"
 #include "platform/bitmap/colour_table.h"
@@ -50,17 +48,6 @@ int NearestIndex(const std::vector<TRGBQuad>& palette, TRGBQuad c) {
     }
   }
   return best;
-}
-
-// A large picture faults its pages in as it is first written; in 2 MiB pages that costs a few
-// hundred faults instead of tens of thousands. Only the whole huge pages inside the block are
-// marked, before anything touches them; the kernel may ignore the advice.
-void AskForHugePages(void* block, size_t bytes) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (bytes < 4 * kHuge) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 uint32_t PackRGB(TRGBQuad c) {
@@ -126,10 +113,6 @@ void TGraphic::SaveToFile(const std::string& path) const {
   WriteFileAtomically(path, [this](TStream& out) { SaveToStream(out); });
 }
 
-void TBitmap::FreeDeleter::operator()(uint8_t* p) const {
-  std::free(p);
-}
-
 int TBitmap::BitsOf(TPixelFormat format) {
   switch (format) {
     case TPixelFormat::pf1bit:
@@ -180,15 +163,13 @@ std::vector<TRGBQuad> TBitmap::DefaultPalette(int bits_per_pixel) {
 
 void TBitmap::Allocate(int width, int height, int bits) {
   const size_t bytes = CheckPixelAllocation(width, height, bits);
-  std::unique_ptr<uint8_t[], FreeDeleter> pixels;
+  TPixelBlock pixels;
   if (bytes != 0) {
-    // calloc hands out zeroed pages lazily, so a large fresh bitmap costs nothing until written.
-    pixels.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    pixels = AllocatePixelBlock(bytes, true);
     if (!pixels) {
       throw EBitmapSizeError("Cannot create a bitmap of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels: out of memory");
     }
-    AskForHugePages(pixels.get(), bytes);
   }
   pixels_ = std::move(pixels);
   width_ = width;
@@ -215,7 +196,7 @@ TBitmap::TBitmap(const TBitmap& other)
       stride_(other.stride_),
       palette_(other.palette_) {
   if (other.pixels_) {
-    pixels_.reset(static_cast<uint8_t*>(std::malloc(other.ImageSize())));
+    pixels_ = AllocatePixelBlock(other.ImageSize(), false);
     if (!pixels_) throw std::bad_alloc();
     std::memcpy(pixels_.get(), other.pixels_.get(), other.ImageSize());
   }

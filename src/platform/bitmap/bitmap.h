@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bitmap/graphic.h"
+#include "platform/bitmap/pixel_block.h"
 #include "platform/input_limits.h"
 
 namespace pelora {
@@ -128,9 +129,6 @@ class TBitmap : public TGraphic {
   static int BitsOf(TPixelFormat format);
 
  private:
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
   void Allocate(int width, int height, int bits);
   void ConvertFrom(const TBitmap& source);
 
@@ -140,7 +138,7 @@ class TBitmap : public TGraphic {
   TPixelFormat format_ = TPixelFormat::pf24bit;
   std::array<uint32_t, 3> masks_{};
   size_t stride_ = 0;
-  std::unique_ptr<uint8_t[], FreeDeleter> pixels_;
+  TPixelBlock pixels_;
   std::vector<TRGBQuad> palette_;
 };
 

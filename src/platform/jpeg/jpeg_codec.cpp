@@ -62,18 +62,25 @@ void InitErrorManager(ErrorManager& err) {
 
 // ---- compression ----------------------------------------------------------------------------
 
+// The compressed bytes go into memory reserved up front for the size they are likely to reach,
+// and the buffer grows through that reservation a block at a time. Memory that is never written
+// is never touched, and growing never copies or clears again what is already there: a large
+// buffer that doubled its way up would fault in and clear about twice the final size in fresh
+// pages, each of which costs far more than the bytes written into it.
 struct VectorDestination {
   jpeg_destination_mgr pub;
   std::vector<uint8_t>* bytes;
+  size_t reserve;
 };
 
-constexpr size_t kFirstOutputBlock = 64 * 1024;
+constexpr size_t kOutputBlock = 64 * 1024;
 
 void InitDestination(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
   bool ok = true;
   try {
-    dest->bytes->resize(kFirstOutputBlock);
+    dest->bytes->reserve(std::max(dest->reserve, kOutputBlock));
+    dest->bytes->resize(kOutputBlock);
   } catch (...) {
     ok = false;
   }
@@ -87,7 +94,7 @@ boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
   const size_t used = dest->bytes->size();
   bool ok = true;
   try {
-    dest->bytes->resize(used * 2);
+    dest->bytes->resize(used + std::max(kOutputBlock, used / 4));
   } catch (...) {
     ok = false;
   }
@@ -400,6 +407,9 @@ std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSet
   InitErrorManager(session.err);
   session.cinfo.err = &session.err.pub;
   session.dest.bytes = &bytes;
+  // A photograph at the highest quality stays below half its 24-bit size; beyond that the
+  // buffer still grows as far as it must.
+  session.dest.reserve = static_cast<size_t>(source.Height()) * source.Stride() / 2;
   RunCompress(session, source, rows.data(), settings);
   return bytes;
 }

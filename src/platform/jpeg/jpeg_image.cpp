@@ -52,6 +52,10 @@ bool TJPEGImage::Empty() const {
 void TJPEGImage::LoadFromStream(TStream& stream) {
   std::vector<uint8_t> bytes(static_cast<size_t>(stream.Remaining()));
   stream.ReadBuffer(bytes.data(), bytes.size());
+  LoadFromBytes(std::move(bytes));
+}
+
+void TJPEGImage::LoadFromBytes(std::vector<uint8_t> bytes) {
   const TJPEGHeader header = ReadJPEGHeader(bytes.data(), bytes.size());
   data_ = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
   header_ = header;

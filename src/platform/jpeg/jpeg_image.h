@@ -31,6 +31,8 @@ class TJPEGImage : public TReadableGraphic {
   bool Empty() const override;
   // Takes every remaining byte of the stream as compressed data; the frame header must parse.
   void LoadFromStream(TStream& stream) override;
+  // As LoadFromStream, taking the bytes without a copy.
+  void LoadFromBytes(std::vector<uint8_t> bytes);
   // Writes the compressed data, compressing the pixels first when there is none.
   void SaveToStream(TStream& stream) const override;
 

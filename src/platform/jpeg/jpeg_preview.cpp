@@ -115,8 +115,7 @@ TRoundTripResult CompressThroughTemporaryFile(TJPEGImage& j, std::string& previo
   return WriteAndReadBack(j.Data(), ".jpg", [&](std::vector<uint8_t> back) {
     j.FreeBitmap();
     j.SetScale(TJPEGScale::jsFullSize);
-    TMemoryStream stream(std::move(back));
-    j.LoadFromStream(stream);
+    j.LoadFromBytes(std::move(back));
     j.DIBNeeded();
   });
 }
