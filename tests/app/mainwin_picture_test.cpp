@@ -82,8 +82,10 @@ TEST_F(MainWinPicture, QualityTextFollowsTheBoxRules) {
 
 TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/vgl_6434_0018a.bmp")));
-  Child<QComboBox>(*window_, "ScaleCombo")->setCurrentIndex(2);
-  Child<QComboBox>(*window_, "PixelFmtCombo")->setCurrentIndex(1);
+  testing::ChangeOptions(*window_, [](TSessionOptions& o) {
+    o.jpeg.scale = TJPEGScale::jsQuarter;
+    o.jpeg.eight_bit = true;
+  });
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(Child<QComboBox>(*window_, "ScaleCombo")->currentIndex(), 0);
@@ -91,14 +93,14 @@ TEST_F(MainWinPicture, PixelFormatAndScaleActOnlyOnJpegSources) {
   EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), 119);
 
   testing::Open(*window_, WindowsName(testing::TestData("jpeg/testorig.jpg")));
-  Child<QComboBox>(*window_, "ScaleCombo")->setCurrentIndex(1);
+  testing::ChangeOptions(*window_, [](TSessionOptions& o) { o.jpeg.scale = TJPEGScale::jsHalf; });
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   EXPECT_EQ(Access(*window_).Session().Rendition()->Width(), 114);
   EXPECT_EQ(Access(*window_).Session().Rendition()->Height(), 75);
   EXPECT_TRUE(HintOf(Child<TImage>(*window_, "Image2")).contains("114×75"));
 
-  Child<QCheckBox>(*window_, "GrayedCB")->setChecked(true);
+  testing::ChangeOptions(*window_, [](TSessionOptions& o) { o.jpeg.grayscale = true; });
   Access(*window_).SetJPEGOptions();
   testing::Settle(*window_);
   const auto* rendition = dynamic_cast<TJPEGImage*>(Access(*window_).Session().Rendition());

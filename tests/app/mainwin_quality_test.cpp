@@ -110,7 +110,7 @@ TEST_F(MainWinQuality, TargetSizeSetsTheHighestQualityThatFits) {
     dialog->accept();
   });
   testing::Trigger(*window_, Item(*window_, "ViewTargetSize"));
-  const int q = Child<QComboBox>(*window_, "CompressQuality")->currentText().toInt();
+  const int q = Access(*window_).Session().Options().jpeg.quality;
   EXPECT_GE(q, 70);
   EXPECT_LE(ShownSize(), budget);
   if (q < 100) {
