@@ -73,6 +73,9 @@ TMainWin::~TMainWin() {
   SetCheckMarks(QPixmap(), QPixmap());
   hint_handler_installed_ = false;
   qApp->removeEventFilter(this);
+  // The menu items end after the command table, as children of the window's widgets; their
+  // ends must not reach the table any more.
+  for (const auto& entry : commands_) disconnect(entry.first, &QObject::destroyed, this, nullptr);
 }
 
 void TMainWin::GlassButtonClicked() {
