@@ -95,8 +95,9 @@ function(pelora_add_gtest name)
   set_tests_properties(${name} PROPERTIES
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "${env}")
-  # The sanitizer pass of scripts/test builds and runs these labels only.
-  if(ARG_LABELS MATCHES "^(core|render|widget)$")
+  # The sanitizer pass of scripts/test builds and runs these labels (every test but the e2e
+  # scripts, which drive the Release program under Xvfb).
+  if(ARG_LABELS MATCHES "^(core|render|widget|window|cli)$")
     set_property(GLOBAL APPEND PROPERTY PELORA_SANITIZED_TESTS ${name})
   endif()
 endfunction()
