@@ -44,16 +44,22 @@ void SetPixels(benchmark::State& state) {
 }
 
 // Compress, write the temporary file, read it back, decode: what every recompression costs.
+// One run comes before the timed ones: a large picture is timed a single time per repetition, and
+// the process's first run also pays for memory it has never touched, which the many runs of a
+// small picture share out among themselves. Every size is then timed in the same steady state,
+// the one a window that reruns its preview is in.
 void BM_RoundTrip(benchmark::State& state) {
   std::string previous;
-  for (auto _ : state) {
+  const auto round_trip = [&previous] {
     TJPEGImage j;
     j.SetCompressionQuality(64);
     j.Assign(Photo());
     const TRoundTripResult result = CompressThroughTemporaryFile(j, previous);
     previous = result.file_name;
     benchmark::DoNotOptimize(j.Bitmap().Bits());
-  }
+  };
+  round_trip();
+  for (auto _ : state) round_trip();
   ::unlink(previous.c_str());
   SetPixels(state);
 }
