@@ -2,13 +2,17 @@
 // alone and the JPEG preview alone, on a 20-megapixel picture (5472 × 3648). Run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_edit_window [repeats]
 // Prints one line per command: operation, preview, command and what the command adds.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "../tests/app/mainwin_test_access.h"
 #include "app/mainwin.h"
 #include "imaging/edit_table.h"
 
@@ -40,23 +44,37 @@ int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
   pelora::TMainWin window;
   window.show();
+  pelora::TMainWinTestAccess access(window);
+  auto* upper = window.findChild<pelora::TImage*>("Image0");
   const pelora::TBitmap photo = Photo();
-  const auto install = [&] {
-    window.Image0->SetGraphic(std::make_unique<pelora::TBitmap>(photo));
-    window.LayoutImage(window.Image0);
-    QApplication::processEvents();
+  // The window's work runs as jobs; a figure is taken when the last of them has ended.
+  const auto settle = [&] {
+    while (window.Busy() || window.PreviewRunning()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+  };
+  const auto show = [&](pelora::TBitmap picture) {
+    access.Session().SetSource(std::make_unique<pelora::TBitmap>(std::move(picture)));
+    access.LayoutImage(upper);
+    settle();
   };
   struct Command {
-    QAction* pelora::TMainWin::*item;
+    const char* item;
     const char* operation;
   };
-  const Command commands[] = {{&pelora::TMainWin::EditRotateL90M, "rotate-left"},
-                              {&pelora::TMainWin::EditHorzMirrorM, "mirror-h"},
-                              {&pelora::TMainWin::EditFisheyeCtM, "fisheye"},
-                              {&pelora::TMainWin::FilterSoftenM, "soften"},
-                              {&pelora::TMainWin::FilterOutlinedM, "outline"}};
+  const Command commands[] = {{"EditRotateL90M", "rotate-left"},
+                              {"EditHorzMirrorM", "mirror-h"},
+                              {"EditFisheyeCtM", "fisheye"},
+                              {"FilterSoftenM", "soften"},
+                              {"FilterOutlinedM", "outline"}};
   std::printf("%-12s %12s %12s %12s %12s\n", "command", "operation", "preview", "command", "added");
   for (const Command& c : commands) {
+    auto* item = window.findChild<QAction*>(c.item);
+    if (item == nullptr) {
+      std::fprintf(stderr, "the window has no menu item %s\n", c.item);
+      return 1;
+    }
+    const pelora::TEditOperation& operation = *pelora::FindEditOperation(c.operation);
     double op_ms = 0;
     double preview_ms = 0;
     double command_ms = 0;
@@ -64,19 +82,19 @@ int main(int argc, char** argv) {
       pelora::TBitmap picture = photo;
       QElapsedTimer timer;
       timer.start();
-      pelora::ApplyEditOperation(
-          *pelora::FindEditOperation(c.operation), picture,
-          pelora::DefaultEditValues(*pelora::FindEditOperation(c.operation)));
+      pelora::ApplyEditOperation(operation, picture, pelora::DefaultEditValues(operation));
       op_ms += Milliseconds(timer);
 
-      window.Image0->SetGraphic(std::make_unique<pelora::TBitmap>(std::move(picture)));
+      show(std::move(picture));
       timer.start();
-      window.SetJPEGOptions(nullptr);
+      access.SetJPEGOptions();
+      settle();
       preview_ms += Milliseconds(timer);
 
-      install();
+      show(photo);
       timer.start();
-      window.MenuEvent(window.*c.item);
+      access.RunCommand(item);
+      settle();
       command_ms += Milliseconds(timer);
     }
     op_ms /= repeats;
