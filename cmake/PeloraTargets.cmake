@@ -84,6 +84,12 @@ function(pelora_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIB} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     PELORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
+  # The tests' own sources are most of the compiling (gtest and Qt headers) and little of the
+  # running; the code they test is in the libraries. The sanitizer tree compiles them at -O0,
+  # which halves their compile time there, and AddressSanitizer and UBSan check them the same.
+  if(PELORA_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen")
   if(PELORA_SANITIZE)
