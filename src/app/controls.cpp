@@ -342,12 +342,8 @@ void TImage::SetShownInstead(std::shared_ptr<const TBitmap> picture) {
 }
 
 void TImage::ShowPartial(const TBitmap& picture, int rows) {
-  rows = std::clamp(rows, 0, picture.Height());
-  TBitmap top(picture.Width(), rows, picture.PixelFormat());
-  if (rows > 0) std::memcpy(top.Bits(), picture.Bits(), picture.Stride() * size_t(rows));
-  top.SetPalette(picture.Palette());
   const QSize before = PictureSize();
-  partial_image_ = ToQImage(top);
+  partial_image_ = ToQImage(picture, rows);
   partial_full_ = QSize(picture.Width(), picture.Height());
   if (!stretch_) ApplyAutoSize();
   if (partial_full_ != before && OnComingSize) OnComingSize(this);

@@ -1,40 +1,77 @@
 #include "platform/gdi/qimage_bridge.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
+#include <memory>
+
+#include "platform/bitmap/pixel_block.h"
 
 namespace pelora {
 
+namespace {
+
+void FreePixelBlock(void* block) {
+  delete static_cast<TPixelBlock*>(block);
+}
+
+// An image of `rows` rows of `row_bytes` bytes (a multiple of 4, as QImage needs) whose rows
+// `fill` writes; the image owns the block.
+template <class Fill>
+QImage ImageInBlock(int width, int rows, size_t row_bytes, QImage::Format format, Fill fill) {
+  const size_t bytes = row_bytes * static_cast<size_t>(rows);
+  auto block = std::make_unique<TPixelBlock>(AllocatePixelBlock(bytes, false));
+  if (!*block) return {};
+  uint8_t* data = block->get();
+  for (int y = 0; y < rows; ++y) fill(y, data + row_bytes * static_cast<size_t>(y));
+  QImage image(data, width, rows, static_cast<qsizetype>(row_bytes), format, FreePixelBlock,
+               block.get());
+  if (image.isNull()) return {};
+  block.release();
+  return image;
+}
+
+size_t RowBytes(int width, int bits) {
+  return static_cast<size_t>(DIBRowBytes(bits, width));
+}
+
+}  // namespace
+
 QImage ToQImage(const TBitmap& bitmap) {
+  return ToQImage(bitmap, bitmap.Height());
+}
+
+QImage ToQImage(const TBitmap& bitmap, int rows) {
   const int w = bitmap.Width();
-  const int h = bitmap.Height();
-  if (bitmap.Empty()) return {};
+  rows = std::clamp(rows, 0, bitmap.Height());
+  if (bitmap.Empty() || rows == 0) return {};
   const int bits = bitmap.BitCount();
   if (bits == 8 || bits == 1) {
-    QImage image(w, h, bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono);
+    const size_t row = RowBytes(w, bits);
+    QImage image =
+        ImageInBlock(w, rows, row, bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono,
+                     [&](int y, uint8_t* out) {
+                       std::memcpy(out, bitmap.ScanLine(y), std::min(row, bitmap.Stride()));
+                     });
     QList<QRgb> table;
     for (const TRGBQuad& c : bitmap.Palette())
       table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
     table.resize(bits == 8 ? 256 : 2, qRgb(0, 0, 0));
     image.setColorTable(table);
-    const size_t row = std::min<size_t>(bitmap.Stride(), static_cast<size_t>(image.bytesPerLine()));
-    for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), bitmap.ScanLine(y), row);
     return image;
   }
   if (bits == 24) {
-    QImage image(w, h, QImage::Format_BGR888);
-    for (int y = 0; y < h; ++y) std::memcpy(image.scanLine(y), bitmap.ScanLine(y), size_t(w) * 3);
-    return image;
+    return ImageInBlock(w, rows, RowBytes(w, 24), QImage::Format_BGR888, [&](int y, uint8_t* out) {
+      std::memcpy(out, bitmap.ScanLine(y), size_t(w) * 3);
+    });
   }
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+  return ImageInBlock(w, rows, RowBytes(w, 32), QImage::Format_RGB32, [&](int y, uint8_t* row) {
+    auto* out = reinterpret_cast<QRgb*>(row);
     for (int x = 0; x < w; ++x) {
       const TRGBQuad c = bitmap.PixelColor(x, y);
       out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }
-  }
-  return image;
+  });
 }
 
 TBitmap FromQImage(const QImage& image, uint32_t background) {
