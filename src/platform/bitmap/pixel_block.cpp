@@ -11,6 +11,8 @@ namespace pelora {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+
+// What a large block of `bytes` takes: whole huge pages.
 size_t Mapped(size_t bytes) {
   return (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
