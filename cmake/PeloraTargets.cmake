@@ -85,10 +85,14 @@ function(pelora_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     PELORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   # The tests' own sources are most of the compiling (gtest and Qt headers) and little of the
-  # running; the code they test is in the libraries. The sanitizer tree compiles them at -O0,
-  # which halves their compile time there, and AddressSanitizer and UBSan check them the same.
+  # running; the code they test is in the libraries, compiled as users get it. The sanitizer
+  # tree compiles them at -O0, which halves their compile time there, and AddressSanitizer and
+  # UBSan check them the same. Release compiles them at -O1, a quarter less than -O3, which
+  # keeps gcc's flow warnings (maybe-uninitialized) on them.
   if(PELORA_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen")
