@@ -352,8 +352,6 @@ class TMainWin : public QMainWindow {
   // Each option control's own slot writes its value into the session as it changes
   // (mainwin_preview.cpp); the controls whose choice is a command then run the preview.
   void BindOptionControls();
-  // Changes the session's options by `change`.
-  void ChangeOptions(const std::function<void(TSessionOptions&)>& change);
   // The controls and View items show the session's options.
   void ShowOptions();
   // How pictures are opened by the View menu's "EXIF の向きに従う".

@@ -391,7 +391,7 @@ void TMainWin::ChooseMetafileBkColor() {
   QColorDialog dialog(QColor::fromRgb(session_->Options().jpeg.background), this);
   if (dialog.exec() != QDialog::Accepted) return;
   const QRgb chosen = dialog.selectedColor().rgb();
-  ChangeOptions([chosen](TSessionOptions& o) { o.jpeg.background = chosen & 0xFFFFFF; });
+  session_->ChangeOptions([chosen](TSessionOptions& o) { o.jpeg.background = chosen & 0xFFFFFF; });
 }
 
 uint32_t TMainWin::MetafileBkColor() const {

@@ -57,19 +57,20 @@ void TMainWin::BindOptionControls() {
                                 .value_or(shown != nullptr ? shown->CompressionQuality()
                                                            : TJPEGImage().CompressionQuality());
     const bool was_typing = std::exchange(quality_typed_, true);
-    ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
+    session_->ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
     quality_typed_ = was_typing;
   });
   connect(PixelFmtCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-    ChangeOptions([index](TSessionOptions& o) { o.jpeg.eight_bit = index != 0; });
+    session_->ChangeOptions([index](TSessionOptions& o) { o.jpeg.eight_bit = index != 0; });
   });
   connect(ScaleCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-    ChangeOptions([index](TSessionOptions& o) {
+    session_->ChangeOptions([index](TSessionOptions& o) {
       o.jpeg.scale = static_cast<TJPEGScale>(std::clamp(index, 0, 3));
     });
   });
-  connect(GrayedCB, &QCheckBox::toggled, this,
-          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.jpeg.grayscale = on; }); });
+  connect(GrayedCB, &QCheckBox::toggled, this, [this](bool on) {
+    session_->ChangeOptions([on](TSessionOptions& o) { o.jpeg.grayscale = on; });
+  });
   const std::pair<QAction*, bool TPreviewOptions::*> read_items[] = {
       {ViewBestSpeedJPEG, &TPreviewOptions::best_speed},
       {ViewSmoothingJPEG, &TPreviewOptions::smoothing},
@@ -78,18 +79,20 @@ void TMainWin::BindOptionControls() {
   };
   for (const auto& [item, option] : read_items) {
     connect(item, &QAction::toggled, this, [this, option = option](bool on) {
-      ChangeOptions([option, on](TSessionOptions& o) { o.jpeg.*option = on; });
+      session_->ChangeOptions([option, on](TSessionOptions& o) { o.jpeg.*option = on; });
     });
   }
-  connect(ViewOptimizeCodingJPEG, &QAction::toggled, this,
-          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.optimize_coding = on; }); });
+  connect(ViewOptimizeCodingJPEG, &QAction::toggled, this, [this](bool on) {
+    session_->ChangeOptions([on](TSessionOptions& o) { o.optimize_coding = on; });
+  });
   for (const TCodecInfo& info : Codecs()) {
     connect(CodecItem(info.codec), &QAction::toggled, this, [this, codec = info.codec](bool on) {
-      if (on) ChangeOptions([codec](TSessionOptions& o) { o.codec = codec; });
+      if (on) session_->ChangeOptions([codec](TSessionOptions& o) { o.codec = codec; });
     });
   }
-  connect(ViewSameSize, &QAction::toggled, this,
-          [this](bool on) { ChangeOptions([on](TSessionOptions& o) { o.same_size = on; }); });
+  connect(ViewSameSize, &QAction::toggled, this, [this](bool on) {
+    session_->ChangeOptions([on](TSessionOptions& o) { o.same_size = on; });
+  });
 
   // A choice in the control strip is a command: refused while a job holds the window. (The View
   // items run theirs where the menu is built.)
@@ -100,12 +103,6 @@ void TMainWin::BindOptionControls() {
   connect(PixelFmtCombo, &QComboBox::activated, this, run);
   connect(GrayedCB, &QCheckBox::clicked, this, run);
   connect(ScaleCombo, &QComboBox::activated, this, run);
-}
-
-void TMainWin::ChangeOptions(const std::function<void(TSessionOptions&)>& change) {
-  TSessionOptions options = session_->Options();
-  change(options);
-  session_->SetOptions(options);
 }
 
 void TMainWin::ShowOptions() {

@@ -199,7 +199,7 @@ void TMainWin::StartTargetSearch(std::shared_ptr<const TBitmap> pixels, int64_t 
             return;
           }
           const auto quality = static_cast<uint8_t>(*found->quality);
-          ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
+          session_->ChangeOptions([quality](TSessionOptions& o) { o.jpeg.quality = quality; });
           SetJPEGOptions();
         });
       });

@@ -40,6 +40,12 @@ void TPictureSession::SetCodecRendition(std::optional<TCodecRendition> shown) {
   codec_rendition_ = std::move(shown);
 }
 
+void TPictureSession::ChangeOptions(const std::function<void(TSessionOptions&)>& change) {
+  TSessionOptions options = options_;
+  change(options);
+  SetOptions(options);
+}
+
 void TPictureSession::SetOptions(const TSessionOptions& options) {
   if (options == options_) return;
   options_ = options;

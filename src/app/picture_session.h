@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -87,6 +88,8 @@ class TPictureSession : public QObject {
   // Signals only when something changed, so a control that shows the options it wrote ends
   // there.
   void SetOptions(const TSessionOptions& options);
+  // The options with `change` made to them, as one control changes its own.
+  void ChangeOptions(const std::function<void(TSessionOptions&)>& change);
 
  signals:
   // A new source picture, or none.

@@ -111,9 +111,7 @@ inline void ShowPicture(TMainWin& w, TBitmap picture, bool preview = false) {
 
 // The session's options changed by `change`, as a control's own slot changes them.
 inline void ChangeOptions(TMainWin& w, const std::function<void(TSessionOptions&)>& change) {
-  TSessionOptions options = Access(w).Session().Options();
-  change(options);
-  Access(w).Session().SetOptions(options);
+  Access(w).Session().ChangeOptions(change);
 }
 
 // The upper view's picture, a bitmap.
