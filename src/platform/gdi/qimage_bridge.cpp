@@ -31,10 +31,6 @@ QImage ImageInBlock(int width, int rows, size_t row_bytes, QImage::Format format
   return image;
 }
 
-size_t RowBytes(int width, int bits) {
-  return static_cast<size_t>(DIBRowBytes(bits, width));
-}
-
 }  // namespace
 
 QImage ToQImage(const TBitmap& bitmap) {
@@ -46,13 +42,14 @@ QImage ToQImage(const TBitmap& bitmap, int rows) {
   rows = std::clamp(rows, 0, bitmap.Height());
   if (bitmap.Empty() || rows == 0) return {};
   const int bits = bitmap.BitCount();
+  // Palette and 24-bit rows are a QImage's rows as they are, padding and all.
+  const auto copy_row = [&](int y, uint8_t* out) {
+    std::memcpy(out, bitmap.ScanLine(y), bitmap.Stride());
+  };
   if (bits == 8 || bits == 1) {
-    const size_t row = RowBytes(w, bits);
     QImage image =
-        ImageInBlock(w, rows, row, bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono,
-                     [&](int y, uint8_t* out) {
-                       std::memcpy(out, bitmap.ScanLine(y), std::min(row, bitmap.Stride()));
-                     });
+        ImageInBlock(w, rows, bitmap.Stride(),
+                     bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono, copy_row);
     QList<QRgb> table;
     for (const TRGBQuad& c : bitmap.Palette())
       table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
@@ -60,12 +57,8 @@ QImage ToQImage(const TBitmap& bitmap, int rows) {
     image.setColorTable(table);
     return image;
   }
-  if (bits == 24) {
-    return ImageInBlock(w, rows, RowBytes(w, 24), QImage::Format_BGR888, [&](int y, uint8_t* out) {
-      std::memcpy(out, bitmap.ScanLine(y), size_t(w) * 3);
-    });
-  }
-  return ImageInBlock(w, rows, RowBytes(w, 32), QImage::Format_RGB32, [&](int y, uint8_t* row) {
+  if (bits == 24) return ImageInBlock(w, rows, bitmap.Stride(), QImage::Format_BGR888, copy_row);
+  return ImageInBlock(w, rows, size_t(w) * 4, QImage::Format_RGB32, [&](int y, uint8_t* row) {
     auto* out = reinterpret_cast<QRgb*>(row);
     for (int x = 0; x < w; ++x) {
       const TRGBQuad c = bitmap.PixelColor(x, y);
