@@ -191,6 +191,39 @@ TEST(BitmapTest, ALargePictureFreedServesTheNextOfItsSizeClearedAsNew) {
   EXPECT_TRUE(AllBytesAre(copy.Bits(), copy.ImageSize() - 9004, 0));
 }
 
+// A decoder fills every pixel of its picture itself, so a kept block is handed to it as it is;
+// only the rows' padding, which no decoder writes, is cleared, so that files written from the
+// picture stay the same whatever the block held before.
+TEST(BitmapTest, APictureItsWriterFillsTakesAKeptBlockUnclearedButWithClearPadding) {
+  struct TCase {
+    TPixelFormat format;
+    int width;
+    int height;
+    size_t row_bytes;
+  };
+  for (const TCase c : {TCase{TPixelFormat::pf24bit, 3001, 1200, 9003},
+                        TCase{TPixelFormat::pf8bit, 4001, 2200, 4001}}) {
+    SCOPED_TRACE(c.width);
+    const uint8_t* first_block = nullptr;
+    {
+      TBitmap first(c.width, c.height, c.format);
+      ASSERT_GE(first.ImageSize(), kLargePixelBlock);
+      std::memset(first.Bits(), 0xA5, first.ImageSize());
+      first_block = first.Bits();
+    }
+    const TBitmap second(c.width, c.height, c.format, TPixelFill::kWrittenByCaller);
+    ASSERT_GT(second.Stride(), c.row_bytes);
+    for (int y = 0; y < c.height; ++y) {
+      ASSERT_TRUE(AllBytesAre(second.ScanLine(y) + c.row_bytes, second.Stride() - c.row_bytes, 0))
+          << "row " << y;
+    }
+    if (kLargePixelBlocksKept) {
+      EXPECT_EQ(second.Bits(), first_block);
+      EXPECT_TRUE(AllBytesAre(second.ScanLine(0), c.row_bytes, 0xA5));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pelora
 

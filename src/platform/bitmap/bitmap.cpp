@@ -161,11 +161,11 @@ std::vector<TRGBQuad> TBitmap::DefaultPalette(int bits_per_pixel) {
   return pal;
 }
 
-void TBitmap::Allocate(int width, int height, int bits) {
+void TBitmap::Allocate(int width, int height, int bits, TPixelFill fill) {
   const size_t bytes = CheckPixelAllocation(width, height, bits);
   TPixelBlock pixels;
   if (bytes != 0) {
-    pixels = AllocatePixelBlock(bytes, true);
+    pixels = AllocatePixelBlock(bytes, fill == TPixelFill::kZero);
     if (!pixels) {
       throw EBitmapSizeError("Cannot create a bitmap of " + std::to_string(width) + " x " +
                              std::to_string(height) + " pixels: out of memory");
@@ -176,11 +176,15 @@ void TBitmap::Allocate(int width, int height, int bits) {
   height_ = height;
   bits_ = bits;
   stride_ = static_cast<size_t>(DIBRowBytes(bits, width));
+  const size_t used = (static_cast<size_t>(width) * static_cast<size_t>(bits) + 7) / 8;
+  if (fill == TPixelFill::kWrittenByCaller && used < stride_) {
+    for (int y = 0; y < height; ++y) std::memset(ScanLine(y) + used, 0, stride_ - used);
+  }
 }
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
+TBitmap::TBitmap(int width, int height, TPixelFormat format, TPixelFill fill) : format_(format) {
   const int bits = BitsOf(format);
-  Allocate(width, height, bits);
+  Allocate(width, height, bits, fill);
   if (format == TPixelFormat::pf15bit) masks_ = kMasks555;
   if (format == TPixelFormat::pf16bit) masks_ = kMasks565;
   if (bits == 32) masks_ = kMasks888;

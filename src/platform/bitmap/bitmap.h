@@ -60,12 +60,17 @@ uint32_t DibPixelValue(const uint8_t* row, int bits_per_pixel, size_t x);
 size_t CheckPixelAllocation(int64_t width, int64_t height, int bits_per_pixel,
                             int64_t pixel_limit = PicturePixelLimit());
 
+// What a new bitmap's pixels start as: zero, or anything, for a writer that fills every pixel
+// itself (a decoder) and so need not pay for clearing a kept block first. The rows' padding is
+// zero either way, so that a file written from the bitmap does not depend on what was there.
+enum class TPixelFill { kZero, kWrittenByCaller };
+
 // A bitmap with the semantics of a Windows DIB section: scan line 0 is the top row, rows padded
 // to 4 bytes, 24-bit pixels stored blue, green, red, up to 256 palette entries.
 class TBitmap : public TGraphic {
  public:
   TBitmap() = default;
-  TBitmap(int width, int height, TPixelFormat format);
+  TBitmap(int width, int height, TPixelFormat format, TPixelFill fill = TPixelFill::kZero);
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
   TBitmap(TBitmap&& other) noexcept = default;
@@ -129,7 +134,7 @@ class TBitmap : public TGraphic {
   static int BitsOf(TPixelFormat format);
 
  private:
-  void Allocate(int width, int height, int bits);
+  void Allocate(int width, int height, int bits, TPixelFill fill = TPixelFill::kZero);
   void ConvertFrom(const TBitmap& source);
 
   int width_ = 0;

@@ -459,8 +459,11 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   const bool turn_rows = orientation != 1 && !cinfo.buffered_image;
   const bool swap = turn_rows && OrientationSwapsAxes(orientation);
   TJPEGDecodeResult result;
+  // Every pixel is written below before any is shown: rows are shown only as far as they are
+  // done, and a failed decode drops the picture.
   result.picture = TBitmap(swap ? height : width, swap ? width : height,
-                           quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit);
+                           quantize ? TPixelFormat::pf8bit : TPixelFormat::pf24bit,
+                           TPixelFill::kWrittenByCaller);
   StartDecompress(session);
   // Adobe's CMYK files store inverted inks; the APP14 segment says the file is one of them.
   const bool inverted = cmyk && cinfo.saw_Adobe_marker;
