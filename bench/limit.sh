@@ -7,7 +7,9 @@
 #    compress, write, read back, decode, write the rendition) and pelora-cli edit with no
 #    operation (load + save). Prints the medians and the medians of each round's ratios:
 #    round trip / (tjbench compress + decompress + cp), aim at most 1.15; load + save / cp, aim
-#    at most 1.5.
+#    at most 1.5. Beside cp, dd reading the bitmap whole into one block and writing it out: a
+#    program that holds the picture must touch that much fresh memory, which cp, streaming
+#    through a small buffer, never does; the same two ratios against it follow.
 # 2. At 1, 5, 20 and 80 MP (the photograph scaled): bench_metrics's round trip and PSNR + SSIM
 #    in processor time per pixel on one core, the figures' wall time with every core, the ratio
 #    figures / round trip (aim at most 0.5) and how flat the cost per pixel stays from 5 MP up
@@ -42,9 +44,10 @@ ppm="$BENCH_DIR/photo.ppm"
 echo
 echo "== 20 MP photograph, $BENCH_RUNS rounds side by side, one pinned core, wall clock =="
 python3 - "$BENCH_RUNS" "$PIN" "$PELORA_CLI" "$PHOTO_BMP" "$ppm" "$out" <<'PY'
-import re, shlex, statistics, subprocess, sys, time
+import os, shlex, statistics, subprocess, sys, time
 runs, pin, cli, bmp, ppm, out = int(sys.argv[1]), shlex.split(sys.argv[2]), *sys.argv[3:]
 pixels = None
+block = (os.path.getsize(bmp) + (1 << 20) - 1) >> 20 << 20
 def wall(cmd):
     start = time.perf_counter()
     subprocess.run(pin + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
@@ -61,6 +64,10 @@ steps = {
     "cp": lambda: wall(["cp", bmp, f"{out}/cp.bmp"]),
     "jpeg": lambda: wall([cli, "jpeg", bmp, "-o", f"{out}/ours.jpg", "--decoded", f"{out}/ours-back.bmp"]),
     "edit": lambda: wall([cli, "edit", bmp, "-o", f"{out}/ours-edit.bmp"]),
+    # The bitmap read into memory whole in one block and written out: what moving it costs a
+    # program that holds the picture, which cp, streaming through a small buffer, never does.
+    "dd": lambda: wall(["dd", f"if={bmp}", f"of={out}/dd.bmp", f"bs={block}", "count=1",
+                        "iflag=fullblock", "status=none"]),
 }
 for step in steps.values():
     step()
@@ -72,6 +79,7 @@ for i in range(runs):
     for name in names:
         r[name] = steps[name]()
     r["limit"] = r["tj_c"] + r["tj_d"] + r["cp"]
+    r["held"] = r["tj_c"] + r["tj_d"] + r["dd"]
     rounds.append(r)
 med = lambda k: statistics.median(r[k] for r in rounds)
 ratio = lambda a, b: statistics.median(r[a] / r[b] for r in rounds)
@@ -81,6 +89,9 @@ print(f"cp of the bitmap      {med('cp') * 1e3:7.1f} ms")
 print(f"limit                 {med('limit') * 1e3:7.1f} ms  (compress + decompress + cp)")
 print(f"pelora-cli jpeg       {med('jpeg') * 1e3:7.1f} ms  round trip / limit = {ratio('jpeg', 'limit'):.2f} (aim <= 1.15)")
 print(f"pelora-cli edit       {med('edit') * 1e3:7.1f} ms  load + save / cp  = {ratio('edit', 'cp'):.2f} (aim <= 1.5)")
+print(f"dd of the bitmap      {med('dd') * 1e3:7.1f} ms  (read whole into fresh memory, written out)")
+print(f"  round trip / (compress + decompress + dd) = {ratio('jpeg', 'held'):.2f}"
+      f",  load + save / dd = {ratio('edit', 'dd'):.2f}")
 PY
 cmp -s "$out/ours-edit.bmp" "$PHOTO_BMP" && echo "edit wrote the bitmap back byte for byte"
 
