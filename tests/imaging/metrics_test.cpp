@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ios>
 #include <limits>
 #include <string>
 
@@ -152,6 +153,48 @@ TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
   const TBitmap flat = Textured(40, 12);
   EXPECT_EQ(StructuralSimilarity(flat, Noisy(flat), {}, 5).value(),
             StructuralSimilarity(flat, Noisy(flat), {}, 1).value());
+}
+
+// The figures of a few pictures to the last bit, so that a faster way of working them out (other
+// cuts of the work into threads, columns or passes) is seen to give exactly the same numbers.
+// The widths are no multiples of any vector or tile width; the smallest leave room for one
+// window position and a few. The similarity window's filter uses fused multiply-adds on
+// processors that have them (x86-64-v3 on), which round differently, so there are two sets.
+TEST(Metrics, KeepEveryBitOfTheirFigures) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool fused = __builtin_cpu_supports("x86-64-v3");
+  struct Pinned {
+    int width;
+    int height;
+    bool palette;
+    double psnr;
+    double ssim_fused;
+    double ssim_plain;
+  };
+  const Pinned pinned[] = {
+      {1237, 61, false, 0x1.acbfc82a7f4b4p+4, 0x1.b35f85f1a1eebp-1, 0x1.b35f85a06d4f8p-1},
+      {1237, 61, true, 0x1.5bcd22735f63bp+4, 0x1.64c8f16a7047dp-1, 0x1.64c8f16447117p-1},
+      {11, 11, false, 0x1.b7395a54aa4c8p+4, 0x1.eab486p-1, 0x1.eab488p-1},
+      {13, 12, false, 0x1.b2cefc8b7e2bp+4, 0x1.f079525555555p-1, 0x1.f0794eaaaaaabp-1},
+      {27, 14, true, 0x1.5e2052c160412p+4, 0x1.b0ff74ad2d2d3p-1, 0x1.b0ff741e1e1e2p-1},
+  };
+  for (const Pinned& p : pinned) {
+    SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) +
+                 (p.palette ? " palette" : ""));
+    const TBitmap a = Textured(p.width, p.height);
+    TBitmap distorted = Noisy(a);
+    if (p.palette) distorted.SetPixelFormat(TPixelFormat::pf8bit);
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE(threads);
+      const double psnr = PeakSignalToNoiseRatio(a, distorted, {}, threads);
+      const double ssim = StructuralSimilarity(a, distorted, {}, threads).value();
+      EXPECT_EQ(psnr, p.psnr) << std::hexfloat << psnr;
+      EXPECT_EQ(ssim, fused ? p.ssim_fused : p.ssim_plain) << std::hexfloat << ssim;
+    }
+  }
+#else
+  GTEST_SKIP() << "the figures are pinned for x86-64 processors only";
+#endif
 }
 
 TEST(Metrics, FallAsTheQualityFalls) {
