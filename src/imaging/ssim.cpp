@@ -9,8 +9,10 @@
 // The window filter is ten multiply-adds per sample and quantity; on processors that have them,
 // wider vector units with fused multiply-add roughly halve its time.
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #define PELORA_VECTOR_CLONES \
   __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define PELORA_WIDE_LUMA
 #else
 #define PELORA_VECTOR_CLONES
 #endif
@@ -72,6 +74,67 @@ void LumaRow(const uint8_t* __restrict bgr, float* luma, size_t width) {
   for (size_t x = 0; x < width; ++x, bgr += 3) {
     luma[x] = 0.114f * bgr[0] + 0.587f * bgr[1] + 0.299f * bgr[2] - kLumaOffset;
   }
+}
+
+#ifdef PELORA_WIDE_LUMA
+// The byte shuffle that, in each 128-bit lane holding four pixels, moves one colour's byte of
+// pixel i into the low byte of 32-bit integer i and clears the rest.
+constexpr std::array<int8_t, 64> SpreadColour(int colour) {
+  std::array<int8_t, 64> shuffle{};
+  for (size_t i = 0; i < shuffle.size(); ++i) {
+    shuffle[i] = i % 4 == 0 ? static_cast<int8_t>(3 * (i % 16 / 4) + static_cast<size_t>(colour))
+                            : int8_t{-128};
+  }
+  return shuffle;
+}
+
+// LumaRow for sixteen pixels at a time on processors with AVX-512 (those the x86-64-v4 clones
+// run on). The compiler's own vector code spends most of its time sorting the interleaved bytes
+// into colours; here one permutation gives each 128-bit lane the twelve bytes of four pixels
+// and one byte shuffle per colour widens that colour's bytes to 32 bits. The arithmetic is
+// LumaRow's as the compiler builds it with fused multiply-adds, operation for operation: green
+// times its weight, plus blue times its weight, plus red times its weight, less the offset, so
+// every value comes out the same to the bit. Returns how many pixels it did: all but the last
+// width % 16.
+__attribute__((target("arch=x86-64-v4"))) size_t LumaRowWide(const uint8_t* bgr, float* luma,
+                                                             size_t width) {
+  const __m512i lanes = _mm512_set_epi32(9, 11, 10, 9, 6, 8, 7, 6, 3, 5, 4, 3, 0, 2, 1, 0);
+  static constexpr std::array<int8_t, 64> kBlue = SpreadColour(0);
+  static constexpr std::array<int8_t, 64> kGreen = SpreadColour(1);
+  static constexpr std::array<int8_t, 64> kRed = SpreadColour(2);
+  const __m512i blue = _mm512_loadu_si512(kBlue.data());
+  const __m512i green = _mm512_loadu_si512(kGreen.data());
+  const __m512i red = _mm512_loadu_si512(kRed.data());
+  const __m512 blue_weight = _mm512_set1_ps(0.114f);
+  const __m512 green_weight = _mm512_set1_ps(0.587f);
+  const __m512 red_weight = _mm512_set1_ps(0.299f);
+  const __m512 offset = _mm512_set1_ps(kLumaOffset);
+  // All sixteen lanes, written out: GCC 12 warns of the undefined source of the unmasked forms.
+  constexpr __mmask16 kAll = 0xffff;
+  constexpr __mmask64 kPixelBytes = (__mmask64{1} << 48) - 1;
+  size_t x = 0;
+  for (; x + 16 <= width; x += 16, bgr += 48) {
+    const __m512i bytes =
+        _mm512_maskz_permutexvar_epi32(kAll, lanes, _mm512_maskz_loadu_epi8(kPixelBytes, bgr));
+    const __m512 b = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, blue));
+    const __m512 g = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, green));
+    const __m512 r = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, red));
+    __m512 y = _mm512_mul_ps(green_weight, g);
+    y = _mm512_fmadd_ps(blue_weight, b, y);
+    y = _mm512_fmadd_ps(red_weight, r, y);
+    _mm512_storeu_ps(luma + x, _mm512_sub_ps(y, offset));
+  }
+  return x;
+}
+#endif
+
+// Luma of a row, the wide way where the processor has it.
+void RowLuma(const uint8_t* bgr, float* luma, size_t width, [[maybe_unused]] bool wide) {
+  size_t done = 0;
+#ifdef PELORA_WIDE_LUMA
+  if (wide) done = LumaRowWide(bgr, luma, width);
+#endif
+  LumaRow(bgr + 3 * done, luma + done, width - done);
 }
 
 // The weighted column sums of x, y, x², y² and xy over eleven rows, all five in registers per
@@ -186,6 +249,11 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
   const int bands = height - (kWindow - 1);
   std::vector<double> band_sums(static_cast<size_t>(bands));
   const int parts = RowPartCount(threads, static_cast<int64_t>(width) * height, bands);
+#ifdef PELORA_WIDE_LUMA
+  const bool wide = __builtin_cpu_supports("x86-64-v4");
+#else
+  const bool wide = false;
+#endif
   RunRowParts(parts, [&](int part) {
     TBgrRows a(ra);
     TBgrRows b(rb);
@@ -193,8 +261,8 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
     const TRowRange part_bands = RowPart(part, parts, bands);
     for (int y = part_bands.begin; y < part_bands.end + (kWindow - 1); ++y) {
       ThrowIfStopped(stop);
-      LumaRow(a.Row(y), window.Luma(0, y), window.Width());
-      LumaRow(b.Row(y), window.Luma(1, y), window.Width());
+      RowLuma(a.Row(y), window.Luma(0, y), window.Width(), wide);
+      RowLuma(b.Row(y), window.Luma(1, y), window.Width(), wide);
       if (y >= part_bands.begin + (kWindow - 1)) {
         band_sums[static_cast<size_t>(y - (kWindow - 1))] = BandSimilarity(window, w, y);
       }
