@@ -37,5 +37,20 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and Qt's Japanese texts for its own dialogs. The platform and extra image plug-ins are
 # recommended, as Qt itself recommends them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+# The codec libraries are opened at their first picture, so the binaries' links do not name them;
+# the packages that hold the files the build found do.
+set(codec_packages)
+foreach(file IN LISTS PELORA_CODEC_LIBRARY_FILES)
+  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed
+                  ERROR_QUIET)
+  if(NOT failed AND owner MATCHES "^([^:,]+)")
+    list(APPEND codec_packages "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES codec_packages)
+foreach(package IN LISTS codec_packages)
+  execute_process(COMMAND dpkg-query -W -f=\${Version} "${package}" OUTPUT_VARIABLE version)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${package} (>= ${version})")
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-image-formats-plugins")
 include(CPack)

@@ -8,18 +8,51 @@
 
 #include "imaging/bgr_rows.h"
 #include "imaging/metrics.h"
+#include "platform/codec/lazy_library.h"
 
 namespace pelora {
 namespace {
 
+// The libjxl functions this file calls, from the libraries opened at the first distance.
+// clang-format off
+#define BUTTERAUGLI_FUNCTIONS(X) \
+  X(JxlButteraugliApiCreate) \
+  X(JxlButteraugliApiDestroy) \
+  X(JxlButteraugliApiSetHFAsymmetry) \
+  X(JxlButteraugliApiSetIntensityTarget) \
+  X(JxlButteraugliApiSetParallelRunner) \
+  X(JxlButteraugliCompute) \
+  X(JxlButteraugliResultDestroy) \
+  X(JxlButteraugliResultGetMaxDistance) \
+  X(JxlThreadParallelRunner) \
+  X(JxlThreadParallelRunnerCreate) \
+  X(JxlThreadParallelRunnerDefaultNumWorkerThreads) \
+  X(JxlThreadParallelRunnerDestroy)
+// clang-format on
+struct TButteraugli {
+  BUTTERAUGLI_FUNCTIONS(PELORA_LAZY_FIELD)
+};
+
+const TButteraugli& Butteraugli() {
+  static const TButteraugli table = [] {
+    const TLazyLibrary library("butteraugli", {PELORA_SONAME_JXL, PELORA_SONAME_JXL_THREADS});
+    TButteraugli t;
+    BUTTERAUGLI_FUNCTIONS(PELORA_LAZY_LOAD)
+    return t;
+  }();
+  return table;
+}
+
 struct ApiDeleter {
-  void operator()(JxlButteraugliApi* api) const { JxlButteraugliApiDestroy(api); }
+  void operator()(JxlButteraugliApi* api) const { Butteraugli().JxlButteraugliApiDestroy(api); }
 };
 struct ResultDeleter {
-  void operator()(JxlButteraugliResult* result) const { JxlButteraugliResultDestroy(result); }
+  void operator()(JxlButteraugliResult* result) const {
+    Butteraugli().JxlButteraugliResultDestroy(result);
+  }
 };
 struct RunnerDeleter {
-  void operator()(void* runner) const { JxlThreadParallelRunnerDestroy(runner); }
+  void operator()(void* runner) const { Butteraugli().JxlThreadParallelRunnerDestroy(runner); }
 };
 
 // The library takes whole pictures as red, green, blue bytes without row padding.
@@ -50,23 +83,25 @@ double ButteraugliDistance(const TBitmap& reference, const TBitmap& distorted) {
     throw EPictureSizeMismatch("butteraugli: the pictures differ in size");
   }
   if (reference.Empty()) throw EButteraugliError("butteraugli: the pictures are empty");
-  const std::unique_ptr<JxlButteraugliApi, ApiDeleter> api(JxlButteraugliApiCreate(nullptr));
-  const std::unique_ptr<void, RunnerDeleter> runner(
-      JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+  const std::unique_ptr<JxlButteraugliApi, ApiDeleter> api(
+      Butteraugli().JxlButteraugliApiCreate(nullptr));
+  const std::unique_ptr<void, RunnerDeleter> runner(Butteraugli().JxlThreadParallelRunnerCreate(
+      nullptr, Butteraugli().JxlThreadParallelRunnerDefaultNumWorkerThreads()));
   if (!api || !runner) throw EButteraugliError("butteraugli: libjxl could not start");
-  JxlButteraugliApiSetParallelRunner(api.get(), JxlThreadParallelRunner, runner.get());
-  JxlButteraugliApiSetHFAsymmetry(api.get(), 1.0f);
-  JxlButteraugliApiSetIntensityTarget(api.get(), 80.0f);
+  Butteraugli().JxlButteraugliApiSetParallelRunner(api.get(), Butteraugli().JxlThreadParallelRunner,
+                                                   runner.get());
+  Butteraugli().JxlButteraugliApiSetHFAsymmetry(api.get(), 1.0f);
+  Butteraugli().JxlButteraugliApiSetIntensityTarget(api.get(), 80.0f);
 
   const std::vector<uint8_t> a = PackedRgb(reference);
   const std::vector<uint8_t> b = PackedRgb(distorted);
   const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
   const std::unique_ptr<JxlButteraugliResult, ResultDeleter> result(
-      JxlButteraugliCompute(api.get(), static_cast<uint32_t>(reference.Width()),
-                            static_cast<uint32_t>(reference.Height()), &format, a.data(), a.size(),
-                            &format, b.data(), b.size()));
+      Butteraugli().JxlButteraugliCompute(api.get(), static_cast<uint32_t>(reference.Width()),
+                                          static_cast<uint32_t>(reference.Height()), &format,
+                                          a.data(), a.size(), &format, b.data(), b.size()));
   if (!result) throw EButteraugliError("butteraugli: libjxl refused the pictures");
-  return JxlButteraugliResultGetMaxDistance(result.get());
+  return Butteraugli().JxlButteraugliResultGetMaxDistance(result.get());
 }
 
 }  // namespace pelora

@@ -2,6 +2,7 @@
 // a runtime folder (services, containers, cron jobs).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "../support/run_command.h"
@@ -30,6 +31,44 @@ TEST(QuietCli, SuccessWritesNothingToStderrWithoutASession) {
       const testing::CommandRun run = testing::RunProgram(PELORA_CLI, line, tmp.Path());
       EXPECT_EQ(run.code, 0);
       EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// The WebP, AVIF and JPEG XL libraries (and the AV1 coders and highway under them) are opened
+// at the first picture of their codec: a JPEG round trip of a bitmap never maps them, while a
+// comparison in WebP does. The dynamic loader's own account lists every library a run opened.
+TEST(QuietCli, OnlyARunThatCodesInACodecOpensItsLibrary) {
+  const std::string bitmap = testing::TestData("bmpsuite/g/rgb24.bmp");
+  struct TCase {
+    std::string args;
+    bool opens_webp;
+  };
+  for (const TCase& c : {TCase{"jpeg " + bitmap + " -o OUT.jpg --metrics", false},
+                         TCase{"edit " + bitmap + " -o OUT.bmp", false},
+                         TCase{"compare " + bitmap + " --codecs jpeg,webp", true}}) {
+    SCOPED_TRACE(c.args);
+    const testing::TempDir tmp;
+    std::string line = c.args;
+    if (const size_t out = line.find("OUT"); out != std::string::npos) {
+      line.replace(out, 3, tmp.File("out"));
+    }
+    const testing::ScopedEnv account("LD_DEBUG", "files");
+    const testing::ScopedEnv account_file("LD_DEBUG_OUTPUT", tmp.File("loader"));
+    const testing::CommandRun run = testing::RunProgram(PELORA_CLI, line, tmp.Path());
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string opened;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
+      if (entry.path().filename().string().starts_with("loader")) {
+        opened += testing::FileText(entry.path().string());
+      }
+    }
+    ASSERT_NE(opened.find("libjpeg"), std::string::npos) << "the loader's account is empty";
+    EXPECT_EQ(opened.find("libwebp.so") != std::string::npos, c.opens_webp);
+    if (!c.opens_webp) {
+      for (const char* library : {"libavif", "libjxl", "libhwy", "libaom", "libdav1d"}) {
+        EXPECT_EQ(opened.find(library), std::string::npos) << library;
+      }
     }
   }
 }

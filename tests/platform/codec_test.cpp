@@ -14,6 +14,7 @@
 #include "platform/bitmap/orientation.h"
 #include "platform/cancel.h"
 #include "platform/codec/codec.h"
+#include "platform/codec/lazy_library.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/stream/stream.h"
 
@@ -250,6 +251,26 @@ TEST_P(HostileFiles, SizeBeyondThePixelGuardIsRefusedBeforeDecoding) {
 INSTANTIATE_TEST_SUITE_P(NewCodecs, HostileFiles,
                          ::testing::Values(TCodec::kWebP, TCodec::kAvif, TCodec::kJxl),
                          [](const auto& info) { return std::string(CodecInfo(info.param).name); });
+
+// A codec library is opened at the first picture of its codec; one that is missing, or lacks a
+// function, fails that picture with the codec's name instead of the program's start.
+TEST(LazyLibrary, AMissingLibraryOrFunctionIsACodecErrorNamingTheCodec) {
+  try {
+    const TLazyLibrary missing("WebP", {"libpelora-missing.so.0"});
+    ADD_FAILURE() << "a missing library was opened";
+  } catch (const ECodecError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("WebP: the library cannot be loaded"))
+        << e.what();
+  }
+  const TLazyLibrary zlib("zlib", {"libz.so.1"});
+  EXPECT_NE(zlib.Symbol("zlibVersion"), nullptr);
+  try {
+    zlib.Symbol("pelora_missing");
+    ADD_FAILURE() << "a missing function was found";
+  } catch (const ECodecError& e) {
+    EXPECT_STREQ(e.what(), "zlib: the library has no function pelora_missing");
+  }
+}
 
 }  // namespace
 }  // namespace pelora

@@ -8,27 +8,61 @@
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/codec/lazy_library.h"
 #include "platform/colour/icc.h"
 
 namespace pelora {
 
 namespace {
 
+// The AVIF functions this file calls, from the library opened at the first picture.
+// clang-format off
+#define AVIF_FUNCTIONS(X) \
+  X(avifDecoderCreate) \
+  X(avifDecoderDestroy) \
+  X(avifDecoderNextImage) \
+  X(avifDecoderParse) \
+  X(avifDecoderSetIOMemory) \
+  X(avifEncoderCreate) \
+  X(avifEncoderDestroy) \
+  X(avifEncoderWrite) \
+  X(avifImageCreate) \
+  X(avifImageDestroy) \
+  X(avifImageRGBToYUV) \
+  X(avifImageYUVToRGB) \
+  X(avifRGBImageSetDefaults) \
+  X(avifRWDataFree) \
+  X(avifResultToString)
+// clang-format on
+struct TAvif {
+  AVIF_FUNCTIONS(PELORA_LAZY_FIELD)
+};
+
+const TAvif& Avif() {
+  static const TAvif table = [] {
+    const TLazyLibrary library("AVIF", {PELORA_SONAME_AVIF});
+    TAvif t;
+    AVIF_FUNCTIONS(PELORA_LAZY_LOAD)
+    return t;
+  }();
+  return table;
+}
+
 // avifenc's speed when none is asked for.
 constexpr int kAvifSpeed = 6;
 
 struct EncoderFree {
-  void operator()(avifEncoder* e) const { avifEncoderDestroy(e); }
+  void operator()(avifEncoder* e) const { Avif().avifEncoderDestroy(e); }
 };
 struct DecoderFree {
-  void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+  void operator()(avifDecoder* d) const { Avif().avifDecoderDestroy(d); }
 };
 struct ImageFree {
-  void operator()(avifImage* i) const { avifImageDestroy(i); }
+  void operator()(avifImage* i) const { Avif().avifImageDestroy(i); }
 };
 
 [[noreturn]] void Fail(const std::string& step, avifResult result, const char* detail = nullptr) {
-  std::string text = "AVIF: " + step + ": " + avifResultToString(result);
+  std::string text = "AVIF: " + step + ": " + Avif().avifResultToString(result);
   if (detail != nullptr && *detail != '\0') text += std::string(" (") + detail + ")";
   throw ECodecError(text);
 }
@@ -36,61 +70,62 @@ struct ImageFree {
 }  // namespace
 
 std::vector<uint8_t> EncodeAvif(const TBitmap& picture24, int quality) {
-  const std::unique_ptr<avifImage, ImageFree> image(
-      avifImageCreate(static_cast<uint32_t>(picture24.Width()),
-                      static_cast<uint32_t>(picture24.Height()), 8, AVIF_PIXEL_FORMAT_YUV420));
+  const std::unique_ptr<avifImage, ImageFree> image(Avif().avifImageCreate(
+      static_cast<uint32_t>(picture24.Width()), static_cast<uint32_t>(picture24.Height()), 8,
+      AVIF_PIXEL_FORMAT_YUV420));
   if (!image) throw ECodecError("AVIF: out of memory");
   TRGBPixels pixels = RGBOf(picture24);
   avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, image.get());
+  Avif().avifRGBImageSetDefaults(&rgb, image.get());
   rgb.format = AVIF_RGB_FORMAT_RGB;
   rgb.depth = 8;
   rgb.pixels = pixels.bytes.data();
   rgb.rowBytes = static_cast<uint32_t>(pixels.row_bytes);
-  if (const avifResult r = avifImageRGBToYUV(image.get(), &rgb); r != AVIF_RESULT_OK) {
+  if (const avifResult r = Avif().avifImageRGBToYUV(image.get(), &rgb); r != AVIF_RESULT_OK) {
     Fail("colour conversion", r);
   }
-  const std::unique_ptr<avifEncoder, EncoderFree> encoder(avifEncoderCreate());
+  const std::unique_ptr<avifEncoder, EncoderFree> encoder(Avif().avifEncoderCreate());
   if (!encoder) throw ECodecError("AVIF: out of memory");
   encoder->maxThreads = CodecThreads();
   encoder->speed = kAvifSpeed;
   encoder->minQuantizer = encoder->maxQuantizer = AvifQuantizer(quality);
   avifRWData output = AVIF_DATA_EMPTY;
-  const avifResult r = avifEncoderWrite(encoder.get(), image.get(), &output);
+  const avifResult r = Avif().avifEncoderWrite(encoder.get(), image.get(), &output);
   if (r != AVIF_RESULT_OK) {
-    avifRWDataFree(&output);
+    Avif().avifRWDataFree(&output);
     Fail("coding", r, encoder->diag.error);
   }
   std::vector<uint8_t> bytes(output.data, output.data + output.size);
-  avifRWDataFree(&output);
+  Avif().avifRWDataFree(&output);
   return bytes;
 }
 
 TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit) {
-  const std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
+  const std::unique_ptr<avifDecoder, DecoderFree> decoder(Avif().avifDecoderCreate());
   if (!decoder) throw ECodecError("AVIF: out of memory");
   decoder->maxThreads = CodecThreads();
-  if (const avifResult r = avifDecoderSetIOMemory(decoder.get(), data, size); r != AVIF_RESULT_OK) {
+  if (const avifResult r = Avif().avifDecoderSetIOMemory(decoder.get(), data, size);
+      r != AVIF_RESULT_OK) {
     Fail("reading", r);
   }
-  if (const avifResult r = avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) {
+  if (const avifResult r = Avif().avifDecoderParse(decoder.get()); r != AVIF_RESULT_OK) {
     Fail("reading the header", r, decoder->diag.error);
   }
   // The size in the header passes the guard before any frame is decoded.
   CheckPixelAllocation(decoder->image->width, decoder->image->height, 32, pixel_limit);
-  if (const avifResult r = avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
+  if (const avifResult r = Avif().avifDecoderNextImage(decoder.get()); r != AVIF_RESULT_OK) {
     Fail("decoding", r, decoder->diag.error);
   }
   const avifImage* image = decoder->image;
   TRGBPixels pixels =
       NewRGBPixels(image->width, image->height, image->alphaPlane ? 4 : 3, pixel_limit);
   avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, image);
+  Avif().avifRGBImageSetDefaults(&rgb, image);
   rgb.format = pixels.channels == 4 ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb.depth = 8;
   rgb.pixels = pixels.bytes.data();
   rgb.rowBytes = static_cast<uint32_t>(pixels.row_bytes);
-  if (const avifResult r = avifImageYUVToRGB(image, &rgb); r != AVIF_RESULT_OK) {
+  if (const avifResult r = Avif().avifImageYUVToRGB(image, &rgb); r != AVIF_RESULT_OK) {
     Fail("colour conversion", r);
   }
   return BitmapOf(pixels);
@@ -98,9 +133,9 @@ TBitmap DecodeAvif(const uint8_t* data, size_t size, int64_t pixel_limit) {
 
 TSourceFacts AvifFacts(const uint8_t* data, size_t size) {
   TSourceFacts facts;
-  const std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
-  if (!decoder || avifDecoderSetIOMemory(decoder.get(), data, size) != AVIF_RESULT_OK ||
-      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+  const std::unique_ptr<avifDecoder, DecoderFree> decoder(Avif().avifDecoderCreate());
+  if (!decoder || Avif().avifDecoderSetIOMemory(decoder.get(), data, size) != AVIF_RESULT_OK ||
+      Avif().avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
     return facts;
   }
   const avifImage* image = decoder->image;

@@ -9,11 +9,46 @@
 
 #include "platform/codec/codec.h"
 #include "platform/codec/codec_libraries.h"
+#include "platform/codec/lazy_library.h"
 #include "platform/metadata/exif.h"
 
 namespace pelora {
 
 namespace {
+
+// The WebP functions this file calls, from the library opened at the first picture.
+// clang-format off
+#define WEBP_FUNCTIONS(X) \
+  X(WebPConfigInitInternal) \
+  X(WebPDecodeRGBAInto) \
+  X(WebPDecodeRGBInto) \
+  X(WebPDemuxDelete) \
+  X(WebPDemuxGetChunk) \
+  X(WebPDemuxInternal) \
+  X(WebPDemuxReleaseChunkIterator) \
+  X(WebPEncode) \
+  X(WebPGetFeaturesInternal) \
+  X(WebPMemoryWrite) \
+  X(WebPMemoryWriterClear) \
+  X(WebPMemoryWriterInit) \
+  X(WebPPictureFree) \
+  X(WebPPictureImportRGB) \
+  X(WebPPictureInitInternal) \
+  X(WebPValidateConfig)
+// clang-format on
+struct TWebP {
+  WEBP_FUNCTIONS(PELORA_LAZY_FIELD)
+};
+
+const TWebP& WebP() {
+  static const TWebP table = [] {
+    const TLazyLibrary library("WebP", {PELORA_SONAME_WEBP, PELORA_SONAME_WEBPDEMUX});
+    TWebP t;
+    WEBP_FUNCTIONS(PELORA_LAZY_LOAD)
+    return t;
+  }();
+  return table;
+}
 
 std::string StatusText(VP8StatusCode status) {
   switch (status) {
@@ -52,27 +87,29 @@ std::string EncodeErrorText(WebPEncodingError error) {
 std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality) {
   // cwebp's settings: the default preset at the quality, imported straight to YUV.
   WebPConfig config;
-  if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT,
-                        static_cast<float>(std::clamp(quality, 0, 100))) ||
-      !WebPValidateConfig(&config)) {
+  if (!WebP().WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT,
+                                     static_cast<float>(std::clamp(quality, 0, 100)),
+                                     WEBP_ENCODER_ABI_VERSION) ||
+      !WebP().WebPValidateConfig(&config)) {
     throw ECodecError("WebP: invalid settings");
   }
   WebPPicture picture;
-  if (!WebPPictureInit(&picture)) throw ECodecError("WebP: library version mismatch");
+  if (!WebP().WebPPictureInitInternal(&picture, WEBP_ENCODER_ABI_VERSION))
+    throw ECodecError("WebP: library version mismatch");
   picture.width = picture24.Width();
   picture.height = picture24.Height();
   WebPMemoryWriter writer;
-  WebPMemoryWriterInit(&writer);
-  picture.writer = WebPMemoryWrite;
+  WebP().WebPMemoryWriterInit(&writer);
+  picture.writer = WebP().WebPMemoryWrite;
   picture.custom_ptr = &writer;
   const auto release = [&] {
-    WebPPictureFree(&picture);
-    WebPMemoryWriterClear(&writer);
+    WebP().WebPPictureFree(&picture);
+    WebP().WebPMemoryWriterClear(&writer);
   };
   const TRGBPixels rgb = RGBOf(picture24);
   const bool ok =
-      WebPPictureImportRGB(&picture, rgb.bytes.data(), static_cast<int>(rgb.row_bytes)) &&
-      WebPEncode(&config, &picture);
+      WebP().WebPPictureImportRGB(&picture, rgb.bytes.data(), static_cast<int>(rgb.row_bytes)) &&
+      WebP().WebPEncode(&config, &picture);
   if (!ok) {
     const WebPEncodingError error = picture.error_code;
     release();
@@ -85,12 +122,13 @@ std::vector<uint8_t> EncodeWebP(const TBitmap& picture24, int quality) {
 
 TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit) {
   WebPBitstreamFeatures features;
-  const VP8StatusCode status = WebPGetFeatures(data, size, &features);
+  const VP8StatusCode status =
+      WebP().WebPGetFeaturesInternal(data, size, &features, WEBP_DECODER_ABI_VERSION);
   if (status != VP8_STATUS_OK) throw ECodecError("WebP: " + StatusText(status));
   if (features.has_animation) throw ECodecError("WebP: animated files are not supported");
   TRGBPixels pixels =
       NewRGBPixels(features.width, features.height, features.has_alpha ? 4 : 3, pixel_limit);
-  const auto into = features.has_alpha ? WebPDecodeRGBAInto : WebPDecodeRGBInto;
+  const auto into = features.has_alpha ? WebP().WebPDecodeRGBAInto : WebP().WebPDecodeRGBInto;
   if (into(data, size, pixels.bytes.data(), pixels.bytes.size(),
            static_cast<int>(pixels.row_bytes)) == nullptr) {
     throw ECodecError("WebP: the file is damaged or cut short");
@@ -101,21 +139,21 @@ TBitmap DecodeWebP(const uint8_t* data, size_t size, int64_t pixel_limit) {
 TSourceFacts WebPFacts(const uint8_t* data, size_t size) {
   TSourceFacts facts;
   const WebPData bytes = {data, size};
-  WebPDemuxer* demuxer = WebPDemux(&bytes);
+  WebPDemuxer* demuxer = WebP().WebPDemuxInternal(&bytes, 0, nullptr, WEBP_DEMUX_ABI_VERSION);
   if (demuxer == nullptr) return facts;
   // Each kind's first chunk; a chunk's whole frame is its 8-byte header and its payload padded
   // to an even size.
   const auto chunk = [&](const char* fourcc, std::vector<uint8_t>& block, uint64_t& counted) {
     WebPChunkIterator it;
-    if (!WebPDemuxGetChunk(demuxer, fourcc, 1, &it)) return;
+    if (!WebP().WebPDemuxGetChunk(demuxer, fourcc, 1, &it)) return;
     block.assign(it.chunk.bytes, it.chunk.bytes + it.chunk.size);
     counted = 8 + it.chunk.size + (it.chunk.size & 1);
-    WebPDemuxReleaseChunkIterator(&it);
+    WebP().WebPDemuxReleaseChunkIterator(&it);
   };
   chunk("EXIF", facts.blocks.exif, facts.blocks.bytes.exif);
   chunk("ICCP", facts.blocks.icc, facts.blocks.bytes.icc);
   chunk("XMP ", facts.blocks.xmp, facts.blocks.bytes.xmp);
-  WebPDemuxDelete(demuxer);
+  WebP().WebPDemuxDelete(demuxer);
   // Some writers put JPEG's "Exif\0\0" before the TIFF header.
   static const uint8_t kJpegExifMark[6] = {'E', 'x', 'i', 'f', 0, 0};
   std::vector<uint8_t>& exif = facts.blocks.exif;
