@@ -250,7 +250,11 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
   std::vector<double> band_sums(static_cast<size_t>(bands));
   const int parts = RowPartCount(threads, static_cast<int64_t>(width) * height, bands);
 #ifdef PELORA_WIDE_LUMA
-  const bool wide = __builtin_cpu_supports("x86-64-v4");
+  // The features of x86-64-v4 by name: older compilers do not know the level's own name.
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                    __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
+                    __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2") &&
+                    __builtin_cpu_supports("fma");
 #else
   const bool wide = false;
 #endif

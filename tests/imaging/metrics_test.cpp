@@ -162,7 +162,9 @@ TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
 // processors that have them (x86-64-v3 on), which round differently, so there are two sets.
 TEST(Metrics, KeepEveryBitOfTheirFigures) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  const bool fused = __builtin_cpu_supports("x86-64-v3");
+  // x86-64-v3's features by name: older compilers do not know the level's own name.
+  const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   struct Pinned {
     int width;
     int height;
