@@ -29,19 +29,8 @@ namespace {
   X(JxlThreadParallelRunnerDefaultNumWorkerThreads) \
   X(JxlThreadParallelRunnerDestroy)
 // clang-format on
-struct TButteraugli {
-  BUTTERAUGLI_FUNCTIONS(PELORA_LAZY_FIELD)
-};
-
-const TButteraugli& Butteraugli() {
-  static const TButteraugli table = [] {
-    const TLazyLibrary library("butteraugli", {PELORA_SONAME_JXL, PELORA_SONAME_JXL_THREADS});
-    TButteraugli t;
-    BUTTERAUGLI_FUNCTIONS(PELORA_LAZY_LOAD)
-    return t;
-  }();
-  return table;
-}
+PELORA_LAZY_TABLE(TButteraugli, Butteraugli, "butteraugli", BUTTERAUGLI_FUNCTIONS,
+                  PELORA_SONAME_JXL, PELORA_SONAME_JXL_THREADS)
 
 struct ApiDeleter {
   void operator()(JxlButteraugliApi* api) const { Butteraugli().JxlButteraugliApiDestroy(api); }

@@ -34,19 +34,7 @@ namespace {
   X(avifRWDataFree) \
   X(avifResultToString)
 // clang-format on
-struct TAvif {
-  AVIF_FUNCTIONS(PELORA_LAZY_FIELD)
-};
-
-const TAvif& Avif() {
-  static const TAvif table = [] {
-    const TLazyLibrary library("AVIF", {PELORA_SONAME_AVIF});
-    TAvif t;
-    AVIF_FUNCTIONS(PELORA_LAZY_LOAD)
-    return t;
-  }();
-  return table;
-}
+PELORA_LAZY_TABLE(TAvif, Avif, "AVIF", AVIF_FUNCTIONS, PELORA_SONAME_AVIF)
 
 // avifenc's speed when none is asked for.
 constexpr int kAvifSpeed = 6;

@@ -58,19 +58,7 @@ namespace {
   X(JxlThreadParallelRunnerCreate) \
   X(JxlThreadParallelRunnerDestroy)
 // clang-format on
-struct TJxl {
-  JXL_FUNCTIONS(PELORA_LAZY_FIELD)
-};
-
-const TJxl& Jxl() {
-  static const TJxl table = [] {
-    const TLazyLibrary library("JPEG XL", {PELORA_SONAME_JXL, PELORA_SONAME_JXL_THREADS});
-    TJxl t;
-    JXL_FUNCTIONS(PELORA_LAZY_LOAD)
-    return t;
-  }();
-  return table;
-}
+PELORA_LAZY_TABLE(TJxl, Jxl, "JPEG XL", JXL_FUNCTIONS, PELORA_SONAME_JXL, PELORA_SONAME_JXL_THREADS)
 
 struct TRunnerFree {
   void operator()(void* runner) const { Jxl().JxlThreadParallelRunnerDestroy(runner); }

@@ -6,16 +6,7 @@
 //
 // Each codec's glue lists the functions it calls and reaches them through a table:
 //   #define WEBP_FUNCTIONS(X) X(WebPEncode) X(WebPPictureFree)
-//   struct TWebP { WEBP_FUNCTIONS(PELORA_LAZY_FIELD) };
-//   const TWebP& WebP() {
-//     static const TWebP table = [] {
-//       const TLazyLibrary library("WebP", {PELORA_SONAME_WEBP});
-//       TWebP t;
-//       WEBP_FUNCTIONS(PELORA_LAZY_LOAD)
-//       return t;
-//     }();
-//     return table;
-//   }
+//   PELORA_LAZY_TABLE(TWebP, WebP, "WebP", WEBP_FUNCTIONS, PELORA_SONAME_WEBP)
 //   ... WebP().WebPEncode(&config, &picture) ...
 // A library that cannot be opened raises ECodecError at the first picture of its codec, and the
 // table is tried again at the next one.
@@ -43,3 +34,18 @@ class TLazyLibrary {
 // A table field of the function's own type, and its loading from `library` into table `t`.
 #define PELORA_LAZY_FIELD(name) decltype(&::name) name = nullptr;
 #define PELORA_LAZY_LOAD(name) t.name = reinterpret_cast<decltype(&::name)>(library.Symbol(#name));
+
+// The table type `Table` of the `functions` list and `accessor()`, which fills it from the
+// libraries named by the sonames that follow at its first call.
+#define PELORA_LAZY_TABLE(Table, accessor, codec, functions, ...) \
+  struct Table {                                                  \
+    functions(PELORA_LAZY_FIELD)                                  \
+  };                                                              \
+  const Table& accessor() {                                       \
+    static const Table table = [] {                               \
+      const ::pelora::TLazyLibrary library(codec, {__VA_ARGS__}); \
+      Table t;                                                    \
+      functions(PELORA_LAZY_LOAD) return t;                       \
+    }();                                                          \
+    return table;                                                 \
+  }

@@ -36,19 +36,7 @@ namespace {
   X(WebPPictureInitInternal) \
   X(WebPValidateConfig)
 // clang-format on
-struct TWebP {
-  WEBP_FUNCTIONS(PELORA_LAZY_FIELD)
-};
-
-const TWebP& WebP() {
-  static const TWebP table = [] {
-    const TLazyLibrary library("WebP", {PELORA_SONAME_WEBP, PELORA_SONAME_WEBPDEMUX});
-    TWebP t;
-    WEBP_FUNCTIONS(PELORA_LAZY_LOAD)
-    return t;
-  }();
-  return table;
-}
+PELORA_LAZY_TABLE(TWebP, WebP, "WebP", WEBP_FUNCTIONS, PELORA_SONAME_WEBP, PELORA_SONAME_WEBPDEMUX)
 
 std::string StatusText(VP8StatusCode status) {
   switch (status) {
