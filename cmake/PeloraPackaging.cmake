@@ -1,6 +1,8 @@
 # Installing pelora-cli with its manual page, and the Debian package (cpack -G DEB) whose
 # dependencies come from the shared libraries the binaries use.
 install(TARGETS pelora-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The desktop's picture routes, which pelora-cli opens when a picture needs them.
+install(TARGETS pelora-cli-desktop LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pelora)
 
 # The manual page is made from the command's own --help and --version, so it never drifts.
 find_program(HELP2MAN help2man)

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "picture/qt/preview.h"
+#include "picture/preview.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/bitmap/graphic.h"
 #include "platform/codec/codec.h"

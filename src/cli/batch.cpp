@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_run.h"
 #include "batch/csv.h"
-#include "batch/qt/batch_run.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "picture/extension.h"
+#include "picture/picture_desktop.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -260,6 +261,9 @@ int RunBatch(const Args& args) {
   }
   const TBatchPlan plan = PlanBatch(o.inputs, o.out_dir, CodecInfo(o.settings.codec).extension,
                                     o.shard, IsBatchPicture);
+  // The jobs ask the desktop's routes for picture sizes from threads of their own; Qt takes the
+  // thread that first uses it for its main thread, so the routes are opened here, on the main one.
+  PictureDesktop();
   for (const TBatchItem& item : plan.items) {
     // Metafile text needs the GUI application, made here before any job starts.
     if (PictureRoute(item.source) == TPictureRoute::kMetafile) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
-#include "picture/qt/preview.h"
+#include "picture/preview.h"
 #include "platform/jpeg/target_quality.h"
 
 namespace pelora::cli {
@@ -47,6 +47,9 @@ int RunFind(const Args& args);
 int RunCompare(const Args& args);
 int RunBatch(const Args& args);
 
+// Opens the desktop's picture routes (and Qt with them) at their first use; raises
+// EDIBUtilsError when they cannot be.
+void OpenDesktopModule();
 // Makes ready what loading the picture file needs (a GUI application for metafile text).
 void PrepareToLoad(const std::string& path);
 // Loads the picture file and lets the preview's JPEG picture J take it with the options, as the

@@ -1,9 +1,6 @@
 // pelora-cli compare: the picture through JPEG, WebP, AVIF and JPEG XL, each a real file written
 // and read back by the codec's own library, at one quality, at one byte budget or at the size
 // of the JPEG.
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,9 +11,9 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "imaging/rendition_metrics.h"
-#include "picture/qt/preview.h"
+#include "picture/picture_desktop.h"
+#include "picture/preview.h"
 #include "platform/codec/codec.h"
-#include "platform/gdi/qimage_bridge.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {
@@ -103,14 +100,6 @@ struct Block {
   TRenditionMetrics metrics;
 };
 
-std::vector<uint8_t> PngBytes(const TBitmap& picture) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!ToQImage(picture).save(&buffer, "PNG")) throw EStreamError("Cannot make the PNG file");
-  return {bytes.begin(), bytes.end()};
-}
-
 // Keeps each file and each rendition in the folder, made when missing.
 void KeepFiles(const std::string& folder, const std::vector<Block>& blocks) {
   std::error_code error;
@@ -120,7 +109,7 @@ void KeepFiles(const std::string& folder, const std::vector<Block>& blocks) {
     const TCodecInfo& info = CodecInfo(b.codec);
     const std::string stem = folder + "/" + std::string(info.name);
     WriteFileAtomically(stem + std::string(info.extension), b.trip.file.data(), b.trip.file.size());
-    const std::vector<uint8_t> png = PngBytes(b.trip.rendition);
+    const std::vector<uint8_t> png = PictureDesktop().EncodePNG(b.trip.rendition);
     WriteFileAtomically(stem + ".png", png.data(), png.size());
   }
 }

@@ -7,8 +7,7 @@
 #include "cli/commands.h"
 #include "imaging/edit_table.h"
 #include "picture/picture_error.h"
-#include "picture/qt/picture_route.h"
-#include "platform/metafile/metafile.h"
+#include "picture/picture_load.h"
 
 namespace pelora::cli {
 

@@ -13,7 +13,7 @@
 #include "picture/extension.h"
 #include "picture/hover_text.h"
 #include "picture/metadata_text.h"
-#include "picture/qt/picture_route.h"
+#include "picture/picture_load.h"
 
 namespace pelora::cli {
 

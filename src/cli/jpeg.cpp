@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "batch/qt/recompress.h"
+#include "batch/recompress.h"
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "picture/metadata_text.h"
-#include "picture/qt/picture_route.h"
+#include "picture/picture_load.h"
 #include "platform/stream/stream.h"
 
 namespace pelora::cli {

@@ -1,6 +1,4 @@
 // pelora-cli: the engine of the program without windows, for batch use, benchmarks and checks.
-#include <QString>
-#include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "picture/picture_desktop.h"
 #include "platform/jpeg/jpeg_preview.h"
 
 namespace pelora::cli {
@@ -91,11 +90,6 @@ constexpr Command kCommands[] = {
      pelora::cli::RunBatch},
 };
 
-// Qt's log ("XDG_RUNTIME_DIR not set" outside a desktop session, image plug-ins' and libpng's
-// warnings about pictures that load anyway) is not the command's output: a run's result is its
-// lines on stdout and, on failure, its one error line on stderr.
-void DropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 // Laid out as help2man reads it, so that the manual page made from it shows the second usage
 // in its synopsis and each command as a paragraph of its own: a command's continuation lines
 // take its own indent and a blank line parts the commands.
@@ -116,7 +110,7 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qInstallMessageHandler(DropQtMessages);
+  pelora::SetPictureDesktopOpener(pelora::cli::OpenDesktopModule);
   if (argc < 2) {
     PrintUsage(stderr);
     return pelora::cli::kExitUsage;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "../platform/jpeg_test_util.h"
-#include "batch/qt/batch_run.h"
+#include "batch/batch_run.h"
 
 namespace pelora {
 namespace {

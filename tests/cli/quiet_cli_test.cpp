@@ -36,17 +36,22 @@ TEST(QuietCli, SuccessWritesNothingToStderrWithoutASession) {
 }
 
 // The WebP, AVIF and JPEG XL libraries (and the AV1 coders and highway under them) are opened
-// at the first picture of their codec: a JPEG round trip of a bitmap never maps them, while a
-// comparison in WebP does. The dynamic loader's own account lists every library a run opened.
-TEST(QuietCli, OnlyARunThatCodesInACodecOpensItsLibrary) {
+// at the first picture of their codec, and Qt with the desktop's picture routes at the first
+// picture that needs them: a JPEG round trip or an edit of a bitmap maps neither, while a
+// comparison in WebP opens libwebp and a GIF opens Qt (whose own image plug-ins may bring the
+// codecs' libraries). The dynamic loader's own account lists every library a run opened.
+TEST(QuietCli, OnlyARunThatNeedsALibraryOpensIt) {
   const std::string bitmap = testing::TestData("bmpsuite/g/rgb24.bmp");
+  const std::string gif = testing::TestData("picture/small.gif");
   struct TCase {
     std::string args;
     bool opens_webp;
+    bool opens_qt;
   };
-  for (const TCase& c : {TCase{"jpeg " + bitmap + " -o OUT.jpg --metrics", false},
-                         TCase{"edit " + bitmap + " -o OUT.bmp", false},
-                         TCase{"compare " + bitmap + " --codecs jpeg,webp", true}}) {
+  for (const TCase& c : {TCase{"jpeg " + bitmap + " -o OUT.jpg --metrics", false, false},
+                         TCase{"edit " + bitmap + " -o OUT.bmp", false, false},
+                         TCase{"compare " + bitmap + " --codecs jpeg,webp", true, false},
+                         TCase{"info " + gif, false, true}}) {
     SCOPED_TRACE(c.args);
     const testing::TempDir tmp;
     std::string line = c.args;
@@ -64,6 +69,10 @@ TEST(QuietCli, OnlyARunThatCodesInACodecOpensItsLibrary) {
       }
     }
     ASSERT_NE(opened.find("libjpeg"), std::string::npos) << "the loader's account is empty";
+    EXPECT_EQ(opened.find("libQt6Gui") != std::string::npos, c.opens_qt);
+    EXPECT_EQ(opened.find("libQt6Core") != std::string::npos, c.opens_qt);
+    // Qt's own image plug-ins bring the libraries of their formats.
+    if (c.opens_qt) continue;
     EXPECT_EQ(opened.find("libwebp.so") != std::string::npos, c.opens_webp);
     if (!c.opens_webp) {
       for (const char* library : {"libavif", "libjxl", "libhwy", "libaom", "libdav1d"}) {

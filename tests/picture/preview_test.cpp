@@ -1,4 +1,4 @@
-#include "picture/qt/preview.h"
+#include "picture/preview.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
-#include "batch/qt/batch_run.h"
+#include "batch/batch_run.h"
 #include "platform/codec/codec.h"
 #include "toolkit/qt/job.h"
 

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColorSpace>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "picture/bitmap_ex.h"
 #include "picture/bitmap_load.h"
+#include "picture/picture_desktop.h"
 #include "picture/picture_error.h"
 #include "platform/bitmap/orientation.h"
 #include "platform/codec/codec.h"
@@ -58,7 +60,7 @@ TEmbeddedMetadata MappedPNGMetadata(const QString& path) {
 }
 
 // The metadata of a file the plug-ins read, from a reader that has not read the image yet.
-TFileMetadata PluginMetadata(QImageReader& reader, const QString& path) {
+TFileMetadata ReaderMetadata(QImageReader& reader, const QString& path) {
   TFileMetadata m;
   if (reader.format() == "png") m.blocks = MappedPNGMetadata(path);
   const int reported = ExifOrientationOf(reader.transformation());
@@ -80,14 +82,14 @@ bool IsSRGB(const QColorSpace& space) {
 
 // The route for every file the table does not know: the image plug-ins decide by content.
 // None when no plug-in knows the file.
-std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientationUse use) {
+std::unique_ptr<TGraphic> ReadThroughPlugins(const std::string& path, TOrientationUse use) {
   const QString name = QString::fromStdString(path);
   QImageReader reader(name);
   reader.setDecideFormatFromContent(true);
   if (!reader.canRead()) return nullptr;
   // The turn is ours to make, the same for every format, and only when asked for.
   reader.setAutoTransform(false);
-  const TFileMetadata metadata = PluginMetadata(reader, name);
+  const TFileMetadata metadata = ReaderMetadata(reader, name);
   const QImage image = ToEightBits(ReadWithPlugins(reader));
   TBitmap picture = FromQImage(image, 0xFFFFFF);
   if (picture.Empty()) return nullptr;
@@ -108,40 +110,6 @@ std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path, TOrientati
     picture = OrientBitmap(std::move(picture), metadata.orientation);
   }
   return std::make_unique<TBitmap>(std::move(picture));
-}
-
-std::unique_ptr<TGraphic> LoadBitmapFile(const std::string& path) {
-  try {
-    auto bitmap = std::make_unique<TBitmapEX>();
-    bitmap->LoadFromFile(path);
-    if (!bitmap->Empty()) return bitmap;
-  } catch (const std::exception&) {
-    // The own reader refused the file; the platform's plain loader has its turn below.
-  }
-  return nullptr;
-}
-
-// The codec of the WebP, AVIF and JPEG XL routes.
-std::optional<TCodec> SourceCodec(TPictureRoute route) {
-  switch (route) {
-    case TPictureRoute::kWebP:
-      return TCodec::kWebP;
-    case TPictureRoute::kAvif:
-      return TCodec::kAvif;
-    case TPictureRoute::kJxl:
-      return TCodec::kJxl;
-    default:
-      return std::nullopt;
-  }
-}
-
-// WebP, AVIF and JPEG XL files go through the libraries the comparison codes with, so a file
-// opens with the pixels its reference decoder gives.
-std::unique_ptr<TGraphic> LoadCodecFile(const std::string& path, TCodec codec,
-                                        TOrientationUse use) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
-  return std::make_unique<TBitmap>(
-      DecodeSourcePicture(codec, bytes.data(), bytes.size(), use == TOrientationUse::kFollow));
 }
 
 template <class T>
@@ -242,170 +210,6 @@ void AllowImageReaderPixelLimit() {
   QImageReader::setAllocationLimit(static_cast<int>(std::clamp<int64_t>(megabytes, 1, INT_MAX)));
 }
 
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg,
-                                      TOrientationUse orientation) {
-  const TPictureRoute route = PictureRoute(path);
-  std::unique_ptr<TGraphic> graphic;
-  if (route == TPictureRoute::kPlugins) {
-    // A format the plug-ins know fails with their reason (a picture too large names its size);
-    // one they do not know gets the extension message below.
-    graphic = LoadThroughPlugins(path, orientation);
-  } else if (route == TPictureRoute::kBitmap) {
-    graphic = LoadBitmapFile(path);
-  }
-  if (!graphic) {
-    switch (route) {
-      case TPictureRoute::kBitmap: {
-        auto bitmap = std::make_unique<TBitmap>();
-        LoadBitmapFromFile(*bitmap, path);
-        graphic = std::move(bitmap);
-        break;
-      }
-      case TPictureRoute::kJPEG: {
-        auto jpeg = std::make_unique<TJPEGImage>();
-        jpeg->SetFollowOrientation(orientation == TOrientationUse::kFollow);
-        jpeg->LoadFromFile(path);
-        // The picture is shown at once, so data that cannot decode fails the open here.
-        if (decode_jpeg) jpeg->DIBNeeded();
-        graphic = std::move(jpeg);
-        break;
-      }
-      case TPictureRoute::kMetafile:
-        graphic = LoadWithClass<TMetafile>(path);
-        break;
-      case TPictureRoute::kIcon:
-        graphic = LoadWithClass<TIcon>(path);
-        break;
-      case TPictureRoute::kWebP:
-      case TPictureRoute::kAvif:
-      case TPictureRoute::kJxl:
-        graphic = LoadCodecFile(path, *SourceCodec(route), orientation);
-        break;
-      case TPictureRoute::kPlugins:
-        throw EDIBUtilsError("Unknown picture file extension (" + LowerExtension(path) + ")");
-    }
-  }
-  if (!graphic || graphic->Empty()) throw EDIBUtilsError(picture_text::kIOError);
-  return graphic;
-}
-
-TFileMetadata ReadFileMetadata(const std::string& path) {
-  TFileMetadata m;
-  const TPictureRoute route = PictureRoute(path);
-  if (route == TPictureRoute::kJPEG) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    try {
-      m.blocks = ReadJPEGMetadata(bytes.data(), bytes.size());
-    } catch (const EJPEGError&) {
-      // A file whose header does not parse has no metadata to tell of; opening it says why.
-      return m;
-    }
-    m.orientation = ExifOrientation(m.blocks.exif.data(), m.blocks.exif.size());
-  } else if (const std::optional<TCodec> codec = SourceCodec(route)) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    const TSourceFacts facts = SourceFacts(*codec, bytes.data(), bytes.size());
-    m.blocks = facts.blocks;
-    m.orientation = facts.orientation;
-  } else if (route == TPictureRoute::kPlugins) {
-    const QString name = QString::fromStdString(path);
-    QImageReader reader(name);
-    reader.setDecideFormatFromContent(true);
-    if (reader.canRead()) m = PluginMetadata(reader, name);
-  }
-  return m;
-}
-
-TPictureMetadata DescribeFileMetadata(const std::string& path) {
-  const TFileMetadata m = ReadFileMetadata(path);
-  TPictureMetadata d;
-  d.orientation = m.orientation;
-  d.has_icc = !m.blocks.icc.empty();
-  d.icc_description = IccDescription(m.blocks.icc.data(), m.blocks.icc.size());
-  d.bytes = m.blocks.bytes;
-  return d;
-}
-
-std::vector<uint8_t> WithSourceMetadata(const std::vector<uint8_t>& jpeg,
-                                        const std::string& source_path, TOrientationUse use) {
-  const TFileMetadata source = ReadFileMetadata(source_path);
-  const std::vector<uint8_t>& exif = source.blocks.exif;
-  return InsertJPEGMetadata(jpeg,
-                            ExifForCopy(exif.data(), exif.size(), use == TOrientationUse::kFollow),
-                            source.blocks.xmp);
-}
-
-std::string PictureKind(const TGraphic& graphic, const std::string& path) {
-  switch (graphic.Kind()) {
-    case TGraphicKind::kJPEG:
-      return "jpeg";
-    case TGraphicKind::kIcon:
-      return "ico";
-    case TGraphicKind::kMetafile:
-      return static_cast<const TMetafile&>(graphic).Enhanced() ? "emf" : "wmf";
-    case TGraphicKind::kBitmap:
-      return PictureRoute(path) == TPictureRoute::kBitmap ? "bmp" : "other";
-    case TGraphicKind::kBigBitmap:
-      break;
-  }
-  return "other";
-}
-
-TPictureFacts DescribePicture(const TGraphic& graphic) {
-  TPictureFacts facts;
-  const TBitmap* pixels = nullptr;
-  std::shared_ptr<const TBitmap> decoded;
-  switch (graphic.Kind()) {
-    case TGraphicKind::kBitmap:
-      pixels = &static_cast<const TBitmap&>(graphic);
-      break;
-    case TGraphicKind::kJPEG:
-      decoded = static_cast<const TJPEGImage&>(graphic).DecodedBitmap();
-      pixels = decoded.get();
-      break;
-    case TGraphicKind::kIcon:
-      facts.bits = 32;
-      break;
-    case TGraphicKind::kMetafile:
-      facts.colors = static_cast<size_t>(static_cast<const TMetafile&>(graphic).PaletteEntries());
-      break;
-    case TGraphicKind::kBigBitmap:
-      break;
-  }
-  if (pixels != nullptr) {
-    facts.bits = pixels->BitCount();
-    facts.colors = facts.bits <= 8 ? pixels->Palette().size() : 0;
-  }
-  return facts;
-}
-
-TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
-                         TOptionalColor background) {
-  if (!graphic || graphic->Empty()) return nullptr;
-  std::unique_ptr<TBitmap> bitmap;
-  switch (graphic->Kind()) {
-    case TGraphicKind::kBitmap:
-      return static_cast<TBitmap*>(graphic.get());
-    case TGraphicKind::kMetafile:
-      // A rendered metafile takes its place even when empty, as an empty picture.
-      if (auto rendered =
-              MetafileToBitmap(static_cast<const TMetafile*>(graphic.get()), format, background)) {
-        graphic = std::move(rendered);
-      }
-      break;
-    case TGraphicKind::kIcon:
-      bitmap = std::make_unique<TBitmap>(static_cast<const TIcon&>(*graphic).Draw24());
-      break;
-    case TGraphicKind::kJPEG:
-      bitmap = std::make_unique<TBitmap>(static_cast<TJPEGImage&>(*graphic).Bitmap());
-      if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
-      break;
-    case TGraphicKind::kBigBitmap:
-      break;
-  }
-  if (bitmap && !bitmap->Empty()) graphic = std::move(bitmap);
-  return GraphicAs<TBitmap>(graphic.get());
-}
-
 std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
                                           TOptionalColor background,
                                           std::optional<std::pair<int, int>> size) {
@@ -437,62 +241,95 @@ std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelForma
   return bitmap;
 }
 
-bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptionalColor background) {
-  const std::unique_ptr<TBitmap> bitmap =
-      MetafileToBitmap(&metafile, TPixelFormat::pfCustom, background);
-  if (!bitmap) return false;
-  try {
-    jpeg.Assign(*bitmap);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return jpeg.HasBitmap();
+std::unique_ptr<TGraphic> TQtPictureDesktop::LoadThroughPlugins(const std::string& path,
+                                                                TOrientationUse use) const {
+  return ReadThroughPlugins(path, use);
 }
 
-TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
-                          std::optional<std::pair<int, int>> new_size, uint32_t background,
-                          bool& done) {
-  done = false;
-  const auto* metafile = GraphicAs<const TMetafile>(source.get());
-  if (new_size && metafile != nullptr) {
-    done = true;
-    const auto [w, h] = *new_size;
-    if (w != metafile->Width() || h != metafile->Height()) {
-      std::unique_ptr<TBitmap> bitmap =
-          MetafileToBitmap(metafile, TPixelFormat::pf24bit, background, std::pair{w, h});
-      if (bitmap) source = std::move(bitmap);
-    }
-  }
-  return ToBitmapPicture(source, TPixelFormat::pf24bit, background);
+TFileMetadata TQtPictureDesktop::PluginMetadata(const std::string& path) const {
+  const QString name = QString::fromStdString(path);
+  QImageReader reader(name);
+  reader.setDecideFormatFromContent(true);
+  if (!reader.canRead()) return {};
+  return ReaderMetadata(reader, name);
 }
 
-void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
-  switch (source.Kind()) {
-    case TGraphicKind::kMetafile:
-      if (!AssignMetafileToJpeg(j, static_cast<const TMetafile&>(source), background)) {
-        throw EDIBUtilsError("The metafile cannot be rendered");
-      }
-      return;
-    case TGraphicKind::kBitmap:
-      j.Assign(static_cast<const TBitmap&>(source));
-      return;
-    case TGraphicKind::kJPEG: {
-      // The view has shown the source before the preview runs, so its pixels are decoded.
-      auto& jpeg = static_cast<TJPEGImage&>(source);
-      jpeg.DIBNeeded();
-      j.Assign(jpeg);
-      return;
-    }
-    case TGraphicKind::kIcon:
-    case TGraphicKind::kBigBitmap:
-      break;
-  }
-  throw EDIBUtilsError("No picture to compress");
+std::optional<std::pair<int, int>> TQtPictureDesktop::PluginPictureSize(
+    const std::string& path) const {
+  const QSize size = QImageReader(QString::fromStdString(path)).size();
+  if (!size.isValid()) return std::nullopt;
+  return std::pair{size.width(), size.height()};
 }
 
-std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette) {
-  const size_t n = std::min<size_t>(palette.size(), 256);
-  return {palette.begin(), palette.begin() + static_cast<std::ptrdiff_t>(n)};
+std::vector<std::string> TQtPictureDesktop::PluginExtensions() const {
+  std::vector<std::string> extensions;
+  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+    std::string extension(1, '.');
+    extension += format.toLower().toStdString();
+    extensions.push_back(std::move(extension));
+  }
+  return extensions;
 }
+
+void TQtPictureDesktop::PrepareForMetafiles() const {
+  if (!make_application_ || QGuiApplication::instance() != nullptr) return;
+  // The program never shows a window.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "pelora-cli";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends; the program's pictures may use it to the last line.
+  static QGuiApplication* application = new QGuiApplication(argc, argv);
+  (void)application;
+}
+
+std::unique_ptr<TGraphic> TQtPictureDesktop::LoadMetafile(const std::string& path) const {
+  return LoadWithClass<TMetafile>(path);
+}
+
+std::unique_ptr<TGraphic> TQtPictureDesktop::LoadIcon(const std::string& path) const {
+  return LoadWithClass<TIcon>(path);
+}
+
+bool TQtPictureDesktop::EnhancedMetafile(const TGraphic& metafile) const {
+  return static_cast<const TMetafile&>(metafile).Enhanced();
+}
+
+int TQtPictureDesktop::MetafilePaletteEntries(const TGraphic& metafile) const {
+  return static_cast<const TMetafile&>(metafile).PaletteEntries();
+}
+
+std::unique_ptr<TBitmap> TQtPictureDesktop::RenderMetafile(
+    const TGraphic& metafile, TPixelFormat format, TOptionalColor background,
+    std::optional<std::pair<int, int>> size) const {
+  return MetafileToBitmap(static_cast<const TMetafile*>(&metafile), format, background, size);
+}
+
+TBitmap TQtPictureDesktop::DrawIcon(const TGraphic& icon) const {
+  return static_cast<const TIcon&>(icon).Draw24();
+}
+
+std::vector<uint8_t> TQtPictureDesktop::EncodePNG(const TBitmap& picture) const {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!ToQImage(picture).save(&buffer, "PNG")) throw EStreamError("Cannot make the PNG file");
+  return {bytes.begin(), bytes.end()};
+}
+
+const TPictureDesktop& QtPictureDesktop() {
+  static const TQtPictureDesktop desktop(false);
+  return desktop;
+}
+
+namespace {
+
+// Whatever links the Qt routes uses them from its start (see pelora_picture_gui's link options).
+[[maybe_unused]] const bool kQtDesktopInUse = (UsePictureDesktop(QtPictureDesktop()), true);
+
+}  // namespace
 
 }  // namespace pelora
+
+// The symbol the link options name so that this file is always linked with the Qt routes.
+extern "C" void pelora_qt_picture_routes() {}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/extension.h"
+#include "picture/picture_load.h"
 #include "platform/bitmap/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/metadata/metadata.h"
@@ -16,6 +17,32 @@
 namespace pelora {
 
 class TMetafile;
+
+// The desktop's picture routes through Qt (see picture_desktop.h). Linking this file makes them
+// the ones in use from the program's start. A program without an application object of its
+// own (pelora-cli) has one made, offscreen, when it prepares for metafiles.
+class TQtPictureDesktop final : public TPictureDesktop {
+ public:
+  explicit TQtPictureDesktop(bool make_application) : make_application_(make_application) {}
+  std::unique_ptr<TGraphic> LoadThroughPlugins(const std::string& path,
+                                               TOrientationUse use) const override;
+  TFileMetadata PluginMetadata(const std::string& path) const override;
+  std::optional<std::pair<int, int>> PluginPictureSize(const std::string& path) const override;
+  std::vector<std::string> PluginExtensions() const override;
+  void PrepareForMetafiles() const override;
+  std::unique_ptr<TGraphic> LoadMetafile(const std::string& path) const override;
+  std::unique_ptr<TGraphic> LoadIcon(const std::string& path) const override;
+  bool EnhancedMetafile(const TGraphic& metafile) const override;
+  int MetafilePaletteEntries(const TGraphic& metafile) const override;
+  std::unique_ptr<TBitmap> RenderMetafile(
+      const TGraphic& metafile, TPixelFormat format, TOptionalColor background,
+      std::optional<std::pair<int, int>> size = std::nullopt) const override;
+  TBitmap DrawIcon(const TGraphic& icon) const override;
+  std::vector<uint8_t> EncodePNG(const TBitmap& picture) const override;
+
+ private:
+  bool make_application_;
+};
 
 // An icon file: the image Windows would show at the standard 32 × 32 size (else the largest),
 // read through Qt's ICO plug-in, with its transparency.
@@ -34,39 +61,6 @@ class TIcon : public TReadableGraphic {
   TBitmap picture_;  // 32 bits, alpha in the fourth byte
 };
 
-// A colour as 0xRRGGBB; no value stands for the platform's clNone.
-using TOptionalColor = std::optional<uint32_t>;
-
-// Whether a picture is shown upright as its EXIF Orientation says, or with its pixels as stored.
-enum class TOrientationUse { kFollow, kIgnore };
-
-// Loads a picture file by its extension the way the Open command does: bitmaps by the own
-// reader (then the plain loader), JPEG, metafiles and icons by their classes, WebP, AVIF and
-// JPEG XL by their libraries into a 24-bit bitmap, anything else
-// through the image plug-ins into a 24-bit bitmap. Raises EDIBUtilsError("IO Error") or the
-// loader's own exception when no route gives a picture; a picture the plug-ins know but refuse
-// (too large: the message gives its size; damaged) fails with their reason.
-// A JPEG file is decoded here unless `decode_jpeg` is off; a caller that shows the decode as it
-// goes does it itself then. JPEG and plug-in pictures come in sRGB (an embedded profile is
-// converted) and, unless told otherwise, upright.
-std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg = true,
-                                      TOrientationUse orientation = TOrientationUse::kFollow);
-
-// The metadata blocks of a picture file (JPEG segments, PNG chunks; for other plug-in formats
-// the profile and orientation the plug-in reports, as an EXIF-less orientation in `orientation`).
-struct TFileMetadata {
-  TEmbeddedMetadata blocks;
-  int orientation = 1;
-};
-TFileMetadata ReadFileMetadata(const std::string& path);
-// What the file says about its showing, for `pelora-cli info` and the window's texts.
-TPictureMetadata DescribeFileMetadata(const std::string& path);
-
-// A JPEG file written from a picture loaded from `source_path`, with the source's EXIF (see
-// ExifForCopy: no thumbnail; Orientation 1 when the picture was loaded upright) and XMP put in.
-std::vector<uint8_t> WithSourceMetadata(const std::vector<uint8_t>& jpeg,
-                                        const std::string& source_path, TOrientationUse use);
-
 // A picture of 16 bits a channel (grey, RGB, RGBA) in 8, each channel at its nearest level,
 // v × 255 / 65535 rounded (Qt's own reduction adds a bias that takes some values to the level
 // above); any other picture as it is.
@@ -76,35 +70,6 @@ QImage ToEightBits(QImage image);
 // them the pixel guard's limit instead. Called before every read through them.
 void AllowImageReaderPixelLimit();
 
-// "bmp", "jpeg", "emf", "wmf", "ico" or "other" by the graphic's class and the file's extension.
-std::string PictureKind(const TGraphic& graphic, const std::string& path);
-
-// A loaded picture as the program holds it: bits per pixel of its pixels (0 for a metafile,
-// which has none) and its palette entries (a metafile's own palette).
-struct TPictureFacts {
-  int bits = 0;
-  size_t colors = 0;
-};
-TPictureFacts DescribePicture(const TGraphic& graphic);
-
-// Turns the graphic into a platform bitmap in place and returns it (none for an empty
-// graphic or when the conversion gives nothing). pfCustom keeps what the conversion gives.
-TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
-                         TOptionalColor background);
-
-// The bitmap an edit command works on, made from the source in place. For a command that
-// renders a metafile anew at `new_size` (a resize), a metafile source is rendered at that size
-// over the background, and the command is then done (`done` is set); any other source becomes
-// a 24-bit bitmap. None for an empty source.
-TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
-                          std::optional<std::pair<int, int>> new_size, uint32_t background,
-                          bool& done);
-
-// The preview's JPEG picture J takes the source picture (an icon has been made a bitmap
-// before): a metafile is rendered at its natural size over the background, a bitmap is
-// copied, and a JPEG source lends its data and its decoded pixels.
-void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background);
-
 // A metafile rendered into a new bitmap (none for no or an empty metafile): at `size` or its
 // own, over the background (white under none). A metafile with a palette gives a palette
 // format where the request allows one (1 bit for one colour, 4 up to 16, else 8) and keeps the
@@ -113,13 +78,5 @@ void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background);
 std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
                                           TOptionalColor background,
                                           std::optional<std::pair<int, int>> size = std::nullopt);
-
-// Renders the metafile at its natural size over the background and lets the JPEG picture take
-// that bitmap; true when the JPEG picture then holds pixels. A failure of the taking is
-// swallowed.
-bool AssignMetafileToJpeg(TJPEGImage& jpeg, const TMetafile& metafile, TOptionalColor background);
-
-// A new palette with the same entries, at most 256.
-std::vector<TRGBQuad> CopyPalette(const std::vector<TRGBQuad>& palette);
 
 }  // namespace pelora

@@ -1,9 +1,9 @@
-#include "picture/qt/preview.h"
+#include "picture/preview.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "picture/qt/picture_route.h"
+#include "picture/picture_load.h"
 #include "platform/fs/find_file.h"
 #include "platform/fs/paths.h"
 #include "platform/jpeg/jpeg_preview.h"
@@ -32,8 +32,8 @@ bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o
   j.SetProgressiveEncoding(o.progressive_encoding);
   j.SetProgressiveDisplay(o.progressive_display);
   j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
-  if (auto* icon = GraphicAs<TIcon>(&source)) {
-    j.Assign(icon->Draw24());
+  if (source.Kind() == TGraphicKind::kIcon) {
+    j.Assign(PictureDesktop().DrawIcon(source));
   } else if (auto* bitmap = GraphicAs<TBitmap>(&source); bitmap && how == TSourceHandover::kMove) {
     j.Assign(std::move(*bitmap));
   } else {

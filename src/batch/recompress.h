@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
-#include "picture/qt/preview.h"
+#include "picture/preview.h"
 #include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_image.h"
 

@@ -1,12 +1,8 @@
-#include "batch/qt/batch_run.h"
+#include "batch/batch_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QByteArray>
-#include <QImageReader>
-#include <QList>
-#include <QString>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,7 +15,7 @@
 
 #include "batch/memory_gate.h"
 #include "picture/extension.h"
-#include "picture/qt/picture_route.h"
+#include "picture/picture_load.h"
 #include "platform/stream/stream.h"
 
 namespace pelora {
@@ -183,24 +179,18 @@ class BatchRunner {
 bool IsBatchPicture(std::string_view name) {
   if (PictureRoute(name) != TPictureRoute::kPlugins) return true;
   static const std::set<std::string> plug_in_extensions = [] {
-    std::set<std::string> extensions;
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-      std::string extension(1, '.');
-      extension += format.toLower().toStdString();
-      extensions.insert(extension);
-    }
-    return extensions;
+    const std::vector<std::string> extensions = PictureDesktop().PluginExtensions();
+    return std::set<std::string>(extensions.begin(), extensions.end());
   }();
   return plug_in_extensions.count(LowerExtension(name)) != 0;
 }
 
 uint64_t EstimateJobMemory(const std::string& path, int64_t file_bytes, TCodec codec,
                            TQualityRule::Kind rule) {
-  const QSize size = QImageReader(QString::fromStdString(path)).size();
+  const std::optional<std::pair<int, int>> size = PictureDesktop().PluginPictureSize(path);
   const uint64_t file = static_cast<uint64_t>(std::max<int64_t>(file_bytes, 0));
-  if (!size.isValid()) return file * kUnknownSizeFactor;
-  const uint64_t pixels =
-      static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(size.height());
+  if (!size) return file * kUnknownSizeFactor;
+  const uint64_t pixels = static_cast<uint64_t>(size->first) * static_cast<uint64_t>(size->second);
   uint64_t bytes = 3 * 3 * pixels + file;
   if (rule == TQualityRule::Kind::kTargetButteraugli) bytes += kButteraugliBytesPerPixel * pixels;
   bytes += CoderBytesPerPixel(codec) * pixels;

@@ -1,4 +1,4 @@
-#include "batch/qt/recompress.h"
+#include "batch/recompress.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "batch/batch_plan.h"
-#include "batch/qt/recompress.h"
+#include "batch/recompress.h"
 
 namespace pelora {
 
