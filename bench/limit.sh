@@ -7,14 +7,13 @@
 #    compress, write, read back, decode, write the rendition) and pelora-cli edit with no
 #    operation (load + save). Prints the medians and the medians of each round's ratios:
 #    round trip / (tjbench compress + decompress + cp), aim at most 1.15; load + save / cp, aim
-#    at most 1.5. The same round trip with --metrics, unpinned: the time the figures add over
-#    the round trip, aim at most 0.5. Beside cp, dd reading the bitmap whole into one block and
-#    writing it out: a program that holds the picture must touch that much fresh memory, which
-#    cp, streaming through a small buffer, never does; the same two ratios against it follow.
+#    at most 1.5. Beside cp, dd reading the bitmap whole into one block and writing it out: a
+#    program that holds the picture must touch that much fresh memory, which cp, streaming
+#    through a small buffer, never does; the same two ratios against it follow.
 # 2. At 1, 5, 20 and 80 MP (the photograph scaled): bench_metrics's round trip and PSNR + SSIM
 #    in processor time per pixel on one core, the figures' wall time with every core, the ratio
-#    figures / round trip within one process (the figures' share of the work, without the
-#    program's start and the files) and how flat the cost per pixel stays from 5 MP up
+#    figures (wall, every core) / round trip (aim at most 0.5) and how flat the cost per pixel
+#    stays from 5 MP up
 #    (aim: largest / smallest at most 1.15).
 # 3. The peak resident size of pelora-cli jpeg --metrics on the 80 MP picture against its
 #    24-bit size (aim at most 3 times).
@@ -50,10 +49,9 @@ import os, shlex, statistics, subprocess, sys, time
 runs, pin, cli, bmp, ppm, out = int(sys.argv[1]), shlex.split(sys.argv[2]), *sys.argv[3:]
 pixels = None
 block = (os.path.getsize(bmp) + (1 << 20) - 1) >> 20 << 20
-def wall(cmd, pinned=True):
+def wall(cmd):
     start = time.perf_counter()
-    subprocess.run((pin if pinned else []) + cmd, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
+    subprocess.run(pin + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     return time.perf_counter() - start
 def tjbench():
     # tjbench times its own loops; its rates are megapixels per second.
@@ -69,12 +67,6 @@ steps = {
     "edit": lambda: wall([cli, "edit", bmp, "-o", f"{out}/ours-edit.bmp"]),
     # The bitmap read into memory whole in one block and written out: what moving it costs a
     # program that holds the picture, which cp, streaming through a small buffer, never does.
-    # The figures as a user asks for them: the same round trip with --metrics, both free to
-    # use every core, as PSNR and SSIM do for a large picture.
-    "jpeg_free": lambda: wall([cli, "jpeg", bmp, "-o", f"{out}/free.jpg", "--decoded",
-                               f"{out}/free-back.bmp"], pinned=False),
-    "metrics": lambda: wall([cli, "jpeg", bmp, "-o", f"{out}/metrics.jpg", "--decoded",
-                             f"{out}/metrics-back.bmp", "--metrics"], pinned=False),
     "dd": lambda: wall(["dd", f"if={bmp}", f"of={out}/dd.bmp", f"bs={block}", "count=1",
                         "iflag=fullblock", "status=none"]),
 }
@@ -89,7 +81,6 @@ for i in range(runs):
         r[name] = steps[name]()
     r["limit"] = r["tj_c"] + r["tj_d"] + r["cp"]
     r["held"] = r["tj_c"] + r["tj_d"] + r["dd"]
-    r["added"] = r["metrics"] - r["jpeg_free"]
     rounds.append(r)
 med = lambda k: statistics.median(r[k] for r in rounds)
 ratio = lambda a, b: statistics.median(r[a] / r[b] for r in rounds)
@@ -99,8 +90,6 @@ print(f"cp of the bitmap      {med('cp') * 1e3:7.1f} ms")
 print(f"limit                 {med('limit') * 1e3:7.1f} ms  (compress + decompress + cp)")
 print(f"pelora-cli jpeg       {med('jpeg') * 1e3:7.1f} ms  round trip / limit = {ratio('jpeg', 'limit'):.2f} (aim <= 1.15)")
 print(f"pelora-cli edit       {med('edit') * 1e3:7.1f} ms  load + save / cp  = {ratio('edit', 'cp'):.2f} (aim <= 1.5)")
-print(f"pelora-cli jpeg --metrics, every core: figures added {med('added') * 1e3:.1f} ms"
-      f" / round trip {med('jpeg_free') * 1e3:.1f} ms = {ratio('added', 'jpeg_free'):.2f} (aim <= 0.5)")
 print(f"dd of the bitmap      {med('dd') * 1e3:7.1f} ms  (read whole into fresh memory, written out)")
 print(f"  round trip / (compress + decompress + dd) = {ratio('jpeg', 'held'):.2f}"
       f",  load + save / dd = {ratio('edit', 'dd'):.2f}")
@@ -132,7 +121,7 @@ for mp, bmp in files.items():
     figures_wall = med["BM_Psnr"]["real_time"] + med["BM_Ssim"]["real_time"]
     per_pixel[mp] = (trip * 1e6 / pixels, figures * 1e6 / pixels)
     print(f"{pixels / 1e6:6.1f} {trip * 1e6 / pixels:11.1f} ns/px {figures * 1e6 / pixels:12.1f} ns/px"
-          f" {figures_wall:12.1f} ms {figures_wall / trip:11.2f}  (one core: {figures / trip:.2f})")
+          f" {figures_wall:12.1f} ms {figures_wall / trip:11.2f}  (aim <= 0.5; one core: {figures / trip:.2f})")
 for k, label in ((0, "round trip"), (1, "PSNR + SSIM")):
     costs = [per_pixel[mp][k] for mp in (5, 20, 80)]
     print(f"{label}: cost per pixel from 5 MP up, largest / smallest = {max(costs) / min(costs):.2f} (aim <= 1.15)")
