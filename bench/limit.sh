@@ -13,8 +13,7 @@
 # 2. At 1, 5, 20 and 80 MP (the photograph scaled): bench_metrics's round trip and PSNR + SSIM
 #    in processor time per pixel on one core, the figures' wall time with every core, the ratio
 #    figures (wall, every core) / round trip (aim at most 0.5) and how flat the cost per pixel
-#    stays from 5 MP up
-#    (aim: largest / smallest at most 1.15).
+#    stays from 5 MP up (aim: largest / smallest at most 1.15).
 # 3. The peak resident size of pelora-cli jpeg --metrics on the 80 MP picture against its
 #    24-bit size (aim at most 3 times).
 # Wall-clock figures on a shared machine mostly measure the neighbours: the load average is
