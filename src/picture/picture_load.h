@@ -30,6 +30,8 @@ namespace pelora {
 std::unique_ptr<TGraphic> LoadPicture(const std::string& path, bool decode_jpeg = true,
                                       TOrientationUse orientation = TOrientationUse::kFollow);
 
+// The metadata blocks of a picture file and the orientation it gives (see TFileMetadata); none
+// for a file whose header does not parse.
 TFileMetadata ReadFileMetadata(const std::string& path);
 
 // What the file says about its showing, for `pelora-cli info` and the window's texts.
