@@ -9,20 +9,15 @@
 #include <QImageReader>
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cmath>
 
-#include "picture/bitmap_ex.h"
-#include "picture/bitmap_load.h"
 #include "picture/picture_desktop.h"
 #include "picture/picture_error.h"
 #include "platform/bitmap/orientation.h"
-#include "platform/codec/codec.h"
 #include "platform/colour/icc.h"
 #include "platform/gdi/qimage_bridge.h"
 #include "platform/input_limits.h"
-#include "platform/jpeg/jpeg_metadata.h"
 #include "platform/metadata/exif.h"
 #include "platform/metadata/png_chunks.h"
 #include "platform/metafile/metafile.h"

@@ -8,11 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "picture/extension.h"
 #include "picture/picture_load.h"
 #include "platform/bitmap/bitmap.h"
-#include "platform/jpeg/jpeg_image.h"
-#include "platform/metadata/metadata.h"
 
 namespace pelora {
 

@@ -74,8 +74,7 @@ using TEncoder = std::unique_ptr<JxlEncoder, TEncoderFree>;
 using TDecoder = std::unique_ptr<JxlDecoder, TDecoderFree>;
 
 TRunner NewRunner() {
-  TRunner runner =
-      TRunner(Jxl().JxlThreadParallelRunnerCreate(nullptr, static_cast<size_t>(CodecThreads())));
+  TRunner runner(Jxl().JxlThreadParallelRunnerCreate(nullptr, static_cast<size_t>(CodecThreads())));
   if (!runner) throw ECodecError("JPEG XL: cannot start the worker threads");
   return runner;
 }
