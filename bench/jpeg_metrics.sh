@@ -18,11 +18,11 @@ import json, sys
 rows = json.load(open(sys.argv[1]))["benchmarks"]
 cpu = {r["run_name"].split("/")[0]: r["cpu_time"] for r in rows if r.get("aggregate_name") == "median"}
 trip = cpu["BM_RoundTrip"]
-figures = cpu["BM_Psnr"] + cpu["BM_Ssim"]
+figures = cpu["BM_Figures"]
 print(f"round trip            {trip:8.1f} ms")
-print(f"PSNR                  {cpu['BM_Psnr']:8.1f} ms")
-print(f"SSIM                  {cpu['BM_Ssim']:8.1f} ms")
-print(f"PSNR + SSIM           {figures:8.1f} ms  = {figures / trip:.2f} round trips (aim <= 0.5)")
+print(f"PSNR alone            {cpu['BM_Psnr']:8.1f} ms")
+print(f"SSIM alone            {cpu['BM_Ssim']:8.1f} ms")
+print(f"PSNR + SSIM, one pass {figures:8.1f} ms  = {figures / trip:.2f} round trips (aim <= 0.5)")
 print(f"target-size search    {cpu['BM_TargetSize']:8.1f} ms  = {cpu['BM_TargetSize'] / trip:.2f} round trips (aim <= 10)")
 PY
 out="$BENCH_DIR/metrics"

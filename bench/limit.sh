@@ -99,7 +99,7 @@ echo
 echo "== Cost per pixel by size: bench_metrics, median of $BENCH_RUNS =="
 printf "%6s %14s %15s %15s %15s\n" "MP" "round trip" "figures 1 core" "figures wall" "figures/trip"
 for mp in 1 5 20 80; do
-  PELORA_BENCH_PHOTO="${size_bmp[$mp]}" "$bench" --benchmark_filter='RoundTrip|Psnr|Ssim' \
+  PELORA_BENCH_PHOTO="${size_bmp[$mp]}" "$bench" --benchmark_filter='RoundTrip|Figures' \
     --benchmark_repetitions="$BENCH_RUNS" --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/metrics-$mp.json" --benchmark_out_format=json >/dev/null 2>&1
 done
@@ -116,8 +116,8 @@ for mp, bmp in files.items():
     med = {r["run_name"].split("/")[0]: r for r in rows
            if r.get("aggregate_name", "median") == "median"}
     trip = med["BM_RoundTrip"]["cpu_time"]
-    figures = med["BM_Psnr"]["cpu_time"] + med["BM_Ssim"]["cpu_time"]
-    figures_wall = med["BM_Psnr"]["real_time"] + med["BM_Ssim"]["real_time"]
+    figures = med["BM_Figures"]["cpu_time"]
+    figures_wall = med["BM_Figures"]["real_time"]
     per_pixel[mp] = (trip * 1e6 / pixels, figures * 1e6 / pixels)
     print(f"{pixels / 1e6:6.1f} {trip * 1e6 / pixels:11.1f} ns/px {figures * 1e6 / pixels:12.1f} ns/px"
           f" {figures_wall:12.1f} ms {figures_wall / trip:11.2f}  (aim <= 0.5; one core: {figures / trip:.2f})")

@@ -64,6 +64,13 @@ void BM_RoundTrip(benchmark::State& state) {
   SetPixels(state);
 }
 
+// Both figures of a preview, as the window and the command line ask for them.
+void BM_Figures(benchmark::State& state) {
+  Rendition();
+  for (auto _ : state) benchmark::DoNotOptimize(PsnrAndSsim(Photo(), Rendition()));
+  SetPixels(state);
+}
+
 void BM_Psnr(benchmark::State& state) {
   Rendition();
   for (auto _ : state) benchmark::DoNotOptimize(PeakSignalToNoiseRatio(Photo(), Rendition()));
@@ -84,6 +91,7 @@ void BM_TargetSize(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RoundTrip)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Psnr)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ssim)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TargetSize)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

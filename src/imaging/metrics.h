@@ -32,4 +32,14 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
 std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
                                            const std::stop_token& stop = {}, int threads = 0);
 
+struct TQualityFigures {
+  double psnr = 0.0;
+  std::optional<double> ssim;
+};
+
+// Both figures above, each the same to the last bit as its own function gives, in one pass that
+// reads every row of both pictures once for the two.
+TQualityFigures PsnrAndSsim(const TBitmap& reference, const TBitmap& distorted,
+                            const std::stop_token& stop = {}, int threads = 0);
+
 }  // namespace pelora

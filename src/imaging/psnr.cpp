@@ -1,18 +1,25 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
+#include <string>
 #include <vector>
 
 #include "imaging/bgr_rows.h"
+#include "imaging/metric_parts.h"
 #include "imaging/metrics.h"
 #include "imaging/row_parts.h"
 
 namespace pelora {
-namespace {
 
-// Sum of squared differences of n bytes. Blocks of 16384 samples keep the running sum inside
-// 32 bits (16384 × 255² < 2³²), which lets the compiler use wide integer lanes.
+void CheckSameSize(const TBitmap& reference, const TBitmap& distorted, const char* figure) {
+  if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
+    throw EPictureSizeMismatch(std::string(figure) + ": the pictures differ in size");
+  }
+}
+
+// Blocks of 16384 samples keep the running sum inside 32 bits (16384 × 255² < 2³²), which lets
+// the compiler use wide integer lanes.
+PELORA_VECTOR_CLONES
 uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
   constexpr size_t kBlock = 16384;
   uint64_t total = 0;
@@ -28,13 +35,15 @@ uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
   return total;
 }
 
-}  // namespace
+double PsnrOfSquaredError(uint64_t sum, double samples) {
+  if (sum == 0) return std::numeric_limits<double>::infinity();
+  const double mse = static_cast<double>(sum) / samples;
+  return 10.0 * std::log10(255.0 * 255.0 / mse);
+}
 
 double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted,
                               const std::stop_token& stop, int threads) {
-  if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
-    throw EPictureSizeMismatch("PSNR: the pictures differ in size");
-  }
+  CheckSameSize(reference, distorted, "PSNR");
   const size_t samples = static_cast<size_t>(reference.Width()) * 3;
   if (samples == 0 || reference.Height() == 0) {
     return std::numeric_limits<double>::infinity();
@@ -61,9 +70,7 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
   });
   uint64_t sum = 0;
   for (const uint64_t part_sum : part_sums) sum += part_sum;
-  if (sum == 0) return std::numeric_limits<double>::infinity();
-  const double mse = static_cast<double>(sum) / (static_cast<double>(samples) * reference.Height());
-  return 10.0 * std::log10(255.0 * 255.0 / mse);
+  return PsnrOfSquaredError(sum, static_cast<double>(samples) * height);
 }
 
 }  // namespace pelora

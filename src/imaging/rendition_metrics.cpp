@@ -14,8 +14,9 @@ TRenditionMetrics MeasureRendition(const TBitmap& compressed, const TBitmap& ren
       compressed.Height() != rendition.Height()) {
     return m;
   }
-  m.psnr = PeakSignalToNoiseRatio(compressed, rendition, stop);
-  m.ssim = StructuralSimilarity(compressed, rendition, stop);
+  const TQualityFigures figures = PsnrAndSsim(compressed, rendition, stop);
+  m.psnr = figures.psnr;
+  m.ssim = figures.ssim;
   if (with_butteraugli) {
     ThrowIfStopped(stop);
     m.butteraugli = ButteraugliDistance(compressed, rendition);

@@ -3,18 +3,13 @@
 #include <vector>
 
 #include "imaging/bgr_rows.h"
+#include "imaging/metric_parts.h"
 #include "imaging/metrics.h"
 #include "imaging/row_parts.h"
 
-// The window filter is ten multiply-adds per sample and quantity; on processors that have them,
-// wider vector units with fused multiply-add roughly halve its time.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define PELORA_VECTOR_CLONES \
-  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #define PELORA_WIDE_LUMA
-#else
-#define PELORA_VECTOR_CLONES
 #endif
 
 namespace pelora {
@@ -228,27 +223,21 @@ double BandSimilarity(Window& window, const std::array<float, kWindow>& w, int l
   return SumRow(window.Map(), count);
 }
 
-}  // namespace
-
-std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
-                                           const std::stop_token& stop, int threads) {
-  if (reference.Width() != distorted.Width() || reference.Height() != distorted.Height()) {
-    throw EPictureSizeMismatch("SSIM: the pictures differ in size");
-  }
-  const int width = reference.Width();
-  const int height = reference.Height();
-  if (width < kWindow || height < kWindow) return std::nullopt;
+// The similarity of two pictures at least as large as the window, each of eight or 24 bits. With
+// `squared_error`, the same pass adds up the squared differences of every row into it while
+// the row is at hand, so that the PSNR costs no second read of both pictures.
+double Similarity(const TBitmap& ra, const TBitmap& rb, const std::stop_token& stop, int threads,
+                  uint64_t* squared_error) {
+  const int width = ra.Width();
+  const int height = ra.Height();
   const std::array<float, kWindow> w = GaussianWeights();
-  TBitmap converted_a;
-  TBitmap converted_b;
-  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
-  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
   // Band b is the row of window positions whose top row is b. Each part fills its own window
   // from the ten rows above its first band, and keeps its bands' sums apart, so that they are
   // added up in the order one thread would add them.
   const int bands = height - (kWindow - 1);
   std::vector<double> band_sums(static_cast<size_t>(bands));
   const int parts = RowPartCount(threads, static_cast<int64_t>(width) * height, bands);
+  std::vector<uint64_t> part_errors(static_cast<size_t>(parts));
 #ifdef PELORA_WIDE_LUMA
   // The features of x86-64-v4 by name: older compilers do not know the level's own name.
   const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -263,20 +252,62 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
     TBgrRows b(rb);
     Window window(width);
     const TRowRange part_bands = RowPart(part, parts, bands);
+    // The rows a part reads overlap the next part's by the window's height less one; each row's
+    // error counts in the first part that reads it.
+    const int error_end = part == parts - 1 ? height : part_bands.end;
+    uint64_t error = 0;
     for (int y = part_bands.begin; y < part_bands.end + (kWindow - 1); ++y) {
       ThrowIfStopped(stop);
-      RowLuma(a.Row(y), window.Luma(0, y), window.Width(), wide);
-      RowLuma(b.Row(y), window.Luma(1, y), window.Width(), wide);
+      const uint8_t* row_a = a.Row(y);
+      const uint8_t* row_b = b.Row(y);
+      RowLuma(row_a, window.Luma(0, y), window.Width(), wide);
+      RowLuma(row_b, window.Luma(1, y), window.Width(), wide);
+      if (squared_error != nullptr && y < error_end) {
+        error += SquaredError(row_a, row_b, 3 * window.Width());
+      }
       if (y >= part_bands.begin + (kWindow - 1)) {
         band_sums[static_cast<size_t>(y - (kWindow - 1))] = BandSimilarity(window, w, y);
       }
     }
+    part_errors[static_cast<size_t>(part)] = error;
   });
+  if (squared_error != nullptr) {
+    for (const uint64_t part_error : part_errors) *squared_error += part_error;
+  }
   double total = 0.0;
   for (const double band_sum : band_sums) total += band_sum;
   const double positions =
       static_cast<double>(width - (kWindow - 1)) * static_cast<double>(height - (kWindow - 1));
   return total / positions;
+}
+
+}  // namespace
+
+std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitmap& distorted,
+                                           const std::stop_token& stop, int threads) {
+  CheckSameSize(reference, distorted, "SSIM");
+  if (reference.Width() < kWindow || reference.Height() < kWindow) return std::nullopt;
+  TBitmap converted_a;
+  TBitmap converted_b;
+  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
+  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  return Similarity(ra, rb, stop, threads, nullptr);
+}
+
+TQualityFigures PsnrAndSsim(const TBitmap& reference, const TBitmap& distorted,
+                            const std::stop_token& stop, int threads) {
+  CheckSameSize(reference, distorted, "PSNR and SSIM");
+  if (reference.Width() < kWindow || reference.Height() < kWindow) {
+    return {PeakSignalToNoiseRatio(reference, distorted, stop, threads), std::nullopt};
+  }
+  TBitmap converted_a;
+  TBitmap converted_b;
+  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
+  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  uint64_t squared_error = 0;
+  const double ssim = Similarity(ra, rb, stop, threads, &squared_error);
+  const double samples = static_cast<double>(ra.Width()) * 3.0 * ra.Height();
+  return {PsnrOfSquaredError(squared_error, samples), ssim};
 }
 
 }  // namespace pelora

@@ -133,6 +133,20 @@ TEST(StructuralSimilarity, NeedsRoomForTheWholeWindow) {
   EXPECT_TRUE(StructuralSimilarity(Textured(11, 11), Textured(11, 11)).has_value());
 }
 
+// Below the window's size the pair still gives the PSNR; pictures of different sizes give
+// neither.
+TEST(PsnrAndSsim, GivesThePsnrAloneWhereTheWindowDoesNotFit) {
+  for (const auto& [width, height] : {std::pair{10, 40}, std::pair{40, 10}, std::pair{2, 3}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const TBitmap a = Textured(width, height);
+    const TBitmap b = Noisy(a);
+    const TQualityFigures both = PsnrAndSsim(a, b);
+    EXPECT_EQ(both.psnr, PeakSignalToNoiseRatio(a, b));
+    EXPECT_FALSE(both.ssim.has_value());
+  }
+  EXPECT_THROW(PsnrAndSsim(Textured(20, 20), Textured(20, 21)), EPictureSizeMismatch);
+}
+
 // A large picture is measured by several threads, each over its own rows; the figures must
 // not move by a bit for any number of them, rows that do not split evenly included.
 TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
@@ -147,6 +161,11 @@ TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
       SCOPED_TRACE(threads);
       EXPECT_EQ(PeakSignalToNoiseRatio(a, *distorted, {}, threads), psnr);
       EXPECT_EQ(StructuralSimilarity(a, *distorted, {}, threads).value(), ssim);
+      // Both at once, where the parts' rows overlap by the window's height: each row's error
+      // counts once.
+      const TQualityFigures both = PsnrAndSsim(a, *distorted, {}, threads);
+      EXPECT_EQ(both.psnr, psnr);
+      EXPECT_EQ(both.ssim.value(), ssim);
     }
   }
   // More threads than rows of window positions: one row each, the rest idle.
@@ -198,7 +217,10 @@ TEST(Metrics, KeepEveryBitOfTheirFigures) {
       SCOPED_TRACE(threads);
       const double psnr = PeakSignalToNoiseRatio(a, distorted, {}, threads);
       const double ssim = StructuralSimilarity(a, distorted, {}, threads).value();
+      const TQualityFigures both = PsnrAndSsim(a, distorted, {}, threads);
       EXPECT_EQ(psnr, p.psnr) << std::hexfloat << psnr;
+      EXPECT_EQ(both.psnr, p.psnr) << std::hexfloat << both.psnr;
+      EXPECT_EQ(both.ssim.value(), ssim) << std::hexfloat << both.ssim.value();
       if (kSimilarityPinned) {
         EXPECT_EQ(ssim, fused ? p.ssim_fused : p.ssim_plain) << std::hexfloat << ssim;
       }
