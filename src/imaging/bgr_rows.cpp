@@ -12,17 +12,26 @@ TBgrRows::TBgrRows(const TBitmap& picture) : picture_(&picture) {
   }
 }
 
-const uint8_t* TBgrRows::Row(int y) {
-  if (palette_.empty()) return picture_->ScanLine(y);
-  const uint8_t* in = picture_->ScanLine(y);
+const uint8_t* TBgrRows::Row(int y, int x0, int count) {
+  if (palette_.empty()) return picture_->ScanLine(y) + 3 * static_cast<size_t>(x0);
+  const uint8_t* in = picture_->ScanLine(y) + x0;
   uint8_t* out = row_.data();
-  for (int x = 0; x < picture_->Width(); ++x, out += 3) {
+  for (int x = 0; x < count; ++x, out += 3) {
     const TRGBQuad c = palette_[in[x]];
     out[0] = c.rgbBlue;
     out[1] = c.rgbGreen;
     out[2] = c.rgbRed;
   }
   return row_.data();
+}
+
+void TBgrRows::Prefetch(int y, int x0, int count) const {
+  constexpr size_t kLine = 64;
+  const size_t pixel_bytes = palette_.empty() ? 3 : 1;
+  const uint8_t* first = picture_->ScanLine(y) + pixel_bytes * static_cast<size_t>(x0);
+  const size_t bytes = pixel_bytes * static_cast<size_t>(count);
+  for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(first + at, 0, 1);
+  __builtin_prefetch(first + bytes - 1, 0, 1);
 }
 
 }  // namespace pelora

@@ -19,7 +19,12 @@ class TBgrRows {
   int Width() const { return picture_->Width(); }
   int Height() const { return picture_->Height(); }
   // Valid until the next call.
-  const uint8_t* Row(int y);
+  const uint8_t* Row(int y) { return Row(y, 0, Width()); }
+  // Pixels x0 .. x0 + count - 1 of row y only.
+  const uint8_t* Row(int y, int x0, int count);
+  // Asks the memory for the bytes Row(y, x0, count) will read, so that a reader going down a
+  // narrow strip, which the processor cannot foresee, does not wait for each row.
+  void Prefetch(int y, int x0, int count) const;
 
  private:
   const TBitmap* picture_;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "imaging/bgr_rows.h"
@@ -38,30 +40,32 @@ std::array<float, kWindow> GaussianWeights() {
   return out;
 }
 
-// Luma of the last eleven rows of both pictures, kept in a ring, and the scratch of one band.
-class Window {
- public:
-  explicit Window(int width)
-      : width_(static_cast<size_t>(width)),
-        ring_(width_ * kWindow * 2),
-        columns_(width_ * kSums),
-        map_(width_) {}
+// The picture is worked through in tiles of this many window positions across, each from top to
+// bottom. A row of a tile becomes four planes: the luma x and y of both pictures, x² + y² (the
+// similarity asks only for the sum of the two variances) and xy. Each plane is filtered along
+// the row once, as the row comes in, and the last eleven rows so filtered are kept; a band is
+// then those eleven filtered down the columns. Working on whole rows, the eleven would not fit
+// the first-level cache and filtering down would wait on the second; in tiles they fit, and the
+// products are worked out once per row instead of once for each of the eleven bands a row is in.
+constexpr size_t kTile = 128;
+constexpr size_t kTileInput = kTile + kWindow - 1;
+constexpr size_t kPlanes = 4;
+// Going down a narrow strip of the pictures is nothing the processor foresees, so each row is
+// asked for this many rows ahead.
+constexpr int kAhead = 8;
 
-  float* Luma(int picture, int row) {
-    return ring_.data() + (static_cast<size_t>(picture) * kWindow + row % kWindow) * width_;
+// One thread's scratch: a row of a tile's planes; its last eleven rows filtered along the row,
+// kept in a ring, each ring row holding the four planes one after another; and one band of a
+// tile: its planes filtered down the columns, and its similarity map.
+struct TTileScratch {
+  alignas(64) std::array<std::array<float, kTileInput>, kPlanes> row;
+  alignas(64) std::array<float, kWindow * kPlanes * kTile> ring;
+  alignas(64) std::array<std::array<float, kTile>, kPlanes> down;
+  alignas(64) std::array<float, kTile> map;
+
+  float* Ring(size_t ring_row, size_t plane) {
+    return ring.data() + (ring_row * kPlanes + plane) * kTile;
   }
-  float* Columns() { return columns_.data(); }
-  float* Map() { return map_.data(); }
-  size_t Width() const { return width_; }
-
-  // The window's column sums: x, y, x², y², xy.
-  static constexpr int kSums = 5;
-
- private:
-  size_t width_;
-  std::vector<float> ring_;
-  std::vector<float> columns_;
-  std::vector<float> map_;
 };
 
 PELORA_VECTOR_CLONES
@@ -89,10 +93,10 @@ constexpr std::array<int8_t, 64> SpreadColour(int colour) {
 // and one byte shuffle per colour widens that colour's bytes to 32 bits. The arithmetic is
 // LumaRow's as the compiler builds it with fused multiply-adds, operation for operation: green
 // times its weight, plus blue times its weight, plus red times its weight, less the offset, so
-// every value comes out the same to the bit. Returns how many pixels it did: all but the last
-// width % 16.
-__attribute__((target("arch=x86-64-v4"))) size_t LumaRowWide(const uint8_t* bgr, float* luma,
-                                                             size_t width) {
+// every value comes out the same to the bit. The last pixels, fewer than sixteen, go through
+// masks.
+__attribute__((target("arch=x86-64-v4"))) void LumaRowWide(const uint8_t* bgr, float* luma,
+                                                           size_t width) {
   const __m512i lanes = _mm512_set_epi32(9, 11, 10, 9, 6, 8, 7, 6, 3, 5, 4, 3, 0, 2, 1, 0);
   static constexpr std::array<int8_t, 64> kBlue = SpreadColour(0);
   static constexpr std::array<int8_t, 64> kGreen = SpreadColour(1);
@@ -106,121 +110,122 @@ __attribute__((target("arch=x86-64-v4"))) size_t LumaRowWide(const uint8_t* bgr,
   const __m512 offset = _mm512_set1_ps(kLumaOffset);
   // All sixteen lanes, written out: GCC 12 warns of the undefined source of the unmasked forms.
   constexpr __mmask16 kAll = 0xffff;
-  constexpr __mmask64 kPixelBytes = (__mmask64{1} << 48) - 1;
-  size_t x = 0;
-  for (; x + 16 <= width; x += 16, bgr += 48) {
-    const __m512i bytes =
-        _mm512_maskz_permutexvar_epi32(kAll, lanes, _mm512_maskz_loadu_epi8(kPixelBytes, bgr));
+  for (size_t x = 0; x < width; x += 16) {
+    const size_t count = std::min<size_t>(16, width - x);
+    const __mmask64 bytes_mask = (__mmask64{1} << (3 * count)) - 1;
+    const __mmask16 pixels_mask = static_cast<__mmask16>((1u << count) - 1);
+    const __m512i bytes = _mm512_maskz_permutexvar_epi32(
+        kAll, lanes, _mm512_maskz_loadu_epi8(bytes_mask, bgr + 3 * x));
     const __m512 b = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, blue));
     const __m512 g = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, green));
     const __m512 r = _mm512_maskz_cvtepi32_ps(kAll, _mm512_shuffle_epi8(bytes, red));
     __m512 y = _mm512_mul_ps(green_weight, g);
     y = _mm512_fmadd_ps(blue_weight, b, y);
     y = _mm512_fmadd_ps(red_weight, r, y);
-    _mm512_storeu_ps(luma + x, _mm512_sub_ps(y, offset));
+    _mm512_mask_storeu_ps(luma + x, pixels_mask, _mm512_sub_ps(y, offset));
   }
-  return x;
 }
 #endif
 
 // Luma of a row, the wide way where the processor has it.
 void RowLuma(const uint8_t* bgr, float* luma, size_t width, [[maybe_unused]] bool wide) {
-  size_t done = 0;
 #ifdef PELORA_WIDE_LUMA
-  if (wide) done = LumaRowWide(bgr, luma, width);
+  if (wide) return LumaRowWide(bgr, luma, width);
 #endif
-  LumaRow(bgr + 3 * done, luma + done, width - done);
+  LumaRow(bgr, luma, width);
 }
 
-// The weighted column sums of x, y, x², y² and xy over eleven rows, all five in registers per
-// column so that each luma value is loaded once.
-PELORA_VECTOR_CLONES
-void FilterColumns(const float* const* xs, const float* const* ys, const float* w,
-                   float* __restrict sums, size_t width) {
-  float* __restrict sx = sums;
-  float* __restrict sy = sums + width;
-  float* __restrict sxx = sums + 2 * width;
-  float* __restrict syy = sums + 3 * width;
-  float* __restrict sxy = sums + 4 * width;
-  for (size_t i = 0; i < width; ++i) {
-    float ax = 0.0f, ay = 0.0f, axx = 0.0f, ayy = 0.0f, axy = 0.0f;
-    for (int k = 0; k < kWindow; ++k) {
-      const float x = xs[k][i];
-      const float y = ys[k][i];
-      const float wx = w[k] * x;
-      const float wy = w[k] * y;
-      ax += wx;
-      ay += wy;
-      axx += wx * x;
-      ayy += wy * y;
-      axy += wx * y;
-    }
-    sx[i] = ax;
-    sy[i] = ay;
-    sxx[i] = axx;
-    syy[i] = ayy;
-    sxy[i] = axy;
-  }
-}
-
-// One weighted sum along a row of column sums, using the window's symmetry.
+// One weighted sum along a row, using the window's symmetry.
 inline float AlongRow(const float* __restrict in, const float* w) {
   float s = w[kRadius] * in[kRadius];
   for (int k = 0; k < kRadius; ++k) s += w[k] * (in[k] + in[kWindow - 1 - k]);
   return s;
 }
 
-// The similarity map of the window positions of one band; map[x] is the window whose left
-// column is x.
+// The products of a tile's row, whose luma is in place, then its four planes filtered along the
+// row into ring row `ring_row`. `input` is the row's width, for `input` - 10 window positions.
 PELORA_VECTOR_CLONES
-void SimilarityRow(const float* __restrict sums, const float* w, float* __restrict map,
-                   size_t width, size_t count) {
-  const float* sx = sums;
-  const float* sy = sums + width;
-  const float* sxx = sums + 2 * width;
-  const float* syy = sums + 3 * width;
-  const float* sxy = sums + 4 * width;
-  for (size_t i = 0; i < count; ++i) {
-    const float mx = AlongRow(sx + i, w);
-    const float my = AlongRow(sy + i, w);
-    const float vx = AlongRow(sxx + i, w) - mx * mx;
-    const float vy = AlongRow(syy + i, w) - my * my;
-    const float cxy = AlongRow(sxy + i, w) - mx * my;
-    const float ux = mx + kLumaOffset;
-    const float uy = my + kLumaOffset;
-    map[i] = ((2.0f * ux * uy + kC1) * (2.0f * cxy + kC2)) /
-             ((ux * ux + uy * uy + kC1) * (vx + vy + kC2));
+void FilterTileRow(TTileScratch& s, const float* w, size_t input, size_t ring_row) {
+  const float* __restrict x = s.row[0].data();
+  const float* __restrict y = s.row[1].data();
+  float* __restrict squares = s.row[2].data();
+  float* __restrict products = s.row[3].data();
+  for (size_t i = 0; i < input; ++i) {
+    squares[i] = x[i] * x[i] + y[i] * y[i];
+    products[i] = x[i] * y[i];
+  }
+  const size_t count = input - (kWindow - 1);
+  for (size_t plane = 0; plane < kPlanes; ++plane) {
+    const float* __restrict in = s.row[plane].data();
+    float* __restrict out = s.Ring(ring_row, plane);
+    for (size_t i = 0; i < count; ++i) out[i] = AlongRow(in + i, w);
   }
 }
 
-// Sixteen running sums in floats (each of a few hundred terms at most 1) that the compiler can
-// keep in one vector, added up in doubles at the end of the row.
-PELORA_VECTOR_CLONES
-double SumRow(const float* __restrict values, size_t count) {
+// The sum of the similarity map of one band of a tile: sixteen running sums in floats (each of
+// at most eight terms of at most 1) that the compiler keeps in one vector, added up pairwise.
+inline float SumMap(const float* __restrict values, size_t count) {
   constexpr size_t kLanes = 16;
   float lanes[kLanes] = {};
   size_t i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (size_t j = 0; j < kLanes; ++j) lanes[j] += values[i + j];
   }
-  double total = 0.0;
-  for (; i < count; ++i) total += values[i];
-  for (const float lane : lanes) total += lane;
-  return total;
+  for (size_t j = 0; i + j < count; ++j) lanes[j] += values[i + j];
+  for (size_t half = kLanes / 2; half > 0; half /= 2) {
+    for (size_t j = 0; j < half; ++j) lanes[j] += lanes[j + half];
+  }
+  return lanes[0];
 }
 
-// The sum of the similarity map over the window positions of the band of rows ending at `last`.
-double BandSimilarity(Window& window, const std::array<float, kWindow>& w, int last) {
-  std::array<const float*, kWindow> xs{};
-  std::array<const float*, kWindow> ys{};
-  for (int k = 0; k < kWindow; ++k) {
-    xs[static_cast<size_t>(k)] = window.Luma(0, last - (kWindow - 1) + k);
-    ys[static_cast<size_t>(k)] = window.Luma(1, last - (kWindow - 1) + k);
+// One plane of eleven ring rows, `rows` top to bottom, filtered down the columns.
+inline void FilterDown(const float* const* rows, size_t plane, const float* w,
+                       float* __restrict out, size_t count) {
+  const size_t at = plane * kTile;
+  const float* __restrict r0 = rows[0] + at;
+  const float* __restrict r1 = rows[1] + at;
+  const float* __restrict r2 = rows[2] + at;
+  const float* __restrict r3 = rows[3] + at;
+  const float* __restrict r4 = rows[4] + at;
+  const float* __restrict r5 = rows[5] + at;
+  const float* __restrict r6 = rows[6] + at;
+  const float* __restrict r7 = rows[7] + at;
+  const float* __restrict r8 = rows[8] + at;
+  const float* __restrict r9 = rows[9] + at;
+  const float* __restrict r10 = rows[10] + at;
+  for (size_t i = 0; i < count; ++i) {
+    float sum = w[5] * r5[i];
+    sum += w[0] * (r0[i] + r10[i]);
+    sum += w[1] * (r1[i] + r9[i]);
+    sum += w[2] * (r2[i] + r8[i]);
+    sum += w[3] * (r3[i] + r7[i]);
+    sum += w[4] * (r4[i] + r6[i]);
+    out[i] = sum;
   }
-  const size_t count = window.Width() - (kWindow - 1);
-  FilterColumns(xs.data(), ys.data(), w.data(), window.Columns(), window.Width());
-  SimilarityRow(window.Columns(), w.data(), window.Map(), window.Width(), count);
-  return SumRow(window.Map(), count);
+}
+
+// The sum of the similarity map of one band of a tile from the ring rows `rows`, top to bottom.
+PELORA_VECTOR_CLONES
+float TileSimilarity(TTileScratch& s, const float* w, const float* const* rows, size_t count) {
+  for (size_t plane = 0; plane < kPlanes; ++plane) {
+    FilterDown(rows, plane, w, s.down[plane].data(), count);
+  }
+  const float* __restrict sx = s.down[0].data();
+  const float* __restrict sy = s.down[1].data();
+  const float* __restrict squares = s.down[2].data();
+  const float* __restrict products = s.down[3].data();
+  float* __restrict map = s.map.data();
+  for (size_t i = 0; i < count; ++i) {
+    const float mx = sx[i];
+    const float my = sy[i];
+    const float variances = squares[i] - mx * mx - my * my;
+    const float covariance = products[i] - mx * my;
+    const float ux = mx + kLumaOffset;
+    const float uy = my + kLumaOffset;
+    map[i] = ((2.0f * ux * uy + kC1) * (2.0f * covariance + kC2)) /
+             ((ux * ux + uy * uy + kC1) * (variances + kC2));
+  }
+  return SumMap(map, count);
 }
 
 // The similarity of two pictures at least as large as the window, each of eight or 24 bits. With
@@ -232,8 +237,8 @@ double Similarity(const TBitmap& ra, const TBitmap& rb, const std::stop_token& s
   const int height = ra.Height();
   const std::array<float, kWindow> w = GaussianWeights();
   // Band b is the row of window positions whose top row is b. Each part fills its own window
-  // from the ten rows above its first band, and keeps its bands' sums apart, so that they are
-  // added up in the order one thread would add them.
+  // from the ten rows above its first band, and keeps its bands' sums apart, each the sum of
+  // its tiles' in order, so that they are added up in the order one thread would add them.
   const int bands = height - (kWindow - 1);
   std::vector<double> band_sums(static_cast<size_t>(bands));
   const int parts = RowPartCount(threads, static_cast<int64_t>(width) * height, bands);
@@ -247,26 +252,44 @@ double Similarity(const TBitmap& ra, const TBitmap& rb, const std::stop_token& s
 #else
   const bool wide = false;
 #endif
+  const size_t positions = static_cast<size_t>(width) - (kWindow - 1);
   RunRowParts(parts, [&](int part) {
     TBgrRows a(ra);
     TBgrRows b(rb);
-    Window window(width);
+    const auto scratch = std::make_unique<TTileScratch>();
+    TTileScratch& s = *scratch;
     const TRowRange part_bands = RowPart(part, parts, bands);
-    // The rows a part reads overlap the next part's by the window's height less one; each row's
-    // error counts in the first part that reads it.
+    // The rows a part reads overlap the next part's by the window's height less one, and a
+    // tile's columns the next tile's by its width less one; each sample's error counts in the
+    // first part and tile that read it.
     const int error_end = part == parts - 1 ? height : part_bands.end;
     uint64_t error = 0;
-    for (int y = part_bands.begin; y < part_bands.end + (kWindow - 1); ++y) {
-      ThrowIfStopped(stop);
-      const uint8_t* row_a = a.Row(y);
-      const uint8_t* row_b = b.Row(y);
-      RowLuma(row_a, window.Luma(0, y), window.Width(), wide);
-      RowLuma(row_b, window.Luma(1, y), window.Width(), wide);
-      if (squared_error != nullptr && y < error_end) {
-        error += SquaredError(row_a, row_b, 3 * window.Width());
-      }
-      if (y >= part_bands.begin + (kWindow - 1)) {
-        band_sums[static_cast<size_t>(y - (kWindow - 1))] = BandSimilarity(window, w, y);
+    for (size_t first = 0; first < positions; first += kTile) {
+      const size_t count = std::min(kTile, positions - first);
+      const size_t input = count + (kWindow - 1);
+      const size_t error_columns = first + count == positions ? input : count;
+      for (int y = part_bands.begin; y < part_bands.end + (kWindow - 1); ++y) {
+        ThrowIfStopped(stop);
+        if (y + kAhead < height) {
+          a.Prefetch(y + kAhead, static_cast<int>(first), static_cast<int>(input));
+          b.Prefetch(y + kAhead, static_cast<int>(first), static_cast<int>(input));
+        }
+        const uint8_t* row_a = a.Row(y, static_cast<int>(first), static_cast<int>(input));
+        const uint8_t* row_b = b.Row(y, static_cast<int>(first), static_cast<int>(input));
+        RowLuma(row_a, s.row[0].data(), input, wide);
+        RowLuma(row_b, s.row[1].data(), input, wide);
+        if (squared_error != nullptr && y < error_end) {
+          error += SquaredError(row_a, row_b, 3 * error_columns);
+        }
+        FilterTileRow(s, w.data(), input, static_cast<size_t>(y % kWindow));
+        if (y >= part_bands.begin + (kWindow - 1)) {
+          std::array<const float*, kWindow> rows{};
+          for (size_t k = 0; k < kWindow; ++k) {
+            rows[k] = s.Ring((static_cast<size_t>(y) + 1 + k) % kWindow, 0);
+          }
+          band_sums[static_cast<size_t>(y - (kWindow - 1))] +=
+              TileSimilarity(s, w.data(), rows.data(), count);
+        }
       }
     }
     part_errors[static_cast<size_t>(part)] = error;
@@ -276,9 +299,7 @@ double Similarity(const TBitmap& ra, const TBitmap& rb, const std::stop_token& s
   }
   double total = 0.0;
   for (const double band_sum : band_sums) total += band_sum;
-  const double positions =
-      static_cast<double>(width - (kWindow - 1)) * static_cast<double>(height - (kWindow - 1));
-  return total / positions;
+  return total / (static_cast<double>(positions) * static_cast<double>(bands));
 }
 
 }  // namespace

@@ -177,11 +177,11 @@ TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
 // The figures of a few pictures to the last bit, so that a faster way of working them out (other
 // cuts of the work into threads, columns or passes) is seen to give exactly the same numbers.
 // The widths are no multiples of any vector or tile width; the smallest leave room for one
-// window position and a few. The similarity window's filter uses fused multiply-adds on
-// processors that have them (x86-64-v3 on), which round differently, so there are two sets.
-// Which multiply-adds are fused is the compiler's choice too: the similarity is pinned as the
-// optimised GCC build, the one users run, works it out (clang's sanitizer tree differs in the
-// last bits); the PSNR, a plain sum, is the same from either.
+// window position and a few, and 139 for one tile and one position more. The similarity window's
+// filter uses fused multiply-adds on processors that have them (x86-64-v3 on), which round
+// differently, so there are two sets. Which multiply-adds are fused is the compiler's choice too:
+// the similarity is pinned as the optimised GCC build, the one users run, works it out (clang's
+// sanitizer tree differs in the last bits); the PSNR, a plain sum, is the same from either.
 TEST(Metrics, KeepEveryBitOfTheirFigures) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #if defined(__clang__) || !defined(__OPTIMIZE__)
@@ -201,11 +201,12 @@ TEST(Metrics, KeepEveryBitOfTheirFigures) {
     double ssim_plain;
   };
   const Pinned pinned[] = {
-      {1237, 61, false, 0x1.acbfc82a7f4b4p+4, 0x1.b35f85f1a1eebp-1, 0x1.b35f85a06d4f8p-1},
-      {1237, 61, true, 0x1.5bcd22735f63bp+4, 0x1.64c8f16a7047dp-1, 0x1.64c8f16447117p-1},
-      {11, 11, false, 0x1.b7395a54aa4c8p+4, 0x1.eab486p-1, 0x1.eab488p-1},
-      {13, 12, false, 0x1.b2cefc8b7e2bp+4, 0x1.f079525555555p-1, 0x1.f0794eaaaaaabp-1},
-      {27, 14, true, 0x1.5e2052c160412p+4, 0x1.b0ff74ad2d2d3p-1, 0x1.b0ff741e1e1e2p-1},
+      {1237, 61, false, 0x1.acbfc82a7f4b4p+4, 0x1.b35f85b9ad287p-1, 0x1.b35f85a759516p-1},
+      {1237, 61, true, 0x1.5bcd22735f63bp+4, 0x1.64c8f0d20bd6ep-1, 0x1.64c8f13a404d4p-1},
+      {11, 11, false, 0x1.b7395a54aa4c8p+4, 0x1.eab488p-1, 0x1.eab48cp-1},
+      {13, 12, false, 0x1.b2cefc8b7e2bp+4, 0x1.f079515555555p-1, 0x1.f07952aaaaaabp-1},
+      {27, 14, true, 0x1.5e2052c160412p+4, 0x1.b0ff73c3c3c3cp-1, 0x1.b0ff74b4b4b4bp-1},
+      {139, 12, false, 0x1.ae7c8f7758bbap+4, 0x1.e6b2cd711dc47p-1, 0x1.e6b2cd8ee23b9p-1},
   };
   for (const Pinned& p : pinned) {
     SCOPED_TRACE(std::to_string(p.width) + " x " + std::to_string(p.height) +
