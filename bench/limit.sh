@@ -26,7 +26,7 @@ bench="${BENCH_METRICS:-$BENCH_ROOT/build/bench/bench_metrics}"
 out="$BENCH_DIR/limit"
 mkdir -p "$out"
 export TMPDIR="$out"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(getconf _NPROCESSORS_ONLN) cores"
 
 # The picture at each size; 20 MP is the photograph itself.
 declare -A size_bmp=([20]="$PHOTO_BMP")
