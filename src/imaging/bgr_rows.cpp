@@ -30,6 +30,7 @@ void TBgrRows::Prefetch(int y, int x0, int count) const {
   const size_t pixel_bytes = palette_.empty() ? 3 : 1;
   const uint8_t* first = picture_->ScanLine(y) + pixel_bytes * static_cast<size_t>(x0);
   const size_t bytes = pixel_bytes * static_cast<size_t>(count);
+  if (bytes == 0) return;
   for (size_t at = 0; at < bytes; at += kLine) __builtin_prefetch(first + at, 0, 1);
   __builtin_prefetch(first + bytes - 1, 0, 1);
 }
