@@ -4,6 +4,7 @@
 #include <functional>
 #include <ios>
 #include <limits>
+#include <stop_token>
 #include <string>
 
 #include "../platform/jpeg_test_util.h"
@@ -145,6 +146,20 @@ TEST(PsnrAndSsim, GivesThePsnrAloneWhereTheWindowDoesNotFit) {
     EXPECT_FALSE(both.ssim.has_value());
   }
   EXPECT_THROW(PsnrAndSsim(Textured(20, 20), Textured(20, 21)), EPictureSizeMismatch);
+}
+
+// A stop asked for ends every figure with ECancelled, on one thread or several.
+TEST(Metrics, EndWhenAStopIsAskedFor) {
+  const TBitmap a = Textured(300, 40);
+  const TBitmap b = Noisy(a);
+  std::stop_source stop;
+  stop.request_stop();
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    EXPECT_THROW(PeakSignalToNoiseRatio(a, b, stop.get_token(), threads), ECancelled);
+    EXPECT_THROW(StructuralSimilarity(a, b, stop.get_token(), threads), ECancelled);
+    EXPECT_THROW(PsnrAndSsim(a, b, stop.get_token(), threads), ECancelled);
+  }
 }
 
 // A large picture is measured by several threads, each over its own rows; the figures must
