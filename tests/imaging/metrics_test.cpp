@@ -6,6 +6,7 @@
 #include <limits>
 #include <stop_token>
 #include <string>
+#include <utility>
 
 #include "../platform/jpeg_test_util.h"
 #include "imaging/butteraugli.h"
@@ -176,8 +177,8 @@ TEST(Metrics, AreTheSameToTheLastBitOnAnyNumberOfThreads) {
       SCOPED_TRACE(threads);
       EXPECT_EQ(PeakSignalToNoiseRatio(a, *distorted, {}, threads), psnr);
       EXPECT_EQ(StructuralSimilarity(a, *distorted, {}, threads).value(), ssim);
-      // Both at once, where the parts' rows overlap by the window's height: each row's error
-      // counts once.
+      // Both at once, where the parts' rows overlap by the window's height less one: each
+      // row's error counts once.
       const TQualityFigures both = PsnrAndSsim(a, *distorted, {}, threads);
       EXPECT_EQ(both.psnr, psnr);
       EXPECT_EQ(both.ssim.value(), ssim);
