@@ -8,8 +8,12 @@ TBgrRows::TBgrRows(const TBitmap& picture) : picture_(&picture) {
     palette_.resize(256);
     row_.resize(static_cast<size_t>(picture.Width()) * 3);
   } else {
-    picture_ = &picture.As24Bit(converted_);
+    picture_ = &ReadableByRows(picture, converted_);
   }
+}
+
+const TBitmap& ReadableByRows(const TBitmap& picture, TBitmap& converted) {
+  return picture.BitCount() == 8 ? picture : picture.As24Bit(converted);
 }
 
 const uint8_t* TBgrRows::Row(int y, int x0, int count) {

@@ -33,4 +33,9 @@ class TBgrRows {
   std::vector<TRGBQuad> palette_;  // all 256 entries for an 8-bit picture, black past the table
 };
 
+// The picture in a format TBgrRows reads without converting it: the picture itself when it has
+// 8 or 24 bits, else its 24-bit copy made in `converted`. Work that reads one picture through
+// several readers (one a thread) converts it once, here.
+const TBitmap& ReadableByRows(const TBitmap& picture, TBitmap& converted);
+
 }  // namespace pelora

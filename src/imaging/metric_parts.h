@@ -23,8 +23,8 @@ void CheckSameSize(const TBitmap& reference, const TBitmap& distorted, const cha
 // Sum of the squared differences of n bytes.
 uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n);
 
-// The PSNR in dB of `sum` squared differences over `samples` samples: +infinity for no
-// difference at all.
-double PsnrOfSquaredError(uint64_t sum, double samples);
+// The PSNR in dB of `sum` squared differences over the samples of a picture of width × height
+// pixels, three each: +infinity for no difference at all.
+double PsnrOfSquaredError(uint64_t sum, int width, int height);
 
 }  // namespace pelora

@@ -35,8 +35,9 @@ uint64_t SquaredError(const uint8_t* a, const uint8_t* b, size_t n) {
   return total;
 }
 
-double PsnrOfSquaredError(uint64_t sum, double samples) {
+double PsnrOfSquaredError(uint64_t sum, int width, int height) {
   if (sum == 0) return std::numeric_limits<double>::infinity();
+  const double samples = static_cast<double>(static_cast<size_t>(width) * 3) * height;
   const double mse = static_cast<double>(sum) / samples;
   return 10.0 * std::log10(255.0 * 255.0 / mse);
 }
@@ -48,12 +49,10 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
   if (samples == 0 || reference.Height() == 0) {
     return std::numeric_limits<double>::infinity();
   }
-  // Each part reads its rows through readers of its own; a picture that needs converting as a
-  // whole is converted once, here.
   TBitmap converted_a;
   TBitmap converted_b;
-  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
-  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  const TBitmap& ra = ReadableByRows(reference, converted_a);
+  const TBitmap& rb = ReadableByRows(distorted, converted_b);
   const int height = reference.Height();
   const int parts = RowPartCount(threads, static_cast<int64_t>(reference.Width()) * height, height);
   std::vector<uint64_t> part_sums(static_cast<size_t>(parts));
@@ -70,7 +69,7 @@ double PeakSignalToNoiseRatio(const TBitmap& reference, const TBitmap& distorted
   });
   uint64_t sum = 0;
   for (const uint64_t part_sum : part_sums) sum += part_sum;
-  return PsnrOfSquaredError(sum, static_cast<double>(samples) * height);
+  return PsnrOfSquaredError(sum, reference.Width(), height);
 }
 
 }  // namespace pelora

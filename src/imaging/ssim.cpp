@@ -135,11 +135,31 @@ void RowLuma(const uint8_t* bgr, float* luma, size_t width, [[maybe_unused]] boo
   LumaRow(bgr, luma, width);
 }
 
-// One weighted sum along a row, using the window's symmetry.
-inline float AlongRow(const float* __restrict in, const float* w) {
-  float s = w[kRadius] * in[kRadius];
-  for (int k = 0; k < kRadius; ++k) s += w[k] * (in[k] + in[kWindow - 1 - k]);
-  return s;
+// Eleven inputs, `taps` in order, weighted by the window for `count` outputs: out[i] is the sum
+// of w[k] × taps[k][i]. The window is symmetric, so the inputs the same distance either side of
+// the middle are added before they are weighted. Along a row the taps are the row from eleven
+// starts one apart; down the columns they are eleven rows.
+inline void Filter(const float* const* taps, const float* w, float* __restrict out, size_t count) {
+  const float* __restrict t0 = taps[0];
+  const float* __restrict t1 = taps[1];
+  const float* __restrict t2 = taps[2];
+  const float* __restrict t3 = taps[3];
+  const float* __restrict t4 = taps[4];
+  const float* __restrict t5 = taps[5];
+  const float* __restrict t6 = taps[6];
+  const float* __restrict t7 = taps[7];
+  const float* __restrict t8 = taps[8];
+  const float* __restrict t9 = taps[9];
+  const float* __restrict t10 = taps[10];
+  for (size_t i = 0; i < count; ++i) {
+    float sum = w[5] * t5[i];
+    sum += w[0] * (t0[i] + t10[i]);
+    sum += w[1] * (t1[i] + t9[i]);
+    sum += w[2] * (t2[i] + t8[i]);
+    sum += w[3] * (t3[i] + t7[i]);
+    sum += w[4] * (t4[i] + t6[i]);
+    out[i] = sum;
+  }
 }
 
 // The products of a tile's row, whose luma is in place, then its four planes filtered along the
@@ -156,9 +176,9 @@ void FilterTileRow(TTileScratch& s, const float* w, size_t input, size_t ring_ro
   }
   const size_t count = input - (kWindow - 1);
   for (size_t plane = 0; plane < kPlanes; ++plane) {
-    const float* __restrict in = s.row[plane].data();
-    float* __restrict out = s.Ring(ring_row, plane);
-    for (size_t i = 0; i < count; ++i) out[i] = AlongRow(in + i, w);
+    std::array<const float*, kWindow> taps{};
+    for (size_t k = 0; k < kWindow; ++k) taps[k] = s.row[plane].data() + k;
+    Filter(taps.data(), w, s.Ring(ring_row, plane), count);
   }
 }
 
@@ -178,37 +198,13 @@ inline float SumMap(const float* __restrict values, size_t count) {
   return lanes[0];
 }
 
-// One plane of eleven ring rows, `rows` top to bottom, filtered down the columns.
-inline void FilterDown(const float* const* rows, size_t plane, const float* w,
-                       float* __restrict out, size_t count) {
-  const size_t at = plane * kTile;
-  const float* __restrict r0 = rows[0] + at;
-  const float* __restrict r1 = rows[1] + at;
-  const float* __restrict r2 = rows[2] + at;
-  const float* __restrict r3 = rows[3] + at;
-  const float* __restrict r4 = rows[4] + at;
-  const float* __restrict r5 = rows[5] + at;
-  const float* __restrict r6 = rows[6] + at;
-  const float* __restrict r7 = rows[7] + at;
-  const float* __restrict r8 = rows[8] + at;
-  const float* __restrict r9 = rows[9] + at;
-  const float* __restrict r10 = rows[10] + at;
-  for (size_t i = 0; i < count; ++i) {
-    float sum = w[5] * r5[i];
-    sum += w[0] * (r0[i] + r10[i]);
-    sum += w[1] * (r1[i] + r9[i]);
-    sum += w[2] * (r2[i] + r8[i]);
-    sum += w[3] * (r3[i] + r7[i]);
-    sum += w[4] * (r4[i] + r6[i]);
-    out[i] = sum;
-  }
-}
-
 // The sum of the similarity map of one band of a tile from the ring rows `rows`, top to bottom.
 PELORA_VECTOR_CLONES
 float TileSimilarity(TTileScratch& s, const float* w, const float* const* rows, size_t count) {
   for (size_t plane = 0; plane < kPlanes; ++plane) {
-    FilterDown(rows, plane, w, s.down[plane].data(), count);
+    std::array<const float*, kWindow> taps{};
+    for (size_t k = 0; k < kWindow; ++k) taps[k] = rows[k] + plane * kTile;
+    Filter(taps.data(), w, s.down[plane].data(), count);
   }
   const float* __restrict sx = s.down[0].data();
   const float* __restrict sy = s.down[1].data();
@@ -310,8 +306,8 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
   if (reference.Width() < kWindow || reference.Height() < kWindow) return std::nullopt;
   TBitmap converted_a;
   TBitmap converted_b;
-  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
-  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  const TBitmap& ra = ReadableByRows(reference, converted_a);
+  const TBitmap& rb = ReadableByRows(distorted, converted_b);
   return Similarity(ra, rb, stop, threads, nullptr);
 }
 
@@ -323,12 +319,11 @@ TQualityFigures PsnrAndSsim(const TBitmap& reference, const TBitmap& distorted,
   }
   TBitmap converted_a;
   TBitmap converted_b;
-  const TBitmap& ra = reference.BitCount() == 8 ? reference : reference.As24Bit(converted_a);
-  const TBitmap& rb = distorted.BitCount() == 8 ? distorted : distorted.As24Bit(converted_b);
+  const TBitmap& ra = ReadableByRows(reference, converted_a);
+  const TBitmap& rb = ReadableByRows(distorted, converted_b);
   uint64_t squared_error = 0;
   const double ssim = Similarity(ra, rb, stop, threads, &squared_error);
-  const double samples = static_cast<double>(ra.Width()) * 3.0 * ra.Height();
-  return {PsnrOfSquaredError(squared_error, samples), ssim};
+  return {PsnrOfSquaredError(squared_error, ra.Width(), ra.Height()), ssim};
 }
 
 }  // namespace pelora
