@@ -327,6 +327,7 @@ void TImage::SetGraphic(TGraphic* graphic) {
 void TImage::GraphicChanged() {
   shown_instead_.reset();
   partial_image_ = QImage();
+  partial_rows_ = 0;
   cache_valid_ = false;
   cache_ = QImage();
   cached_jpeg_pixels_.reset();
@@ -341,10 +342,20 @@ void TImage::SetShownInstead(std::shared_ptr<const TBitmap> picture) {
   update();
 }
 
-void TImage::ShowPartial(const TBitmap& picture, int rows) {
+void TImage::ShowPartial(const TBitmap& picture, int first, int rows) {
   const QSize before = PictureSize();
-  partial_image_ = ToQImage(picture, rows);
-  partial_full_ = QSize(picture.Width(), picture.Height());
+  const QSize full(picture.Width(), picture.Height());
+  rows = std::clamp(rows, 0, picture.Height());
+  // Only the rows that changed are converted: a large picture coming in eight batches would
+  // otherwise be converted four and a half times over while the decoder waits.
+  first = std::clamp(first, 0, partial_rows_);
+  if (partial_image_.isNull() || full != partial_full_) {
+    partial_image_ = RowsImageFor(picture, picture.Height());
+    first = 0;
+  }
+  CopyRowsToImage(picture, first, rows, partial_image_);
+  partial_rows_ = partial_image_.isNull() ? 0 : rows;
+  partial_full_ = full;
   if (!stretch_) ApplyAutoSize();
   if (partial_full_ != before && OnComingSize) OnComingSize(this);
   repaint();
@@ -353,6 +364,7 @@ void TImage::ShowPartial(const TBitmap& picture, int rows) {
 void TImage::EndPartial() {
   if (partial_image_.isNull()) return;
   partial_image_ = QImage();
+  partial_rows_ = 0;
   update();
 }
 
@@ -418,9 +430,10 @@ void TImage::paintEvent(QPaintEvent*) {
     // The rows there are take their share of the place the whole picture will fill.
     QPainter painter(this);
     const QSize whole = ShownExtent();
-    const int rows = partial_image_.height();
-    const int height = static_cast<int>(int64_t{whole.height()} * rows / partial_full_.height());
-    painter.drawImage(QRectF(0, 0, whole.width() / r, height / r), partial_image_);
+    const int height =
+        static_cast<int>(int64_t{whole.height()} * partial_rows_ / partial_full_.height());
+    painter.drawImage(QRectF(0, 0, whole.width() / r, height / r), partial_image_,
+                      QRectF(0, 0, partial_image_.width(), partial_rows_));
     return;
   }
   if (graphic_ == nullptr || graphic_->Empty()) return;
@@ -438,11 +451,9 @@ void TImage::paintEvent(QPaintEvent*) {
 }
 
 const QImage& TImage::PixelImage() {
-  const TBitmap* bitmap =
-      shown_instead_ ? shown_instead_.get() : GraphicAs<const TBitmap>(graphic_);
-  if (bitmap != nullptr) {
+  if (const auto* bitmap = GraphicAs<const TBitmap>(graphic_); bitmap || shown_instead_) {
     if (!cache_valid_) {
-      cache_ = ToQImage(*bitmap);
+      cache_ = shown_instead_ ? SharedQImage(shown_instead_) : ToQImage(*bitmap);
       cache_valid_ = true;
     }
     return cache_;
@@ -452,7 +463,7 @@ const QImage& TImage::PixelImage() {
     jpeg->DIBNeeded();
     const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
     if (!cache_valid_ || cached_jpeg_pixels_.lock() != pixels) {
-      cache_ = pixels ? ToQImage(*pixels) : QImage();
+      cache_ = SharedQImage(pixels);
       cached_jpeg_pixels_ = pixels;
       cache_valid_ = true;
     }

@@ -192,11 +192,14 @@ class TImage : public TMouseControl {
   QSize ShownExtent() const;
   // Shows the top `rows` rows of a picture being decoded in the graphic's place, painted at
   // once: the whole picture after a pass of a progressive display, or the rows decoded so far.
-  // It stays until EndPartial or a new graphic.
-  void ShowPartial(const TBitmap& picture, int rows);
+  // Rows above `first` are the ones shown before (0 for a new pass or picture). It stays until
+  // EndPartial or a new graphic.
+  void ShowPartial(const TBitmap& picture, int first, int rows);
   void EndPartial();
-  // What is shown of a picture being decoded (null when nothing is), and the whole one's size.
+  // The image of a picture being decoded (null when none is), of which the top PartialRows()
+  // rows are shown, and the whole picture's size.
   const QImage& PartialImage() const { return partial_image_; }
+  int PartialRows() const { return partial_rows_; }
   QSize PartialFullSize() const { return partial_full_; }
   // The size of the picture shown: the one being decoded while it comes, else the graphic's
   // (empty for none).
@@ -224,6 +227,7 @@ class TImage : public TMouseControl {
   TGraphic* graphic_ = nullptr;
   std::shared_ptr<const TBitmap> shown_instead_;
   QImage partial_image_;
+  int partial_rows_ = 0;
   QSize partial_full_;
   QImage cache_;
   bool cache_valid_ = false;

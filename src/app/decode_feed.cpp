@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/controls.h"
 #include "toolkit/qt/job.h"
@@ -28,24 +29,24 @@ TJPEGProgressFn TDecodeFeed::Progress() const {
 }
 
 TJPEGPassFn TDecodeFeed::Passes(std::stop_token stop) const {
-  return [this, stop](const TBitmap& picture) { Show(picture, picture.Height(), stop); };
+  return [this, stop](const TBitmap& picture) { Show(picture, 0, picture.Height(), stop); };
 }
 
 TJPEGRowsFn TDecodeFeed::Rows(std::stop_token stop) const {
   return [this, stop, shown = 0](const TBitmap& picture, int rows) mutable {
     const int batch = std::max(1, picture.Height() / kRowBatches);
     if (rows >= picture.Height() || rows - shown < batch) return;
-    shown = rows;
-    Show(picture, rows, stop);
+    Show(picture, std::exchange(shown, rows), rows, stop);
   };
 }
 
-void TDecodeFeed::Show(const TBitmap& picture, int rows, const std::stop_token& stop) const {
+void TDecodeFeed::Show(const TBitmap& picture, int first, int rows,
+                       const std::stop_token& stop) const {
   RunOnOwnerThread(
       receiver_.get(),
-      [this, &picture, rows] {
+      [this, &picture, first, rows] {
         try {
-          view_->ShowPartial(picture, rows);
+          view_->ShowPartial(picture, first, rows);
         } catch (const std::exception&) {
           // A picture the view cannot take now is simply not shown before it is done.
         }

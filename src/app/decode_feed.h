@@ -30,7 +30,8 @@ class TDecodeFeed {
   TJPEGRowsFn Rows(std::stop_token stop) const;
 
  private:
-  void Show(const TBitmap& picture, int rows, const std::stop_token& stop) const;
+  // Shows the top `rows` rows, of which those from `first` on are new.
+  void Show(const TBitmap& picture, int first, int rows, const std::stop_token& stop) const;
 
   TImage* view_;
   std::unique_ptr<QObject> receiver_;

@@ -316,8 +316,7 @@ void TMainWin::PrintPicture() {
 QImage TMainWin::PictureImage(const TGraphic& graphic, QSize metafile_size) {
   if (const auto* bitmap = GraphicAs<const TBitmap>(&graphic)) return ToQImage(*bitmap);
   if (const auto* jpeg = GraphicAs<const TJPEGImage>(&graphic)) {
-    const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
-    return pixels ? ToQImage(*pixels) : QImage();
+    return SharedQImage(jpeg->DecodedBitmap());
   }
   if (const auto* icon = GraphicAs<const TIcon>(&graphic)) return ToQImage(icon->Draw24());
   if (const auto* metafile = GraphicAs<const TMetafile>(&graphic)) {

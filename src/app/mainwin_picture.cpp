@@ -46,30 +46,13 @@ QString FileNameOnly(const QString& name) {
   return QString::fromStdString(ExtractFileName(name.toStdString()));
 }
 
-// A view paints a JPEG picture from its decoded pixels; the converted image is kept for the
-// pixels last painted in each view so that scrolling does not convert a large picture again.
+// A view paints a JPEG picture from its decoded pixels, which the image shares.
 bool PaintJpeg(QPainter& painter, const TGraphic& graphic, const QRectF& target) {
   const auto* jpeg = GraphicAs<const TJPEGImage>(&graphic);
   if (jpeg == nullptr) return false;
-  const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap();
-  if (!pixels) return true;
-  struct Cached {
-    std::weak_ptr<const TBitmap> pixels;
-    QImage image;
-  };
-  static Cached cache[2];
-  static int next = 0;
-  for (Cached& c : cache) {
-    if (c.pixels.lock() == pixels) {
-      painter.drawImage(target, c.image);
-      return true;
-    }
+  if (const std::shared_ptr<const TBitmap> pixels = jpeg->DecodedBitmap()) {
+    painter.drawImage(target, SharedQImage(pixels));
   }
-  Cached& slot = cache[next];
-  next = 1 - next;
-  slot.pixels = pixels;
-  slot.image = ToQImage(*pixels);
-  painter.drawImage(target, slot.image);
   return true;
 }
 

@@ -242,7 +242,7 @@ class PartialPaints : public QObject {
     if (event->type() == QEvent::Paint && !view->PartialImage().isNull() &&
         view->PartialImage().cacheKey() != last_[view]) {
       last_[view] = view->PartialImage().cacheKey();
-      heights_[view].push_back(view->PartialImage().height());
+      heights_[view].push_back(view->PartialRows());
       sizes_[view].push_back(view->size());
     }
     return false;
@@ -343,6 +343,47 @@ TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
     }
     EXPECT_FALSE(Child<TImage>(*window_, "Image0")->PixelImage().isNull());
   }
+}
+
+// A picture coming in batches shows each batch's new rows below the ones shown before, which are
+// not converted again; a new pass or picture (rows from 0) replaces them all.
+TEST(ImageView, ShowsTheNewRowsOfAPictureBelowTheOnesShownBefore) {
+  const auto filled = [](int seed) {
+    TBitmap b(9, 6, TPixelFormat::pf24bit);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        b.SetPixelColor(x, y, RGBQuad(static_cast<uint8_t>(seed + x), static_cast<uint8_t>(y), 7));
+      }
+    }
+    return b;
+  };
+  const TBitmap first = filled(10);
+  const TBitmap second = filled(100);
+  const TBitmap third = filled(200);
+  // The rows the view shows, and those same rows of what each should be.
+  const auto shown = [](const TImage& view) {
+    return view.PartialImage().copy(0, 0, view.PartialImage().width(), view.PartialRows());
+  };
+  TImage view(nullptr);
+  view.ShowPartial(first, 0, 2);
+  EXPECT_EQ(shown(view), ToQImage(first, 2));
+  // Rows above 2 are taken as shown: the second picture's rows there do not replace them.
+  view.ShowPartial(second, 2, 4);
+  QImage expected = ToQImage(second, 4);
+  CopyRowsToImage(first, 0, 2, expected);
+  EXPECT_EQ(shown(view), expected);
+  // A pass shows the whole picture anew.
+  view.ShowPartial(third, 0, 6);
+  EXPECT_EQ(shown(view), ToQImage(third));
+  // A batch said to start below the rows shown starts where they end.
+  view.ShowPartial(first, 0, 3);
+  view.ShowPartial(second, 5, 6);
+  expected = ToQImage(second);
+  CopyRowsToImage(first, 0, 3, expected);
+  EXPECT_EQ(shown(view), expected);
+  view.EndPartial();
+  EXPECT_TRUE(view.PartialImage().isNull());
+  EXPECT_EQ(view.PartialRows(), 0);
 }
 
 // The banded bitmap takes the desktop clipboard's picture as a CF_DIB block.

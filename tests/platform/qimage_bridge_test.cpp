@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <memory>
 #include <string>
 
 #include "platform/bitmap/pixel_block.h"
@@ -64,6 +65,52 @@ TEST(ToQImage, ALargeImageOutlivesTheImageItWasCopiedFrom) {
   EXPECT_EQ(copy.pixel(2047, 1399), qRgb(200, 100, 50));
   EXPECT_EQ(copy.pixel(0, 0), qRgb(0, 0, 0));
   EXPECT_NE(copy.constBits(), other.Bits());
+}
+
+// Rows converted a few at a time into an image made for them give what one conversion gives;
+// rows outside the image or the bitmap are left alone.
+TEST(ToQImage, RowsCopiedAFewAtATimeMakeTheWholePicture) {
+  for (const TPixelFormat format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+    SCOPED_TRACE(std::to_string(TBitmap::BitsOf(format)) + " bits");
+    const TBitmap b = Pattern(13, 7, format);
+    QImage image = RowsImageFor(b, 7);
+    CopyRowsToImage(b, 0, 2, image);
+    CopyRowsToImage(b, 2, 5, image);
+    CopyRowsToImage(b, 5, 99, image);
+    CopyRowsToImage(b, -3, 0, image);
+    ExpectSameColours(image, b, 7);
+    EXPECT_EQ(image, ToQImage(b));
+  }
+}
+
+// A shared bitmap of palette or 24-bit rows is shown from its own pixels, which the image keeps
+// alive; writing to the image gives it pixels of its own and leaves the bitmap as it was.
+TEST(SharedQImage, ShowsTheBitmapsOwnPixelsAndKeepsThemAlive) {
+  for (const TPixelFormat format :
+       {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit}) {
+    SCOPED_TRACE(std::to_string(TBitmap::BitsOf(format)) + " bits");
+    auto b = std::make_shared<const TBitmap>(Pattern(13, 7, format));
+    const TBitmap expected = *b;
+    const uint8_t* pixels = b->Bits();
+    QImage image = SharedQImage(std::move(b));
+    EXPECT_EQ(image.constBits(), pixels);
+    ExpectSameColours(image, expected, 7);
+    QImage written = image;
+    written.setPixel(0, 0, 1);
+    EXPECT_NE(written.constBits(), pixels);
+    ExpectSameColours(image, expected, 7);
+  }
+}
+
+// Formats a QImage cannot take as they are are converted, and no bitmap gives no image.
+TEST(SharedQImage, ConvertsTheOtherFormats) {
+  auto b = std::make_shared<const TBitmap>(Pattern(13, 7, TPixelFormat::pf15bit));
+  const QImage image = SharedQImage(b);
+  EXPECT_NE(image.constBits(), b->Bits());
+  ExpectSameColours(image, *b, 7);
+  EXPECT_TRUE(SharedQImage(nullptr).isNull());
+  EXPECT_TRUE(SharedQImage(std::make_shared<const TBitmap>()).isNull());
 }
 
 }  // namespace

@@ -15,56 +15,96 @@ void FreePixelBlock(void* block) {
   delete static_cast<TPixelBlock*>(block);
 }
 
-// An image of `rows` rows of `row_bytes` bytes (a multiple of 4, as QImage needs) whose rows
-// `fill` writes; the image owns the block.
-template <class Fill>
-QImage ImageInBlock(int width, int rows, size_t row_bytes, QImage::Format format, Fill fill) {
-  const size_t bytes = row_bytes * static_cast<size_t>(rows);
-  auto block = std::make_unique<TPixelBlock>(AllocatePixelBlock(bytes, false));
-  if (!*block) return {};
-  uint8_t* data = block->get();
-  for (int y = 0; y < rows; ++y) fill(y, data + row_bytes * static_cast<size_t>(y));
-  QImage image(data, width, rows, static_cast<qsizetype>(row_bytes), format, FreePixelBlock,
-               block.get());
-  if (image.isNull()) return {};
-  block.release();
-  return image;
+void ReleaseShared(void* bitmap) {
+  delete static_cast<std::shared_ptr<const TBitmap>*>(bitmap);
+}
+
+// Palette and 24-bit rows are a QImage's rows as they are, padding and all; the other formats
+// become 32-bit RGB.
+QImage::Format ImageFormat(const TBitmap& bitmap) {
+  switch (bitmap.BitCount()) {
+    case 1:
+      return QImage::Format_Mono;
+    case 8:
+      return QImage::Format_Indexed8;
+    case 24:
+      return QImage::Format_BGR888;
+    default:
+      return QImage::Format_RGB32;
+  }
+}
+
+// An indexed image takes the bitmap's palette, filled up with black.
+void TakePalette(const TBitmap& bitmap, QImage& image) {
+  if (image.format() != QImage::Format_Indexed8 && image.format() != QImage::Format_Mono) return;
+  QList<QRgb> table;
+  for (const TRGBQuad& c : bitmap.Palette()) table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
+  table.resize(image.format() == QImage::Format_Indexed8 ? 256 : 2, qRgb(0, 0, 0));
+  image.setColorTable(table);
 }
 
 }  // namespace
+
+QImage RowsImageFor(const TBitmap& bitmap, int rows) {
+  rows = std::clamp(rows, 0, bitmap.Height());
+  if (bitmap.Empty() || rows == 0) return {};
+  const QImage::Format format = ImageFormat(bitmap);
+  const size_t row_bytes =
+      format == QImage::Format_RGB32 ? size_t(bitmap.Width()) * 4 : bitmap.Stride();
+  auto block = std::make_unique<TPixelBlock>(
+      AllocatePixelBlock(row_bytes * static_cast<size_t>(rows), false));
+  if (!*block) return {};
+  QImage image(block->get(), bitmap.Width(), rows, static_cast<qsizetype>(row_bytes), format,
+               FreePixelBlock, block.get());
+  if (image.isNull()) return {};
+  block.release();
+  TakePalette(bitmap, image);
+  return image;
+}
+
+void CopyRowsToImage(const TBitmap& bitmap, int first, int last, QImage& image) {
+  first = std::max(first, 0);
+  last = std::min({last, bitmap.Height(), image.height()});
+  if (first >= last) return;
+  uchar* data = image.bits();
+  const auto row_bytes = static_cast<size_t>(image.bytesPerLine());
+  if (image.format() != QImage::Format_RGB32) {
+    for (int y = first; y < last; ++y) {
+      std::memcpy(data + row_bytes * static_cast<size_t>(y), bitmap.ScanLine(y), bitmap.Stride());
+    }
+    return;
+  }
+  for (int y = first; y < last; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(data + row_bytes * static_cast<size_t>(y));
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const TRGBQuad c = bitmap.PixelColor(x, y);
+      out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+  }
+}
 
 QImage ToQImage(const TBitmap& bitmap) {
   return ToQImage(bitmap, bitmap.Height());
 }
 
 QImage ToQImage(const TBitmap& bitmap, int rows) {
-  const int w = bitmap.Width();
-  rows = std::clamp(rows, 0, bitmap.Height());
-  if (bitmap.Empty() || rows == 0) return {};
-  const int bits = bitmap.BitCount();
-  // Palette and 24-bit rows are a QImage's rows as they are, padding and all.
-  const auto copy_row = [&](int y, uint8_t* out) {
-    std::memcpy(out, bitmap.ScanLine(y), bitmap.Stride());
-  };
-  if (bits == 8 || bits == 1) {
-    QImage image =
-        ImageInBlock(w, rows, bitmap.Stride(),
-                     bits == 8 ? QImage::Format_Indexed8 : QImage::Format_Mono, copy_row);
-    QList<QRgb> table;
-    for (const TRGBQuad& c : bitmap.Palette())
-      table.push_back(qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
-    table.resize(bits == 8 ? 256 : 2, qRgb(0, 0, 0));
-    image.setColorTable(table);
-    return image;
-  }
-  if (bits == 24) return ImageInBlock(w, rows, bitmap.Stride(), QImage::Format_BGR888, copy_row);
-  return ImageInBlock(w, rows, size_t(w) * 4, QImage::Format_RGB32, [&](int y, uint8_t* row) {
-    auto* out = reinterpret_cast<QRgb*>(row);
-    for (int x = 0; x < w; ++x) {
-      const TRGBQuad c = bitmap.PixelColor(x, y);
-      out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
-    }
-  });
+  QImage image = RowsImageFor(bitmap, rows);
+  CopyRowsToImage(bitmap, 0, image.height(), image);
+  return image;
+}
+
+QImage SharedQImage(std::shared_ptr<const TBitmap> bitmap) {
+  if (!bitmap) return {};
+  const QImage::Format format = ImageFormat(*bitmap);
+  if (bitmap->Empty() || format == QImage::Format_RGB32) return ToQImage(*bitmap);
+  const TBitmap& pixels = *bitmap;
+  auto keep = std::make_unique<std::shared_ptr<const TBitmap>>(std::move(bitmap));
+  QImage image(pixels.Bits(), pixels.Width(), pixels.Height(),
+               static_cast<qsizetype>(pixels.Stride()), format, ReleaseShared, keep.get());
+  if (image.isNull()) return {};
+  keep.release();
+  TakePalette(pixels, image);
+  return image;
 }
 
 TBitmap FromQImage(const QImage& image, uint32_t background) {
