@@ -274,7 +274,7 @@ class TMainWin : public QMainWindow {
   void LayoutImage(TImage* view);
   // Turns the source picture into a bitmap in place (pfCustom keeps what the conversion
   // gives; no background means none is laid under a metafile) and returns it, or none.
-  TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
+  const TBitmap* ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background);
   std::unique_ptr<TBitmap> MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,
                                             std::optional<uint32_t> background,
                                             std::optional<QSize> size);
@@ -544,7 +544,8 @@ class TMainWin : public QMainWindow {
   // `busy`. Every edit ends through EndEdit.
   void StartEdit(std::shared_ptr<const TBitmap> picture, TEditWork work, bool busy,
                  TEditInstall install);
-  // The source picture made a 24-bit bitmap, copied; none when the view is empty.
+  // The source picture made a bitmap (24-bit unless it was one already), shared; none when the
+  // view is empty.
   std::shared_ptr<const TBitmap> EditSource();
   // Runs one operation of the edit table on the source picture; the result becomes the
   // source picture (laid out anew when `layout`).

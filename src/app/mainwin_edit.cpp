@@ -129,7 +129,7 @@ void TMainWin::VersionCommand() {
 std::shared_ptr<const TBitmap> TMainWin::EditSource() {
   const TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pf24bit, MetafileBkColor());
   if (bitmap == nullptr) return nullptr;
-  return std::make_shared<const TBitmap>(*bitmap);
+  return {session_->SharedSource(), bitmap};
 }
 
 void TMainWin::StartEdit(std::shared_ptr<const TBitmap> picture, TEditWork work, bool busy,

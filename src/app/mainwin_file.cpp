@@ -237,7 +237,7 @@ void TMainWin::SaveAs(const std::string& chosen) {
   const QString shown = QString::fromStdString(ToWindowsPath(chosen));
   const QString ext = QString::fromStdString(ExtractFileExt(chosen));
   if (ext.compare(".BMP", Qt::CaseInsensitive) == 0) {
-    TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pfCustom, MetafileBkColor());
+    const TBitmap* bitmap = ToBitmapPicture(TPixelFormat::pfCustom, MetafileBkColor());
     if (bitmap == nullptr) {
       ShowMessage(this, "ビットマップ エラー");
       return;

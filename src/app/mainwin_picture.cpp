@@ -335,18 +335,13 @@ void TMainWin::ShowFileListHover(QPoint pos) {
   }
 }
 
-TBitmap* TMainWin::ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background) {
+const TBitmap* TMainWin::ToBitmapPicture(TPixelFormat format, std::optional<uint32_t> background) {
   if (session_->SourceEmpty()) return nullptr;
-  if (auto* bitmap = GraphicAs<TBitmap>(session_->Source())) return bitmap;
-  std::unique_ptr<TGraphic> graphic = session_->TakeSource();
-  try {
-    pelora::ToBitmapPicture(graphic, format, ColorRefToRgb(background));
-  } catch (...) {
-    session_->SetSource(std::move(graphic));
-    throw;
+  if (std::unique_ptr<TGraphic> bitmap =
+          BitmapInPlaceOf(*session_->Source(), format, ColorRefToRgb(background))) {
+    session_->SetSource(std::move(bitmap));
   }
-  session_->SetSource(std::move(graphic));
-  return GraphicAs<TBitmap>(session_->Source());
+  return GraphicAs<const TBitmap>(session_->Source());
 }
 
 std::unique_ptr<TBitmap> TMainWin::MetafileToBitmap(const TMetafile* metafile, TPixelFormat format,

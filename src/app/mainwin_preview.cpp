@@ -195,7 +195,7 @@ void TMainWin::StartPreview() {
     if (GraphicAs<TIcon>(session_->Source()) != nullptr) {
       ToBitmapPicture(TPixelFormat::pfCustom, std::nullopt);
     }
-    if (!TakePreviewSource(j, *session_->Source(), o.jpeg, TSourceHandover::kCopy)) {
+    if (!TakePreviewSource(j, session_->SharedSource(), o.jpeg)) {
       // Pixel format and scale are a JPEG source's decoding; any other source has neither.
       o.jpeg.eight_bit = false;
       o.jpeg.scale = TJPEGScale::jsFullSize;

@@ -10,16 +10,9 @@ TPictureSession::~TPictureSession() = default;
 
 void TPictureSession::SetSource(std::unique_ptr<TGraphic> picture) {
   // The old picture lives until the views have let go of it.
-  std::unique_ptr<TGraphic> old = std::exchange(source_, std::move(picture));
+  std::shared_ptr<TGraphic> old = std::exchange(source_, std::move(picture));
   ++source_generation_;
   emit SourceChanged();
-}
-
-std::unique_ptr<TGraphic> TPictureSession::TakeSource() {
-  std::unique_ptr<TGraphic> taken = std::move(source_);
-  ++source_generation_;
-  emit SourceChanged();
-  return taken;
 }
 
 void TPictureSession::SourceUpdated() {

@@ -7,9 +7,10 @@
 // own. The controls write each option they hold into the session as it changes and show the
 // session's options when they change from elsewhere; a preview run reads them here.
 //
-// A job reads the session's pictures only through a copy made before it starts (an edit, the
-// preview) or while the window is held (the decoding of an opened picture), so nothing the
-// session replaces can be under a worker's feet.
+// A job reads the session's pictures only through a share or copy taken before it starts (an
+// edit, the preview) or while the window is held (the decoding of an opened picture), so
+// nothing the session replaces can be under a worker's feet. A bitmap source is shared, not
+// copied: nothing changes it in place (an edit or a conversion puts a new picture in its place).
 
 #include <QObject>
 #include <QString>
@@ -56,12 +57,12 @@ class TPictureSession : public QObject {
 
   // ---- the source picture ----
   TGraphic* Source() const { return source_.get(); }
+  // The source picture, shared with a job that reads it while the window goes on.
+  const std::shared_ptr<TGraphic>& SharedSource() const { return source_; }
   bool SourceEmpty() const { return source_ == nullptr || source_->Empty(); }
   // Installs a new source picture (none removes it). The old one is freed only after the views
-  // were told, so none of them paints a freed picture.
+  // were told (and the jobs sharing it are done), so none of them paints a freed picture.
   void SetSource(std::unique_ptr<TGraphic> picture);
-  // Gives the source picture away (the session then has none), to be changed and set again.
-  std::unique_ptr<TGraphic> TakeSource();
   // To be called after the source picture was changed in place (a JPEG decoded anew).
   void SourceUpdated();
   // Counts the source pictures installed, so that who waited can tell whether the one it knew
@@ -103,7 +104,7 @@ class TPictureSession : public QObject {
   void OptionsChanged();
 
  private:
-  std::unique_ptr<TGraphic> source_;
+  std::shared_ptr<TGraphic> source_;
   uint64_t source_generation_ = 0;
   QString information_;
   std::unique_ptr<TGraphic> rendition_;

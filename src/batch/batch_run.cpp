@@ -140,12 +140,12 @@ class BatchRunner {
     const TMemoryAdmission admission(
         gate_,
         EstimateJobMemory(item.source, source.st_size, settings_.codec, settings_.rule.kind));
-    std::unique_ptr<TGraphic> picture = LoadPicture(item.source);
+    std::shared_ptr<TGraphic> picture = LoadPicture(item.source);
     outcome.kind = PictureKind(*picture, item.source);
     TJPEGImage j;
     TPreviewOptions options;
     options.quality = settings_.quality;
-    TakePreviewSource(j, *picture, options, TSourceHandover::kMove);
+    TakePreviewSource(j, picture, options);
     picture.reset();
     const TRecompressed done = Recompress(j, settings_.codec, settings_.rule, true, false);
     outcome.width = done.figures.width;

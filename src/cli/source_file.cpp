@@ -13,9 +13,8 @@ void PrepareToLoad(const std::string& path) {
 std::shared_ptr<const TBitmap> TakeSourceFile(const std::string& path, TJPEGImage& j,
                                               const TPreviewOptions& options) {
   PrepareToLoad(path);
-  std::unique_ptr<TGraphic> source = LoadPicture(path);
-  // The command has no view to keep the source in, so the pixels move instead of copying.
-  TakePreviewSource(j, *source, options, TSourceHandover::kMove);
+  // The command has no view to keep the source in: J holds its only share.
+  TakePreviewSource(j, LoadPicture(path), options);
   j.DIBNeeded();
   return j.DecodedBitmap();
 }

@@ -185,30 +185,34 @@ TPictureFacts DescribePicture(const TGraphic& graphic) {
   return facts;
 }
 
+std::unique_ptr<TGraphic> BitmapInPlaceOf(TGraphic& graphic, TPixelFormat format,
+                                          TOptionalColor background) {
+  std::unique_ptr<TBitmap> bitmap;
+  switch (graphic.Kind()) {
+    case TGraphicKind::kBitmap:
+    case TGraphicKind::kBigBitmap:
+      return nullptr;
+    case TGraphicKind::kMetafile:
+      // A rendered metafile takes its place even when empty, as an empty picture.
+      return PictureDesktop().RenderMetafile(graphic, format, background);
+    case TGraphicKind::kIcon:
+      bitmap = std::make_unique<TBitmap>(PictureDesktop().DrawIcon(graphic));
+      break;
+    case TGraphicKind::kJPEG:
+      bitmap = std::make_unique<TBitmap>(static_cast<TJPEGImage&>(graphic).Bitmap());
+      if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
+      break;
+  }
+  if (!bitmap || bitmap->Empty()) return nullptr;
+  return bitmap;
+}
+
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background) {
   if (!graphic || graphic->Empty()) return nullptr;
-  std::unique_ptr<TBitmap> bitmap;
-  switch (graphic->Kind()) {
-    case TGraphicKind::kBitmap:
-      return static_cast<TBitmap*>(graphic.get());
-    case TGraphicKind::kMetafile:
-      // A rendered metafile takes its place even when empty, as an empty picture.
-      if (auto rendered = PictureDesktop().RenderMetafile(*graphic, format, background)) {
-        graphic = std::move(rendered);
-      }
-      break;
-    case TGraphicKind::kIcon:
-      bitmap = std::make_unique<TBitmap>(PictureDesktop().DrawIcon(*graphic));
-      break;
-    case TGraphicKind::kJPEG:
-      bitmap = std::make_unique<TBitmap>(static_cast<TJPEGImage&>(*graphic).Bitmap());
-      if (format != TPixelFormat::pfCustom) bitmap->SetPixelFormat(format);
-      break;
-    case TGraphicKind::kBigBitmap:
-      break;
+  if (std::unique_ptr<TGraphic> bitmap = BitmapInPlaceOf(*graphic, format, background)) {
+    graphic = std::move(bitmap);
   }
-  if (bitmap && !bitmap->Empty()) graphic = std::move(bitmap);
   return GraphicAs<TBitmap>(graphic.get());
 }
 
@@ -242,19 +246,20 @@ TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
   return ToBitmapPicture(source, TPixelFormat::pf24bit, background);
 }
 
-void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background) {
-  switch (source.Kind()) {
+void TakeSourcePicture(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
+                       uint32_t background) {
+  switch (source->Kind()) {
     case TGraphicKind::kMetafile:
-      if (!AssignMetafileToJpeg(j, source, background)) {
+      if (!AssignMetafileToJpeg(j, *source, background)) {
         throw EDIBUtilsError("The metafile cannot be rendered");
       }
       return;
     case TGraphicKind::kBitmap:
-      j.Assign(static_cast<const TBitmap&>(source));
+      j.Assign(std::shared_ptr<const TBitmap>(source, static_cast<const TBitmap*>(source.get())));
       return;
     case TGraphicKind::kJPEG: {
       // The view has shown the source before the preview runs, so its pixels are decoded.
-      auto& jpeg = static_cast<TJPEGImage&>(source);
+      auto& jpeg = static_cast<TJPEGImage&>(*source);
       jpeg.DIBNeeded();
       j.Assign(jpeg);
       return;

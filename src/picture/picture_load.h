@@ -57,6 +57,10 @@ TPictureFacts DescribePicture(const TGraphic& graphic);
 // graphic or when the conversion gives nothing). pfCustom keeps what the conversion gives.
 TBitmap* ToBitmapPicture(std::unique_ptr<TGraphic>& graphic, TPixelFormat format,
                          TOptionalColor background);
+// What takes a non-empty graphic's place in ToBitmapPicture: none when it is a bitmap already
+// or it stays as it is.
+std::unique_ptr<TGraphic> BitmapInPlaceOf(TGraphic& graphic, TPixelFormat format,
+                                          TOptionalColor background);
 
 // The bitmap an edit command works on, made from the source in place. For a command that
 // renders a metafile anew at `new_size` (a resize), a metafile source is rendered at that size
@@ -67,9 +71,10 @@ TBitmap* EditSourceBitmap(std::unique_ptr<TGraphic>& source,
                           bool& done);
 
 // The preview's JPEG picture J takes the source picture (an icon has been made a bitmap
-// before): a metafile is rendered at its natural size over the background, a bitmap is
-// copied, and a JPEG source lends its data and its decoded pixels.
-void TakeSourcePicture(TJPEGImage& j, TGraphic& source, uint32_t background);
+// before): a metafile is rendered at its natural size over the background, a bitmap shares its
+// pixels (nobody changes a source bitmap in place), and a JPEG source lends its data and its
+// decoded pixels.
+void TakeSourcePicture(TJPEGImage& j, const std::shared_ptr<TGraphic>& source, uint32_t background);
 
 // Renders the metafile (a graphic of kind kMetafile) at its natural size over the background and
 // lets the JPEG picture take that bitmap; true when the JPEG picture then holds pixels. A failure

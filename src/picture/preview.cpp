@@ -23,8 +23,8 @@ int64_t LookUpFileSize(const std::string& windows_name) {
 
 }  // namespace
 
-bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o,
-                       TSourceHandover how) {
+bool TakePreviewSource(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
+                       const TPreviewOptions& o) {
   j.SetCompressionQuality(o.quality);
   j.SetGrayscale(o.grayscale);
   j.SetPerformance(o.best_speed ? TJPEGPerformance::jpBestSpeed : TJPEGPerformance::jpBestQuality);
@@ -32,14 +32,12 @@ bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o
   j.SetProgressiveEncoding(o.progressive_encoding);
   j.SetProgressiveDisplay(o.progressive_display);
   j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
-  if (source.Kind() == TGraphicKind::kIcon) {
-    j.Assign(PictureDesktop().DrawIcon(source));
-  } else if (auto* bitmap = GraphicAs<TBitmap>(&source); bitmap && how == TSourceHandover::kMove) {
-    j.Assign(std::move(*bitmap));
+  if (source->Kind() == TGraphicKind::kIcon) {
+    j.Assign(PictureDesktop().DrawIcon(*source));
   } else {
     TakeSourcePicture(j, source, o.background);
   }
-  auto* jpeg = GraphicAs<TJPEGImage>(&source);
+  auto* jpeg = GraphicAs<TJPEGImage>(source.get());
   if (jpeg == nullptr) return false;
   jpeg->SetPerformance(j.Performance());
   jpeg->SetSmoothing(j.Smoothing());

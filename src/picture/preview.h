@@ -7,12 +7,13 @@
 //
 // Use:
 //   TJPEGImage j;                                  // the rendition
-//   TakePreviewSource(j, source, options, TSourceHandover::kCopy);
+//   TakePreviewSource(j, source, options);           // source: std::shared_ptr<TGraphic>
 //   const TPreviewFigures f = RunPreviewRoundTrip(j, temporary);  // temporary: TTemporaryJpeg
 //   if (f.size >= 0) show f.size, f.width × f.height
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,17 +36,15 @@ struct TPreviewOptions {
   bool operator==(const TPreviewOptions&) const = default;
 };
 
-// How the rendition takes a bitmap source: a copy while a view goes on showing the source, or
-// its pixels when nothing needs the source afterwards.
-enum class TSourceHandover { kCopy, kMove };
-
-// J takes the options and then the source: a bitmap copied or moved, an icon as its 24-bit
-// drawing, a metafile rendered at its natural size over the background, a JPEG picture lending
-// its data. A JPEG source shares the decoding options, and the rendition then decodes with the
-// chosen pixel format and scale; any other source gives a 24-bit rendition. Returns whether
-// the source is a JPEG picture. Raises EDIBUtilsError when the source cannot be taken.
-bool TakePreviewSource(TJPEGImage& j, TGraphic& source, const TPreviewOptions& o,
-                       TSourceHandover how);
+// J takes the options and then the source: a bitmap's pixels shared (the round trip puts the
+// rendition in their place and never writes into them; when J holds the only share, the
+// rendition can take their memory), an icon as its 24-bit drawing, a metafile rendered at its
+// natural size over the background, a JPEG picture lending its data. A JPEG source shares the
+// decoding options, and the rendition then decodes with the chosen pixel format and scale; any
+// other source gives a 24-bit rendition. Returns whether the source is a JPEG picture. Raises
+// EDIBUtilsError when the source cannot be taken.
+bool TakePreviewSource(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
+                       const TPreviewOptions& o);
 
 // The one temporary JPEG file of the comparison, known by its full Windows name (empty when
 // there is none). The file goes with the object unless it was deleted or handed on before.

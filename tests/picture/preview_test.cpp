@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,12 @@ class PreviewTest : public ::testing::Test {
     }
     return names;
   }
-  TPreviewFigures Run(TGraphic& source, const TPreviewOptions& o, TSourceHandover how) {
-    TakePreviewSource(j_, source, o, how);
+  TPreviewFigures Run(const std::shared_ptr<TGraphic>& source, const TPreviewOptions& o) {
+    TakePreviewSource(j_, source, o);
     return RunPreviewRoundTrip(j_, temporary_);
+  }
+  static std::shared_ptr<TGraphic> Picture(int width, int height) {
+    return std::make_shared<TBitmap>(testing::TestPicture(width, height));
   }
 
   testing::TempDir dir_;
@@ -34,8 +38,7 @@ class PreviewTest : public ::testing::Test {
 };
 
 TEST_F(PreviewTest, ReportsTheSizeOfTheOneTemporaryFileAndTheRendition) {
-  TBitmap source = testing::TestPicture(37, 21);
-  const TPreviewFigures f = Run(source, TPreviewOptions{}, TSourceHandover::kCopy);
+  const TPreviewFigures f = Run(Picture(37, 21), TPreviewOptions{});
   const std::optional<std::string> file = temporary_.Existing();
   ASSERT_TRUE(file.has_value());
   EXPECT_EQ(temporary_.Name(), ToWindowsPath(*file));
@@ -48,12 +51,12 @@ TEST_F(PreviewTest, ReportsTheSizeOfTheOneTemporaryFileAndTheRendition) {
 }
 
 TEST_F(PreviewTest, EachRunReplacesTheFileAndTheObjectDeletesTheLast) {
-  TBitmap source = testing::TestPicture(16, 16);
-  Run(source, TPreviewOptions{}, TSourceHandover::kCopy);
+  const std::shared_ptr<TGraphic> source = Picture(16, 16);
+  Run(source, TPreviewOptions{});
   const std::vector<uint8_t> first = testing::FileBytes(*temporary_.Existing());
   TPreviewOptions o;
   o.quality = 10;
-  const TPreviewFigures f = Run(source, o, TSourceHandover::kCopy);
+  const TPreviewFigures f = Run(source, o);
   EXPECT_EQ(FilesInTemp().size(), 1u);
   const std::vector<uint8_t> second = testing::FileBytes(*temporary_.Existing());
   EXPECT_NE(second, first);
@@ -62,34 +65,41 @@ TEST_F(PreviewTest, EachRunReplacesTheFileAndTheObjectDeletesTheLast) {
   EXPECT_TRUE(FilesInTemp().empty());
 }
 
-TEST_F(PreviewTest, MovingTheSourceGivesTheSameBytesAsCopyingIt) {
-  TBitmap kept = testing::TestPicture(40, 30);
-  TBitmap moved = kept;
-  Run(kept, TPreviewOptions{}, TSourceHandover::kCopy);
-  const std::vector<uint8_t> copied = testing::FileBytes(*temporary_.Existing());
-  EXPECT_FALSE(kept.Empty());
-  Run(moved, TPreviewOptions{}, TSourceHandover::kMove);
-  EXPECT_EQ(testing::FileBytes(*temporary_.Existing()), copied);
+// The rendition shares a bitmap source's pixels, and the round trip puts the rendition in their
+// place without writing into them: the source stays as it was, and its only share (a command
+// without a view) gives the same file as a share the view goes on showing.
+TEST_F(PreviewTest, SharesABitmapSourceAndLeavesItAsItWas) {
+  const TBitmap original = testing::TestPicture(40, 30);
+  const std::shared_ptr<TGraphic> shown = std::make_shared<TBitmap>(original);
+  const auto& pixels = static_cast<const TBitmap&>(*shown);
+  TakePreviewSource(j_, shown, TPreviewOptions{});
+  ASSERT_NE(j_.DecodedBitmap(), nullptr);
+  EXPECT_EQ(j_.DecodedBitmap()->Bits(), pixels.Bits());
+  RunPreviewRoundTrip(j_, temporary_);
+  const std::vector<uint8_t> file = testing::FileBytes(*temporary_.Existing());
+  EXPECT_NE(j_.DecodedBitmap()->Bits(), pixels.Bits());
+  EXPECT_EQ(testing::DifferingPixels(pixels, original), 0);
+  Run(std::make_shared<TBitmap>(original), TPreviewOptions{});
+  EXPECT_EQ(testing::FileBytes(*temporary_.Existing()), file);
 }
 
 TEST_F(PreviewTest, OnlyAJpegSourceTakesTheDecodingOptions) {
   TPreviewOptions o;
   o.eight_bit = true;
   o.best_speed = true;
-  TBitmap bitmap = testing::TestPicture(24, 24);
-  EXPECT_FALSE(TakePreviewSource(j_, bitmap, o, TSourceHandover::kCopy));
+  const std::shared_ptr<TGraphic> bitmap = Picture(24, 24);
+  EXPECT_FALSE(TakePreviewSource(j_, bitmap, o));
   EXPECT_EQ(j_.PixelFormat(), TJPEGPixelFormat::jf24Bit);
-  TJPEGImage jpeg;
-  jpeg.Assign(bitmap);
-  jpeg.Compress();
-  EXPECT_TRUE(TakePreviewSource(j_, jpeg, o, TSourceHandover::kCopy));
+  auto jpeg = std::make_shared<TJPEGImage>();
+  jpeg->Assign(static_cast<const TBitmap&>(*bitmap));
+  jpeg->Compress();
+  EXPECT_TRUE(TakePreviewSource(j_, jpeg, o));
   EXPECT_EQ(j_.PixelFormat(), TJPEGPixelFormat::jf8Bit);
-  EXPECT_EQ(jpeg.Performance(), TJPEGPerformance::jpBestSpeed);
+  EXPECT_EQ(jpeg->Performance(), TJPEGPerformance::jpBestSpeed);
 }
 
 TEST_F(PreviewTest, AFailedRunLeavesNoNewFileAndPassesTheErrorOn) {
-  TBitmap source = testing::TestPicture(8, 8);
-  TakePreviewSource(j_, source, TPreviewOptions{}, TSourceHandover::kCopy);
+  TakePreviewSource(j_, Picture(8, 8), TPreviewOptions{});
   const TPreviewRunner failing = [](const std::function<void()>&) {
     throw std::runtime_error("stopped");
   };

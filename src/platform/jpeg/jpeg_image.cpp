@@ -74,15 +74,17 @@ void TJPEGImage::SaveToStream(TStream& stream) const {
 }
 
 void TJPEGImage::Assign(const TBitmap& bitmap) {
-  data_.reset();
-  header_ = {};
-  bitmap_ = std::make_shared<const TBitmap>(bitmap);
+  Assign(std::make_shared<const TBitmap>(bitmap));
 }
 
 void TJPEGImage::Assign(TBitmap&& bitmap) {
+  Assign(std::make_shared<const TBitmap>(std::move(bitmap)));
+}
+
+void TJPEGImage::Assign(std::shared_ptr<const TBitmap> bitmap) {
   data_.reset();
   header_ = {};
-  bitmap_ = std::make_shared<const TBitmap>(std::move(bitmap));
+  bitmap_ = std::move(bitmap);
 }
 
 void TJPEGImage::Assign(const TJPEGImage& other) {

@@ -40,6 +40,8 @@ class TJPEGImage : public TReadableGraphic {
   void Assign(const TBitmap& bitmap);
   // The same, taking over the pixels of a bitmap that is not needed any more.
   void Assign(TBitmap&& bitmap);
+  // The same, sharing pixels that nobody changes in place.
+  void Assign(std::shared_ptr<const TBitmap> bitmap);
   // Shares the other picture's compressed data and copies its decoded pixels when it has them;
   // the data is read with the other picture's orientation setting, which its pixels follow.
   void Assign(const TJPEGImage& other);
