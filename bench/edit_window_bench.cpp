@@ -1,7 +1,9 @@
-// Time from an Edit command to the new rendition in the main window, against the operation
-// alone and the JPEG preview alone, on a 20-megapixel picture (5472 × 3648). Run offscreen:
+// On a 20-megapixel picture (5472 × 3648), run offscreen:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_edit_window [repeats]
-// Prints one line per command: operation, preview, command and what the command adds.
+// First the window's JPEG preview (the rendition decoded and shown as it comes) against the same
+// round trip without the window, medians of at least five runs and their ratio. Then the time
+// from an Edit command to the new rendition, against the operation alone and the preview alone:
+// one line per command with operation, preview, command and what the command adds.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,10 +13,12 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../tests/app/mainwin_test_access.h"
 #include "app/mainwin.h"
 #include "imaging/edit_table.h"
+#include "picture/preview.h"
 
 namespace {
 
@@ -35,6 +39,12 @@ pelora::TBitmap Photo() {
 
 double Milliseconds(const QElapsedTimer& timer) {
   return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -58,6 +68,27 @@ int main(int argc, char** argv) {
     access.LayoutImage(upper);
     settle();
   };
+  {
+    show(photo);
+    const auto source = std::make_shared<pelora::TBitmap>(photo);
+    std::vector<double> window_ms;
+    std::vector<double> alone_ms;
+    for (int r = 0; r < std::max(repeats, 5); ++r) {
+      QElapsedTimer timer;
+      timer.start();
+      access.SetJPEGOptions();
+      settle();
+      window_ms.push_back(Milliseconds(timer));
+      pelora::TJPEGImage j;
+      pelora::TTemporaryJpeg temporary;
+      timer.start();
+      pelora::TakePreviewSource(j, source, pelora::TPreviewOptions{});
+      pelora::RunPreviewRoundTrip(j, temporary);
+      alone_ms.push_back(Milliseconds(timer));
+    }
+    std::printf("preview in the window %6.0f ms, its round trip alone %6.0f ms, ratio %.2f\n\n",
+                Median(window_ms), Median(alone_ms), Median(window_ms) / Median(alone_ms));
+  }
   struct Command {
     const char* item;
     const char* operation;

@@ -320,7 +320,14 @@ TImage::TImage(QWidget* parent) : TMouseControl(parent) {
 TImage::~TImage() = default;
 
 void TImage::SetGraphic(TGraphic* graphic) {
+  shared_graphic_.reset();
   graphic_ = graphic;
+  GraphicChanged();
+}
+
+void TImage::SetGraphic(std::shared_ptr<TGraphic> graphic) {
+  graphic_ = graphic.get();
+  shared_graphic_ = std::move(graphic);
   GraphicChanged();
 }
 
@@ -453,7 +460,13 @@ void TImage::paintEvent(QPaintEvent*) {
 const QImage& TImage::PixelImage() {
   if (const auto* bitmap = GraphicAs<const TBitmap>(graphic_); bitmap || shown_instead_) {
     if (!cache_valid_) {
-      cache_ = shown_instead_ ? SharedQImage(shown_instead_) : ToQImage(*bitmap);
+      if (shown_instead_) {
+        cache_ = SharedQImage(shown_instead_);
+      } else if (shared_graphic_) {
+        cache_ = SharedQImage(std::shared_ptr<const TBitmap>(shared_graphic_, bitmap));
+      } else {
+        cache_ = ToQImage(*bitmap);
+      }
       cache_valid_ = true;
     }
     return cache_;

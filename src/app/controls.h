@@ -168,6 +168,9 @@ class TImage : public TMouseControl {
   // Shows another picture (none shows nothing). The view does not own it: its owner (the
   // window's picture session) keeps it alive until the view shows another.
   void SetGraphic(TGraphic* graphic);
+  // The same for a picture the view shares with its owner, who changes a bitmap only by putting
+  // another in its place: a bitmap is then shown from its own pixels.
+  void SetGraphic(std::shared_ptr<TGraphic> graphic);
   // To be called after the picture was changed in place.
   void GraphicChanged();
   // The picture's own pixels (a JPEG picture is decoded now when it has none yet), or a null
@@ -225,6 +228,7 @@ class TImage : public TMouseControl {
  private:
   void ApplyAutoSize();
   TGraphic* graphic_ = nullptr;
+  std::shared_ptr<TGraphic> shared_graphic_;  // the graphic, when the view shares it
   std::shared_ptr<const TBitmap> shown_instead_;
   QImage partial_image_;
   int partial_rows_ = 0;

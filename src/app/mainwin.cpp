@@ -100,7 +100,7 @@ TMainWin::TMainWin(QWidget* parent)
 void TMainWin::ObserveSession() {
   // The views draw the session's pictures; the upper view's hint is the picture's information.
   connect(session_.get(), &TPictureSession::SourceChanged, this,
-          [this] { Image0->SetGraphic(session_->Source()); });
+          [this] { Image0->SetGraphic(session_->SharedSource()); });
   connect(session_.get(), &TPictureSession::SourceRedrawn, this,
           [this] { Image0->GraphicChanged(); });
   connect(session_.get(), &TPictureSession::InformationChanged, this,

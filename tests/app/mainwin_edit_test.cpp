@@ -23,6 +23,7 @@
 #include "imaging/qt/size_dialog.h"
 #include "mainwin_test_util.h"
 #include "platform/input_limits.h"
+#include "platform/jpeg/jpeg_image.h"
 #include "toolkit/qt/radio_ring.h"
 #include "toolkit/qt/slide_knob.h"
 
@@ -98,6 +99,30 @@ TEST(EditCommands, EachRunsItsTableOperationAndTheRenditionFollows) {
     EXPECT_EQ(Child<TImage>(*w, "Image0")->size(), QSize(Source(*w).Width(), Source(*w).Height()));
     EXPECT_NE(Child<QLabel>(*w, "FileSizeL")->text(), "-");
   }
+}
+
+// The views show the source and the rendition from the pictures' own pixels, and an edit puts
+// a new source in place of the one the views, the preview and the edit shared, which stays as
+// it was.
+TEST(EditCommands, TheViewsShowThePicturesOwnPixelsAndAnEditLeavesTheOldSourceAsItWas) {
+  auto w = ShownMainWin();
+  const TBitmap picture = Gradient(36, 20);
+  ShowPicture(*w, picture);
+  const std::shared_ptr<TGraphic> before = Access(*w).Session().SharedSource();
+  const auto shown_from_own_pixels = [&] {
+    EXPECT_EQ(Child<TImage>(*w, "Image0")->PixelImage().constBits(), Source(*w).Bits());
+    const auto* rendition = dynamic_cast<const TJPEGImage*>(Access(*w).Session().Rendition());
+    ASSERT_NE(rendition, nullptr);
+    ASSERT_NE(rendition->DecodedBitmap(), nullptr);
+    EXPECT_EQ(Child<TImage>(*w, "Image2")->PixelImage().constBits(),
+              rendition->DecodedBitmap()->Bits());
+  };
+  shown_from_own_pixels();
+  testing::RunMenu(*w, Item(*w, "EditRotateL90M"));
+  ASSERT_NE(Access(*w).Session().SharedSource(), before);
+  EXPECT_TRUE(SamePixels(Source(*w), Edited(picture, {"rotate-left"})));
+  EXPECT_TRUE(SamePixels(static_cast<const TBitmap&>(*before), picture));
+  shown_from_own_pixels();
 }
 
 TEST(EditCommands, OnAnEmptyViewNothingHappens) {
