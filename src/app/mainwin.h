@@ -267,8 +267,9 @@ class TMainWin : public QMainWindow {
   QPoint TrimPoint2{0, 0};
 
   // ---- routines shared by the commands ----
-  // Opens a picture file (a Windows path) into the upper view; an empty name clears it. A JPEG
-  // picture is decoded by a job; refused while a job holds the window.
+  // Opens a picture file (a Windows path) into the upper view; an empty name clears it. The
+  // file is read, and a JPEG picture decoded, by jobs that hold the window; refused while a job
+  // holds it.
   void OpenPicture(const QString& file_name);
   // Applies the View options to `Image0` or `Image2` and sizes it.
   void LayoutImage(TImage* view);
@@ -446,6 +447,9 @@ class TMainWin : public QMainWindow {
   // the passes of a progressive display or, with incremental display, the rows decoded so far.
   // `then` runs at the job's end with its error, if any.
   void DecodeSource(TJPEGImage& jpeg, std::function<void(std::exception_ptr error)> then);
+  // Opening a picture once its file is read: the picture (none when it could not be read)
+  // becomes the source, and a JPEG picture is decoded.
+  void ShowLoadedPicture(const QString& file_name, std::unique_ptr<TGraphic> graphic);
   // The end of opening a picture, once it is decoded (or failed to).
   void ShowOpenedPicture(const QString& file_name, bool decoded);
   void ChooseMetafileBkColor();

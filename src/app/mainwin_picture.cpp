@@ -110,26 +110,36 @@ void TMainWin::OpenPicture(const QString& file_name) {
   session_->SetSource(nullptr);
   LayoutImage(Image0);
   setWindowTitle(file_name);
-  TJPEGImage* jpeg = nullptr;
-  try {
-    const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
-    if (!path) throw EDIBUtilsError(picture_text::kIOError);
-    Image0->Progress(TProgressStage::psStarting, 0);
-    std::unique_ptr<TGraphic> graphic;
-    try {
-      graphic = LoadPicture(*path, false, OrientationUse());
-    } catch (...) {
-      Image0->Progress(TProgressStage::psEnding, 100);
-      throw;
-    }
-    Image0->Progress(TProgressStage::psEnding, 100);
-    session_->SetSource(std::move(graphic));
-    LayoutImage(Image0);
-    jpeg = GraphicAs<TJPEGImage>(session_->Source());
-  } catch (const std::exception&) {
+  const std::optional<std::string> path = ResolveWindowsPath(file_name.toStdString());
+  if (!path) {
     ShowOpenedPicture(file_name, false);
     return;
   }
+  // Reading a large picture (a PNG of many megapixels takes seconds) is a job that holds the
+  // window, so that the window goes on painting meanwhile.
+  Image0->Progress(TProgressStage::psStarting, 0);
+  auto loaded = std::make_shared<std::unique_ptr<TGraphic>>();
+  job_cancellable_ = false;
+  job_->Start(
+      [loaded, path = *path, orientation = OrientationUse()](std::stop_token) {
+        *loaded = LoadPicture(path, false, orientation);
+      },
+      [this, loaded, file_name](TJobEnd how, std::exception_ptr) {
+        Image0->Progress(TProgressStage::psEnding, 100);
+        Guarded([&] {
+          ShowLoadedPicture(file_name, how == TJobEnd::kDone ? std::move(*loaded) : nullptr);
+        });
+      });
+}
+
+void TMainWin::ShowLoadedPicture(const QString& file_name, std::unique_ptr<TGraphic> graphic) {
+  if (!graphic) {
+    ShowOpenedPicture(file_name, false);
+    return;
+  }
+  session_->SetSource(std::move(graphic));
+  LayoutImage(Image0);
+  auto* jpeg = GraphicAs<TJPEGImage>(session_->Source());
   if (jpeg == nullptr) {
     ShowOpenedPicture(file_name, true);
     return;

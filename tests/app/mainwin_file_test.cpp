@@ -345,6 +345,29 @@ TEST_F(MainWinFile, IncrementalDisplayShowsTheRowsDecodedSoFar) {
   }
 }
 
+// The file of a picture being opened is read by a job that holds the window, so the window
+// goes on painting while a large picture is read; the picture shows at the job's end, and a
+// file that cannot be read leaves the views empty.
+TEST_F(MainWinFile, APictureIsReadByAJobThatHoldsTheWindow) {
+  Gradient(40, 30).SaveToFile(dir_.File("read.bmp"));
+  dir_.Write("broken.png", std::vector<uint8_t>{0x89, 'P', 'N', 'G', 0, 0});
+  for (const char* name : {"read.bmp", "broken.png"}) {
+    SCOPED_TRACE(name);
+    Access(*window_).OpenPicture(QString::fromStdString(ToWindowsPath(dir_.File(name))));
+    EXPECT_TRUE(window_->Busy());
+    EXPECT_EQ(Access(*window_).Session().Source(), nullptr);
+    testing::Settle(*window_);
+    const TGraphic* source = Access(*window_).Session().Source();
+    if (std::string(name) == "read.bmp") {
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->Width(), 40);
+      EXPECT_EQ(Child<TImage>(*window_, "Image0")->PixelImage(), ToQImage(Gradient(40, 30)));
+    } else {
+      EXPECT_EQ(source, nullptr);
+    }
+  }
+}
+
 // A picture coming in batches shows each batch's new rows below the ones shown before, which are
 // not converted again; a new pass or picture (rows from 0) replaces them all.
 TEST(ImageView, ShowsTheNewRowsOfAPictureBelowTheOnesShownBefore) {
@@ -466,10 +489,12 @@ TEST(FileListKeys, ArrowKeysOpenTheSelectedFile) {
   Child<TFileListBox>(*w, "FileListBox1")->setCurrentRow(0);
   EXPECT_TRUE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
   QTest::keyClick(Child<TFileListBox>(*w, "FileListBox1"), Qt::Key_Down);
+  testing::Settle(*w);
   ASSERT_FALSE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
   EXPECT_EQ(Access(*w).Session().Source()->Width(), 7);
   EXPECT_EQ(w->windowTitle(), QString::fromStdString(tree.Win("b.bmp")));
   QTest::keyClick(Child<TFileListBox>(*w, "FileListBox1"), Qt::Key_Up);
+  testing::Settle(*w);
   EXPECT_EQ(Access(*w).Session().Source()->Width(), 5);
 }
 
@@ -563,6 +588,7 @@ TEST(OpenCommand, RemembersTheDriveItChecks) {
   ASSERT_EQ(items.size(), 3);
   ASSERT_EQ(w->CheckedDriveItem(), items[0]);
   Access(*w).OpenChosenFile(QString::fromStdString(tree.Win("pics\\a.bmp")));
+  testing::Settle(*w);
   EXPECT_EQ(w->CheckedDriveItem(), items[2]);
   EXPECT_FALSE(Access(*w).IsPictureEmpty(Child<TImage>(*w, "Image0")));
   items[1]->trigger();  // D: is not ready
