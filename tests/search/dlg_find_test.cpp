@@ -65,6 +65,10 @@ class DlgFindTest : public ::testing::Test {
   void Settle() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsSearching(); }, 30000));
   }
+  void SettlePreview() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewReading(); }, 30000));
+    QApplication::processEvents();
+  }
 
   TDlgFind dialog;
 };
@@ -261,12 +265,36 @@ TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
   Settle();
   ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
   dialog.ShowPreview(0, false);
+  SettlePreview();
   ASSERT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
   dialog.ViewAloneDirM->trigger();  // the same rows again: the preview stays
   EXPECT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
   dialog.ViewOrderSizeM->trigger();  // b.bmp, the smaller file, is now the selected first row
   ASSERT_EQ(*dialog.RowPath(dialog.ResultList.SelectedIndex()), tree.Win("b.bmp"));
   EXPECT_TRUE(dialog.PreviewImage().isNull() || dialog.PreviewImage().size() == QSize(4, 4));
+}
+
+// The preview's picture is read by a job while the dialog goes on: it shows at the job's end.
+// Of rows chosen while one is read only the last shows, and a preview cleared meanwhile (the
+// button pressed on a row) shows nothing.
+TEST_F(DlgFindTest, PreviewIsReadByAJobAndShowsTheLastRowChosen) {
+  testing::TempTree tree;
+  TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
+  TBitmap(4, 6, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
+  dialog.ListFolder(tree.Win(), kKindFile);
+  Settle();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
+  dialog.ShowPreview(0, false);
+  EXPECT_TRUE(dialog.PreviewReading());
+  EXPECT_TRUE(dialog.PreviewImage().isNull());
+  dialog.ShowPreview(1, false);
+  SettlePreview();
+  EXPECT_EQ(dialog.PreviewImage().size(), QSize(4, 6));
+  EXPECT_EQ(dialog.windowTitle(), "画像 X=4 Y=6");
+  dialog.ShowPreview(0, false);
+  dialog.ShowPreview(0, true);
+  SettlePreview();
+  EXPECT_TRUE(dialog.PreviewImage().isNull());
 }
 
 TEST_F(DlgFindTest, SearchThatFindsNothingKeepsTheHistory) {

@@ -114,6 +114,7 @@ TDlgFind::TDlgFind(QWidget* parent) : QDialog(parent) {
 }
 
 TDlgFind::~TDlgFind() {
+  preview_job_.reset();
   search_job_.reset();
   ResultList.Close();
 }

@@ -164,11 +164,15 @@ class TDlgFind : public QDialog {
   std::optional<std::string> RowPath(int row) const;
   void PaintRow(TCanvas& canvas, int row, uint8_t state, const TRect& rect);
   void UpdatePathLabel(const std::optional<std::string>& path);
+  // Shows the picture of the row in the preview box once a job has read it (none while the
+  // button is pressed, for a row that is no picture or with the preview switched off). A row
+  // asked for while another is read is read next; only the last asked for shows.
   void ShowPreview(int row, bool press);
   void ClearPreview();
   // What the preview box shows: the picture fitted into it (empty when there is none).
   const QImage& PreviewImage() const { return preview_image_; }
   QRect PreviewRectangle() const { return preview_rect_; }
+  bool PreviewReading() const { return preview_job_->Running(); }
 
   // ---- folder browser ----
   void BrowseFolderCommand(bool rooted_at_current);
@@ -215,6 +219,13 @@ class TDlgFind : public QDialog {
   bool FilterSearchInput(QObject* watched, QEvent* event);
 
   void PaintForm(QPainter& painter);
+  struct PreviewRequest {
+    std::string path;   // the row's Windows path
+    std::string posix;  // the file to read
+    int code = 0;       // its picture extension code
+  };
+  // Reads the requested picture as the preview job, or after the one being read.
+  void ReadPreview(PreviewRequest request);
   void PaintTableFrame(QPainter& painter);
   void PaintPictureFrame(QPainter& painter);
 
@@ -224,7 +235,9 @@ class TDlgFind : public QDialog {
   TBusyIndicator* busy_ = nullptr;
   QImage preview_image_;
   QRect preview_rect_;
-  std::string preview_path_;  // whose picture the preview shows
+  std::string preview_path_;    // whose picture the preview shows
+  std::string wanted_preview_;  // whose picture the preview is to show once it is read
+  std::optional<PreviewRequest> next_preview_;  // read once the one being read is done
   int wheel_accumulator_ = 0;
   bool searching_ = false;
   std::atomic<bool> stop_requested_{false};
@@ -232,6 +245,8 @@ class TDlgFind : public QDialog {
   std::string pending_listing_;
   // The search run; it stops before anything it reads goes.
   std::unique_ptr<TJob> search_job_ = std::make_unique<TJob>();
+  // Reading the picture the preview shows; it stops before anything it reads goes.
+  std::unique_ptr<TJob> preview_job_ = std::make_unique<TJob>();
 };
 
 }  // namespace pelora

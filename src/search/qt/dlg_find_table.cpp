@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <optional>
+#include <utility>
 
 #include "picture/qt/picture_route.h"
 #include "platform/fs/path_ops.h"
@@ -121,6 +123,8 @@ void TDlgFind::UpdatePathLabel(const std::optional<std::string>& path) {
 void TDlgFind::ClearPreview() {
   preview_image_ = QImage();
   preview_path_.clear();
+  wanted_preview_.clear();
+  next_preview_.reset();
   PicturePB->update();
 }
 
@@ -129,29 +133,49 @@ void TDlgFind::ShowPreview(int row, bool press) {
   PicturePB->repaint();
   const std::optional<std::string> path = RowPath(row);
   if (press || !path || path->empty() || !ViewPreviewPictureM->isChecked()) return;
-  try {
-    const int code = PictureExtensionCode(ExtractFileExt(*path));
-    if (code < 5 || code > 12) return;
-    const std::optional<std::string> posix = ResolveWindowsPath(*path);
-    if (!posix) return;
-    std::unique_ptr<TGraphic> graphic = LoadPicture(*posix);
-    const TBitmap* bitmap = ToBitmapPicture(graphic, TPixelFormat::pf24bit, 0xFFFFFF);
-    if (bitmap == nullptr || bitmap->Width() <= 0 || bitmap->Height() <= 0) return;
-    const int w = bitmap->Width();
-    const int h = bitmap->Height();
-    const TRect fit = FitPreviewRect(w, h, PicturePB->width(), PicturePB->height(),
-                                     code == kGifCode ? 0.49999 : 0.499);
-    preview_rect_ = QRect(fit.Left, fit.Top, fit.Width(), fit.Height());
-    preview_image_ = ToQImage(*bitmap);
-    preview_path_ = *path;
-    if (code != kGifCode) {
-      setWindowTitle(QStringLiteral("画像 X=%1 Y=%2").arg(w).arg(h));
-    }
-  } catch (...) {
-    // A picture that cannot be read shows no preview; the box keeps only its edge.
-    ClearPreview();
+  const int code = PictureExtensionCode(ExtractFileExt(*path));
+  if (code < 5 || code > 12) return;
+  std::optional<std::string> posix = ResolveWindowsPath(*path);
+  if (!posix) return;
+  wanted_preview_ = *path;
+  ReadPreview({*path, std::move(*posix), code});
+}
+
+void TDlgFind::ReadPreview(PreviewRequest request) {
+  // A large picture takes long to read (a 20-megapixel JPEG photograph about a tenth of a
+  // second), so it is read by a job while the dialog goes on; rows chosen meanwhile wait for
+  // it, the last one only.
+  if (preview_job_->Running()) {
+    next_preview_ = std::move(request);
+    return;
   }
-  PicturePB->repaint();
+  auto image = std::make_shared<QImage>();
+  preview_job_->Start(
+      [image, posix = request.posix](std::stop_token) {
+        std::unique_ptr<TGraphic> graphic = LoadPicture(posix);
+        if (const TBitmap* bitmap = ToBitmapPicture(graphic, TPixelFormat::pf24bit, 0xFFFFFF)) {
+          *image = ToQImage(*bitmap);
+        }
+      },
+      [this, image, request](TJobEnd how, std::exception_ptr) {
+        // A picture that cannot be read shows no preview; the box keeps only its edge.
+        if (how == TJobEnd::kDone && request.path == wanted_preview_ && !image->isNull()) {
+          const int w = image->width();
+          const int h = image->height();
+          const TRect fit = FitPreviewRect(w, h, PicturePB->width(), PicturePB->height(),
+                                           request.code == kGifCode ? 0.49999 : 0.499);
+          preview_rect_ = QRect(fit.Left, fit.Top, fit.Width(), fit.Height());
+          preview_image_ = std::move(*image);
+          preview_path_ = request.path;
+          if (request.code != kGifCode) {
+            setWindowTitle(QStringLiteral("画像 X=%1 Y=%2").arg(w).arg(h));
+          }
+          PicturePB->repaint();
+        }
+        if (std::optional<PreviewRequest> next = std::exchange(next_preview_, std::nullopt)) {
+          ReadPreview(std::move(*next));
+        }
+      });
 }
 
 }  // namespace pelora
