@@ -65,6 +65,14 @@ class DlgFindTest : public ::testing::Test {
   void Settle() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.IsSearching(); }, 30000));
   }
+  // Lists a folder holding a.bmp (8 × 8) and b.bmp (4 × 6, the smaller file), in that order.
+  void ListTwoBitmaps(testing::TempTree& tree) {
+    TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
+    TBitmap(4, 6, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
+    dialog.ListFolder(tree.Win(), kKindFile);
+    Settle();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
+  }
   void SettlePreview() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.PreviewReading(); }, 30000));
     QApplication::processEvents();
@@ -259,11 +267,7 @@ TEST_F(DlgFindTest, DoubleClickOnARowChoosesIt) {
 // the picture of a row that is no longer selected.
 TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
   testing::TempTree tree;
-  TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
-  TBitmap(4, 4, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
-  dialog.ListFolder(tree.Win(), kKindFile);
-  Settle();
-  ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
+  ASSERT_NO_FATAL_FAILURE(ListTwoBitmaps(tree));
   dialog.ShowPreview(0, false);
   SettlePreview();
   ASSERT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
@@ -271,7 +275,7 @@ TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
   EXPECT_EQ(dialog.PreviewImage().size(), QSize(8, 8));
   dialog.ViewOrderSizeM->trigger();  // b.bmp, the smaller file, is now the selected first row
   ASSERT_EQ(*dialog.RowPath(dialog.ResultList.SelectedIndex()), tree.Win("b.bmp"));
-  EXPECT_TRUE(dialog.PreviewImage().isNull() || dialog.PreviewImage().size() == QSize(4, 4));
+  EXPECT_TRUE(dialog.PreviewImage().isNull() || dialog.PreviewImage().size() == QSize(4, 6));
 }
 
 // The preview's picture is read by a job while the dialog goes on: it shows at the job's end.
@@ -279,11 +283,7 @@ TEST_F(DlgFindTest, PreviewAfterARebuildBelongsToTheSelectedRow) {
 // button pressed on a row) shows nothing.
 TEST_F(DlgFindTest, PreviewIsReadByAJobAndShowsTheLastRowChosen) {
   testing::TempTree tree;
-  TBitmap(8, 8, TPixelFormat::pf24bit).SaveToFile(tree.File("a.bmp").string());
-  TBitmap(4, 6, TPixelFormat::pf24bit).SaveToFile(tree.File("b.bmp").string());
-  dialog.ListFolder(tree.Win(), kKindFile);
-  Settle();
-  ASSERT_EQ(Rows(), (std::vector<std::string>{tree.Win("a.bmp"), tree.Win("b.bmp")}));
+  ASSERT_NO_FATAL_FAILURE(ListTwoBitmaps(tree));
   dialog.ShowPreview(0, false);
   EXPECT_TRUE(dialog.PreviewReading());
   EXPECT_TRUE(dialog.PreviewImage().isNull());
