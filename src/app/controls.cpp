@@ -335,6 +335,7 @@ void TImage::GraphicChanged() {
   shown_instead_.reset();
   partial_image_ = QImage();
   partial_rows_ = 0;
+  partial_done_ = QRegion();
   cache_valid_ = false;
   cache_ = QImage();
   cached_jpeg_pixels_.reset();
@@ -353,25 +354,45 @@ void TImage::ShowPartial(const TBitmap& picture, int first, int rows) {
   const QSize before = PictureSize();
   const QSize full(picture.Width(), picture.Height());
   rows = std::clamp(rows, 0, picture.Height());
-  // Only the rows that changed are converted: a large picture coming in eight batches would
-  // otherwise be converted four and a half times over while the decoder waits.
-  first = std::clamp(first, 0, partial_rows_);
   if (partial_image_.isNull() || full != partial_full_) {
     partial_image_ = RowsImageFor(picture, picture.Height());
-    first = 0;
+    partial_done_ = QRegion();
   }
-  CopyRowsToImage(picture, first, rows, partial_image_);
+  // Rows from `first` on are new; the rows above it stay as they were converted.
+  partial_done_ -= QRect(0, first, full.width(), full.height());
   partial_rows_ = partial_image_.isNull() ? 0 : rows;
   partial_full_ = full;
   if (!stretch_) ApplyAutoSize();
   if (partial_full_ != before && OnComingSize) OnComingSize(this);
+  // Only what the view shows of the rows there are is converted, and only once: a large
+  // picture coming in eight batches would otherwise be converted four and a half times over
+  // while the decoder waits, most of it out of sight.
+  const QRegion wanted =
+      QRegion(SeenPicturePart() & QRect(0, 0, full.width(), partial_rows_)) - partial_done_;
+  for (const QRect& part : wanted) CopyPartToImage(picture, part, partial_image_);
+  partial_done_ += wanted;
   repaint();
+}
+
+QRect TImage::SeenPicturePart() const {
+  const QRect whole(QPoint(0, 0), partial_full_);
+  // A stretched picture is seen whole; one at its own size as far as the scroll box lets it.
+  if (stretch_) return whole;
+  const QRect seen = visibleRegion().boundingRect();
+  if (seen.isEmpty()) return {};
+  const double r = devicePixelRatioF();
+  const QPoint top_left(static_cast<int>(std::floor(seen.left() * r)),
+                        static_cast<int>(std::floor(seen.top() * r)));
+  const QPoint past(static_cast<int>(std::ceil((seen.right() + 1) * r)),
+                    static_cast<int>(std::ceil((seen.bottom() + 1) * r)));
+  return QRect(top_left, past - QPoint(1, 1)) & whole;
 }
 
 void TImage::EndPartial() {
   if (partial_image_.isNull()) return;
   partial_image_ = QImage();
   partial_rows_ = 0;
+  partial_done_ = QRegion();
   update();
 }
 
@@ -437,10 +458,12 @@ void TImage::paintEvent(QPaintEvent*) {
     // The rows there are take their share of the place the whole picture will fill.
     QPainter painter(this);
     const QSize whole = ShownExtent();
-    const int height =
-        static_cast<int>(int64_t{whole.height()} * partial_rows_ / partial_full_.height());
-    painter.drawImage(QRectF(0, 0, whole.width() / r, height / r), partial_image_,
-                      QRectF(0, 0, partial_image_.width(), partial_rows_));
+    const double sx = whole.width() / (r * partial_full_.width());
+    const double sy = whole.height() / (r * partial_full_.height());
+    for (const QRect& part : partial_done_& QRect(0, 0, partial_full_.width(), partial_rows_)) {
+      painter.drawImage(QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy),
+                        partial_image_, part);
+    }
     return;
   }
   if (graphic_ == nullptr || graphic_->Empty()) return;

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QRegion>
 #include <QScrollArea>
 #include <QWidget>
 #include <functional>
@@ -200,9 +201,10 @@ class TImage : public TMouseControl {
   void ShowPartial(const TBitmap& picture, int first, int rows);
   void EndPartial();
   // The image of a picture being decoded (null when none is), of which the top PartialRows()
-  // rows are shown, and the whole picture's size.
+  // rows have come and the pixels of PartialShown() are shown, and the whole picture's size.
   const QImage& PartialImage() const { return partial_image_; }
   int PartialRows() const { return partial_rows_; }
+  const QRegion& PartialShown() const { return partial_done_; }
   QSize PartialFullSize() const { return partial_full_; }
   // The size of the picture shown: the one being decoded while it comes, else the graphic's
   // (empty for none).
@@ -227,11 +229,14 @@ class TImage : public TMouseControl {
 
  private:
   void ApplyAutoSize();
+  // The picture's pixels the view shows now (of a picture being decoded).
+  QRect SeenPicturePart() const;
   TGraphic* graphic_ = nullptr;
   std::shared_ptr<TGraphic> shared_graphic_;  // the graphic, when the view shares it
   std::shared_ptr<const TBitmap> shown_instead_;
   QImage partial_image_;
   int partial_rows_ = 0;
+  QRegion partial_done_;  // the picture's pixels converted into the image
   QSize partial_full_;
   QImage cache_;
   bool cache_valid_ = false;

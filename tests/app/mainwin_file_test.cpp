@@ -388,6 +388,8 @@ TEST(ImageView, ShowsTheNewRowsOfAPictureBelowTheOnesShownBefore) {
     return view.PartialImage().copy(0, 0, view.PartialImage().width(), view.PartialRows());
   };
   TImage view(nullptr);
+  view.resize(9, 6);
+  view.show();
   view.ShowPartial(first, 0, 2);
   EXPECT_EQ(shown(view), ToQImage(first, 2));
   // Rows above 2 are taken as shown: the second picture's rows there do not replace them.
@@ -407,6 +409,32 @@ TEST(ImageView, ShowsTheNewRowsOfAPictureBelowTheOnesShownBefore) {
   view.EndPartial();
   EXPECT_TRUE(view.PartialImage().isNull());
   EXPECT_EQ(view.PartialRows(), 0);
+}
+
+// Of a picture coming in, the view converts only what it shows: the part a smaller parent
+// lets be seen, and the rest of the rows there are once they come into sight at a later batch.
+TEST(ImageView, ConvertsOnlyThePartOfAComingPictureItShows) {
+  TBitmap picture(9, 6, TPixelFormat::pf24bit);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 9; ++x) {
+      picture.SetPixelColor(x, y,
+                            RGBQuad(static_cast<uint8_t>(20 * x), static_cast<uint8_t>(y), 9));
+    }
+  }
+  QWidget box;
+  box.resize(5, 4);
+  TImage view(&box);
+  view.setGeometry(0, 0, 9, 6);
+  box.show();
+  view.ShowPartial(picture, 0, 6);
+  EXPECT_EQ(view.PartialShown(), QRegion(0, 0, 5, 4));
+  view.move(-4, -2);  // scrolled to the bottom right
+  view.ShowPartial(picture, 6, 6);
+  EXPECT_EQ(view.PartialShown(), QRegion(0, 0, 5, 4) + QRegion(4, 2, 5, 4));
+  const QImage expected = ToQImage(picture);
+  for (const QRect& part : view.PartialShown()) {
+    EXPECT_EQ(view.PartialImage().copy(part), expected.copy(part));
+  }
 }
 
 // The banded bitmap takes the desktop clipboard's picture as a CF_DIB block.

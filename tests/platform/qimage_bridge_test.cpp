@@ -67,8 +67,8 @@ TEST(ToQImage, ALargeImageOutlivesTheImageItWasCopiedFrom) {
   EXPECT_NE(copy.constBits(), other.Bits());
 }
 
-// Rows converted a few at a time into an image made for them give what one conversion gives;
-// rows outside the image or the bitmap are left alone.
+// Rows or parts converted a few at a time into an image made for them give what one conversion
+// gives; rows outside the image or the bitmap are left alone.
 TEST(ToQImage, RowsCopiedAFewAtATimeMakeTheWholePicture) {
   for (const TPixelFormat format :
        {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
@@ -81,6 +81,13 @@ TEST(ToQImage, RowsCopiedAFewAtATimeMakeTheWholePicture) {
     CopyRowsToImage(b, -3, 0, image);
     ExpectSameColours(image, b, 7);
     EXPECT_EQ(image, ToQImage(b));
+    // The same from parts side by side, whose edges need not fall on whole bytes.
+    QImage parts = RowsImageFor(b, 7);
+    for (const QRect& part : {QRect(0, 0, 5, 7), QRect(5, 0, 3, 4), QRect(5, 4, 3, 3),
+                              QRect(8, 0, 9, 7), QRect(-2, -2, 1, 1)}) {
+      CopyPartToImage(b, part, parts);
+    }
+    EXPECT_EQ(parts, ToQImage(b));
   }
 }
 

@@ -63,20 +63,31 @@ QImage RowsImageFor(const TBitmap& bitmap, int rows) {
 }
 
 void CopyRowsToImage(const TBitmap& bitmap, int first, int last, QImage& image) {
-  first = std::max(first, 0);
-  last = std::min({last, bitmap.Height(), image.height()});
-  if (first >= last) return;
+  CopyPartToImage(bitmap, QRect(0, first, bitmap.Width(), last - first), image);
+}
+
+void CopyPartToImage(const TBitmap& bitmap, const QRect& part, QImage& image) {
+  const QRect rect = part & QRect(0, 0, std::min(bitmap.Width(), image.width()),
+                                  std::min(bitmap.Height(), image.height()));
+  if (rect.isEmpty()) return;
   uchar* data = image.bits();
   const auto row_bytes = static_cast<size_t>(image.bytesPerLine());
+  const auto row = [&](int y) { return data + row_bytes * static_cast<size_t>(y); };
   if (image.format() != QImage::Format_RGB32) {
-    for (int y = first; y < last; ++y) {
-      std::memcpy(data + row_bytes * static_cast<size_t>(y), bitmap.ScanLine(y), bitmap.Stride());
+    const int bits = bitmap.BitCount();
+    const size_t from = static_cast<size_t>(rect.left()) * bits / 8;
+    // A part that reaches the right edge takes the rows' padding too, as a whole picture does.
+    const size_t to = rect.right() + 1 == bitmap.Width()
+                          ? bitmap.Stride()
+                          : (static_cast<size_t>(rect.right() + 1) * bits + 7) / 8;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      std::memcpy(row(y) + from, bitmap.ScanLine(y) + from, to - from);
     }
     return;
   }
-  for (int y = first; y < last; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(data + row_bytes * static_cast<size_t>(y));
-    for (int x = 0; x < bitmap.Width(); ++x) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(row(y));
+    for (int x = rect.left(); x <= rect.right(); ++x) {
       const TRGBQuad c = bitmap.PixelColor(x, y);
       out[x] = qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     }

@@ -20,6 +20,8 @@ QImage RowsImageFor(const TBitmap& bitmap, int rows);
 // Converts rows [first, last) of the bitmap into the same rows of an image RowsImageFor made for
 // it (rows beyond either are left alone).
 void CopyRowsToImage(const TBitmap& bitmap, int first, int last, QImage& image);
+// The same for the pixels of `part` only (the whole bytes that hold them, for 1-bit rows).
+void CopyPartToImage(const TBitmap& bitmap, const QRect& part, QImage& image);
 // The pixels of a bitmap that nobody changes in place (a decoded picture, shared), shown
 // without a copy where ToQImage would copy them as they are (palette and 24-bit rows); the image
 // keeps the bitmap alive. Other formats are converted as ToQImage does.
