@@ -224,11 +224,15 @@ float TileSimilarity(TTileScratch& s, const float* w, const float* const* rows, 
   return SumMap(map, count);
 }
 
-// The similarity of two pictures at least as large as the window, each of eight or 24 bits. With
+// The similarity of two pictures of the same size, at least as large as the window. With
 // `squared_error`, the same pass adds up the squared differences of every row into it while
 // the row is at hand, so that the PSNR costs no second read of both pictures.
-double Similarity(const TBitmap& ra, const TBitmap& rb, const std::stop_token& stop, int threads,
-                  uint64_t* squared_error) {
+double Similarity(const TBitmap& reference, const TBitmap& distorted, const std::stop_token& stop,
+                  int threads, uint64_t* squared_error) {
+  TBitmap converted_a;
+  TBitmap converted_b;
+  const TBitmap& ra = ReadableByRows(reference, converted_a);
+  const TBitmap& rb = ReadableByRows(distorted, converted_b);
   const int width = ra.Width();
   const int height = ra.Height();
   const std::array<float, kWindow> w = GaussianWeights();
@@ -304,11 +308,7 @@ std::optional<double> StructuralSimilarity(const TBitmap& reference, const TBitm
                                            const std::stop_token& stop, int threads) {
   CheckSameSize(reference, distorted, "SSIM");
   if (reference.Width() < kWindow || reference.Height() < kWindow) return std::nullopt;
-  TBitmap converted_a;
-  TBitmap converted_b;
-  const TBitmap& ra = ReadableByRows(reference, converted_a);
-  const TBitmap& rb = ReadableByRows(distorted, converted_b);
-  return Similarity(ra, rb, stop, threads, nullptr);
+  return Similarity(reference, distorted, stop, threads, nullptr);
 }
 
 TQualityFigures PsnrAndSsim(const TBitmap& reference, const TBitmap& distorted,
@@ -317,13 +317,9 @@ TQualityFigures PsnrAndSsim(const TBitmap& reference, const TBitmap& distorted,
   if (reference.Width() < kWindow || reference.Height() < kWindow) {
     return {PeakSignalToNoiseRatio(reference, distorted, stop, threads), std::nullopt};
   }
-  TBitmap converted_a;
-  TBitmap converted_b;
-  const TBitmap& ra = ReadableByRows(reference, converted_a);
-  const TBitmap& rb = ReadableByRows(distorted, converted_b);
   uint64_t squared_error = 0;
-  const double ssim = Similarity(ra, rb, stop, threads, &squared_error);
-  return {PsnrOfSquaredError(squared_error, ra.Width(), ra.Height()), ssim};
+  const double ssim = Similarity(reference, distorted, stop, threads, &squared_error);
+  return {PsnrOfSquaredError(squared_error, reference.Width(), reference.Height()), ssim};
 }
 
 }  // namespace pelora
