@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "picture/big_bitmap.h"
@@ -49,6 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelora::TMemoryStream stream(bytes);
     pelora::TBitmap bitmap;
     pelora::LoadBitmapFromStream(bitmap, stream);
+  } catch (const std::exception&) {
+  }
+  // The rows of a file read a few at a time, as a round trip that never holds the picture does.
+  try {
+    if (auto rows =
+            pelora::TBitmapFileRows::FromStream(std::make_unique<pelora::TMemoryStream>(bytes))) {
+      constexpr int kBand = 4;
+      std::vector<uint8_t> band(kBand * rows->Stride());
+      for (int y = 0; y < rows->Height(); y += kBand) {
+        rows->Read(y, std::min(kBand, rows->Height() - y), band.data());
+      }
+    }
   } catch (const std::exception&) {
   }
   try {

@@ -5,6 +5,11 @@
 
 #include "platform/jpeg/jpeg_codec.h"
 
+namespace {
+// Where the bytes handed out go, so that reading them is not left out.
+volatile unsigned g_rows_sum = 0;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // The first byte picks the options; the rest is the file.
@@ -21,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelora::DecodeJPEG(data + 1, size - 1, settings);
   } catch (const std::exception&) {
     // Refusing a file with an exception is the expected outcome for most inputs.
+  }
+  // The decode a band of rows at a time, every byte it hands out read.
+  try {
+    pelora::DecodeJPEGRows(data + 1, size - 1, settings,
+                           [](int, int count, const uint8_t* rows, size_t stride) {
+                             for (size_t i = 0; i < static_cast<size_t>(count) * stride; ++i) {
+                               g_rows_sum = g_rows_sum + rows[i];
+                             }
+                           });
+  } catch (const std::exception&) {
   }
   return 0;
 }

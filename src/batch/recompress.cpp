@@ -7,7 +7,13 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "imaging/seen_quality.h"
+#include "picture/bitmap_load.h"
+#include "picture/extension.h"
+#include "platform/jpeg/jpeg_codec.h"
+#include "platform/jpeg/jpeg_preview.h"
 #include "platform/jpeg/target_quality.h"
 #include "platform/stream/stream.h"
 
@@ -100,6 +106,52 @@ TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, 
   out.figures = {trip.file_size, trip.rendition.Width(), trip.rendition.Height()};
   if (metrics) out.metrics = MeasureRendition(*compressed, trip.rendition, true, butteraugli);
   out.file = std::move(trip.file);
+  return out;
+}
+
+std::optional<TRecompressed> RecompressBitmapRows(const TJPEGImage& j, const std::string& path,
+                                                  const std::string& decoded) {
+  const TJPEGDecodeSettings decode = j.DecodeSettings();
+  if (decode.grayscale || decode.eight_bit || decode.progressive_display ||
+      PictureRoute(path) != TPictureRoute::kBitmap) {
+    return std::nullopt;
+  }
+  std::optional<TBitmapFileRows> rows = TBitmapFileRows::Open(path);
+  if (!rows) return std::nullopt;
+  // A band small enough to stay in the processor's cache between the file and the compressor.
+  constexpr int kBand = 32;
+  std::vector<uint8_t> band(static_cast<size_t>(kBand) * rows->Stride());
+  const std::vector<uint8_t> bytes = CompressJPEGRows(
+      rows->Width(), rows->Height(),
+      [&](int first, int most, const uint8_t** out) {
+        rows->Read(first, most, band.data());
+        for (int i = 0; i < most; ++i) {
+          out[i] = band.data() + static_cast<size_t>(i) * rows->Stride();
+        }
+        return most;
+      },
+      kBand, j.CompressSettings());
+  rows.reset();
+  TRecompressed out;
+  out.quality = j.CompressionQuality();
+  const TRoundTripResult trip = WriteAndReadBack(bytes, ".jpg", [&](std::vector<uint8_t> back) {
+    TJPEGHeader header;
+    if (decoded.empty()) {
+      header =
+          DecodeJPEGRows(back.data(), back.size(), decode, [](int, int, const uint8_t*, size_t) {});
+    } else {
+      const TJPEGHeader stored = ReadJPEGHeader(back.data(), back.size());
+      WriteBitmapFileRows(decoded, stored.width, stored.height, [&](const TBitmapRowsTaker& take) {
+        header = DecodeJPEGRows(back.data(), back.size(), decode, take);
+      });
+    }
+    out.figures.width = header.width;
+    out.figures.height = header.height;
+    out.file = std::move(back);
+  });
+  // As the preview's temporary file, this one is gone once its size is known.
+  ::unlink(trip.file_name.c_str());
+  out.figures.size = trip.file_size;
   return out;
 }
 

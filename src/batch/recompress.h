@@ -5,6 +5,8 @@
 // of many, so both write the very file the program measures.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
@@ -41,5 +43,15 @@ struct TRecompressed {
 // meets the rule, and what the round trip raises.
 TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, bool metrics,
                          bool butteraugli);
+
+// The JPEG round trip of a bitmap file taken a band of rows at a time, for work that needs neither
+// picture whole: J's quality without figures, a 24-bit rendition decoded in one pass (no grey, 8
+// bits or progressive display), and a file the own reader takes as its 24-bit rows stored
+// (TBitmapFileRows). J gives the settings only (SetPreviewOptions). Gives what Recompress gives
+// for J holding the file's picture, through the same temporary file; `decoded`, when not empty,
+// gets the file the rendition's SaveToFile would write. Nullopt, having written nothing, when the
+// file or the settings are not such; raises what the round trip raises.
+std::optional<TRecompressed> RecompressBitmapRows(const TJPEGImage& j, const std::string& path,
+                                                  const std::string& decoded);
 
 }  // namespace pelora

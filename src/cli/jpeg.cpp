@@ -95,23 +95,33 @@ JpegOptions ParseOptions(const Args& args) {
 int RunJpeg(const Args& args) {
   const JpegOptions o = ParseOptions(args);
   TJPEGImage j;
-  TakeSourceFile(o.input, j, o.preview);
+  SetPreviewOptions(j, o.preview);
   j.SetOptimizeCoding(o.optimize);
-  TQualityRule rule;
-  if (o.target_size) rule = {TQualityRule::Kind::kTargetSize, *o.target_size, 0.0};
-  // The figures come before any output file, so that a failure leaves none.
-  TRecompressed done = Recompress(j, TCodec::kJpeg, rule, o.metrics, o.butteraugli);
+  // Without figures or a search for the quality, a bitmap file goes through a band of rows at a
+  // time: the same files, without ever holding either picture whole.
+  std::optional<TRecompressed> streamed;
+  if (!o.metrics && !o.target_size) streamed = RecompressBitmapRows(j, o.input, o.decoded);
+  TRecompressed done;
+  if (streamed) {
+    done = std::move(*streamed);
+  } else {
+    TakeSourceFile(o.input, j, o.preview);
+    TQualityRule rule;
+    if (o.target_size) rule = {TQualityRule::Kind::kTargetSize, *o.target_size, 0.0};
+    // The figures come before any output file, so that a failure leaves none.
+    done = Recompress(j, TCodec::kJpeg, rule, o.metrics, o.butteraugli);
+  }
   const TPreviewFigures& figures = done.figures;
   const TRenditionMetrics& m = done.metrics;
   std::vector<uint8_t> written = std::move(done.file);
   // The size is the bare rendition's, as the window shows it; kept metadata comes on top.
   if (o.keep_metadata) written = WithSourceMetadata(written, o.input, TOrientationUse::kFollow);
   WriteFileAtomically(o.output, written.data(), written.size());
-  if (!o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
+  if (!streamed && !o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
               figures.width, figures.height);
-  if (o.target_size) std::printf("quality: %d\n", j.CompressionQuality());
+  if (o.target_size) std::printf("quality: %d\n", done.quality);
   if (o.keep_metadata) {
     const TEmbeddedMetadata kept = ReadJPEGMetadata(written.data(), written.size());
     std::printf("metadata: %s\n", MetadataBytesText(kept.bytes).c_str());

@@ -2,6 +2,7 @@
 // run the one DIB reader; they differ only in how many pixel bytes they believe in.
 #include "picture/bitmap_load.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "picture/bitmap_ex.h"
 #include "picture/bounded_reader.h"
 #include "picture/dib.h"
+#include "platform/bitmap/bmp_header.h"
+#include "platform/bitmap/dib_format.h"
 
 namespace pelora {
 
@@ -32,17 +35,24 @@ TPixelFormat FormatOfBitCount(int bit_count) {
   }
 }
 
-// Checks every size before the bitmap is made, so a refused file allocates nothing and leaves
-// the caller's bitmap as it was.
-TBitmap MakeTarget(const TSepDIB& dib, int64_t pixel_bytes, const char* short_message) {
-  const TBitmapInfoHeader& h = dib.Header;
+// The checks of the own reader before it makes the bitmap: the frame passes the pixel guard and
+// its rows fit in the pixel bytes.
+void CheckFrame(const TBitmapInfoHeader& h, int64_t pixel_bytes, const char* short_message) {
   const int64_t width = h.biWidth;
   const int64_t height = std::abs(int64_t{h.biHeight});
   CheckPixelAllocation(width, height, h.biBitCount);
   if (height * DIBRowBytes(h.biBitCount, width) > pixel_bytes) {
     throw EDIBUtilsError(short_message);
   }
-  TBitmap target(static_cast<int>(width), static_cast<int>(height), FormatOfBitCount(h.biBitCount));
+}
+
+// Checks every size before the bitmap is made, so a refused file allocates nothing and leaves
+// the caller's bitmap as it was.
+TBitmap MakeTarget(const TSepDIB& dib, int64_t pixel_bytes, const char* short_message) {
+  const TBitmapInfoHeader& h = dib.Header;
+  CheckFrame(h, pixel_bytes, short_message);
+  TBitmap target(static_cast<int>(h.biWidth), static_cast<int>(std::abs(int64_t{h.biHeight})),
+                 FormatOfBitCount(h.biBitCount));
   target.SetPalette(MakePalette(dib));
   return target;
 }
@@ -52,13 +62,18 @@ int TargetRowOf(const TBitmapInfoHeader& h, int file_row, int height) {
   return h.biHeight > 0 ? height - 1 - file_row : file_row;
 }
 
+// The stream holds the pixel bytes from its position on.
+void CheckPixelBytes(const TBoundedReader& reader, int64_t pixel_bytes) {
+  if (pixel_bytes < 0 || !reader.Has(static_cast<uint64_t>(pixel_bytes))) {
+    throw EStreamError("Stream read error");
+  }
+}
+
 // Uncompressed rows the bitmap can hold as they are: read straight into its scan lines.
 TBitmap ReadRowsDirect(const TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
                        const char* short_message) {
   TBoundedReader reader(stream);
-  if (pixel_bytes < 0 || !reader.Has(static_cast<uint64_t>(pixel_bytes))) {
-    throw EStreamError("Stream read error");
-  }
+  CheckPixelBytes(reader, pixel_bytes);
   TBitmap target = MakeTarget(dib, pixel_bytes, short_message);
   const int height = target.Height();
   const size_t row_bytes = target.Stride();
@@ -77,9 +92,7 @@ TBitmap ReadRowsDirect(const TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
 TBitmap ReadAndConvert(TSepDIB& dib, TStream& stream, int64_t pixel_bytes,
                        const char* short_message) {
   TBoundedReader reader(stream);
-  if (pixel_bytes < 0 || !reader.Has(static_cast<uint64_t>(pixel_bytes))) {
-    throw EStreamError("Stream read error");
-  }
+  CheckPixelBytes(reader, pixel_bytes);
   dib.Bits.resize(static_cast<size_t>(pixel_bytes));
   reader.Read(dib.Bits.data(), dib.Bits.size());
 
@@ -127,6 +140,96 @@ void TBitmapEX::LoadFromStream(TStream& stream) {
 void TBitmapEX::LoadFromFile(const std::string& path) {
   TFileStream file(path, TFileMode::fmOpenRead);
   LoadFromStream(file);
+}
+
+std::optional<TBitmapFileRows> TBitmapFileRows::Open(const std::string& path) {
+  std::unique_ptr<TStream> file;
+  try {
+    file = std::make_unique<TFileStream>(path, TFileMode::fmOpenRead);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
+  return FromStream(std::move(file));
+}
+
+std::optional<TBitmapFileRows> TBitmapFileRows::FromStream(std::unique_ptr<TStream> stream) {
+  TSepDIB dib;
+  try {
+    const int64_t pixel_bytes = LoadDIBHeadersFromStream(dib, *stream);
+    const TBitmapInfoHeader& h = dib.Header;
+    if (h.biBitCount != 24 || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0) {
+      return std::nullopt;
+    }
+    // The same checks, in the same order, as the own reader's before it reads the rows.
+    CheckPixelBytes(TBoundedReader(*stream), pixel_bytes);
+    CheckFrame(h, pixel_bytes, picture_text::kShortBits);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  const TBitmapInfoHeader& h = dib.Header;
+  return TBitmapFileRows(std::move(stream), h.biWidth,
+                         static_cast<int>(std::abs(int64_t{h.biHeight})), h.biHeight > 0);
+}
+
+TBitmapFileRows::TBitmapFileRows(std::unique_ptr<TStream> file, int width, int height,
+                                 bool bottom_up)
+    : file_(std::move(file)),
+      width_(width),
+      height_(height),
+      stride_(static_cast<size_t>(DIBRowBytes(24, width))),
+      bottom_up_(bottom_up),
+      pixels_at_(file_->Position()) {}
+
+void TBitmapFileRows::Read(int first, int count, uint8_t* into) {
+  if (first < 0 || count <= 0 || first > height_ - count) {
+    throw EStreamError("Stream read error");
+  }
+  // A bottom-up file stores the band's rows last row first, one after another.
+  const int first_stored = bottom_up_ ? height_ - first - count : first;
+  file_->SetPosition(pixels_at_ +
+                     static_cast<int64_t>(first_stored) * static_cast<int64_t>(stride_));
+  std::vector<TBlock> rows(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    rows[static_cast<size_t>(i)] = {
+        into + static_cast<size_t>(bottom_up_ ? count - 1 - i : i) * stride_, stride_};
+  }
+  file_->ReadBlocks(rows.data(), rows.size());
+}
+
+void WriteBitmapFileRows(const std::string& path, int width, int height,
+                         const std::function<void(const TBitmapRowsTaker& take)>& fill) {
+  const size_t stride = static_cast<size_t>(DIBRowBytes(24, width));
+  const size_t row_bytes = size_t{3} * static_cast<size_t>(width);
+  TBmpHeaderFields fields;
+  fields.width = width;
+  fields.height = height;
+  fields.bit_count = 24;
+  fields.size_image = static_cast<uint32_t>(CheckPixelAllocation(width, height, 24));
+  fields.pixel_bytes = fields.size_image;
+  const std::vector<uint8_t> headers = BmpHeaders(fields);
+  static constexpr std::array<uint8_t, 3> kPadding{};
+  WriteFileAtomically(path, [&](TStream& out) {
+    out.WriteBuffer(headers.data(), headers.size());
+    const auto headers_end = static_cast<int64_t>(headers.size());
+    int rows_written = 0;
+    std::vector<TConstBlock> blocks;
+    fill([&](int first, int count, const uint8_t* rows, size_t rows_stride) {
+      if (first < 0 || count <= 0 || first > height - count) {
+        throw EStreamError("Stream write error");
+      }
+      // The file is bottom-up: the band's last row is stored first; every row is padded.
+      out.SetPosition(headers_end +
+                      static_cast<int64_t>(height - first - count) * static_cast<int64_t>(stride));
+      blocks.clear();
+      for (int i = count - 1; i >= 0; --i) {
+        blocks.push_back({rows + static_cast<size_t>(i) * rows_stride, row_bytes});
+        if (stride > row_bytes) blocks.push_back({kPadding.data(), stride - row_bytes});
+      }
+      out.WriteBlocks(blocks.data(), blocks.size());
+      rows_written += count;
+    });
+    if (rows_written != height) throw EStreamError("Stream write error");
+  });
 }
 
 }  // namespace pelora

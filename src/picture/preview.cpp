@@ -23,8 +23,7 @@ int64_t LookUpFileSize(const std::string& windows_name) {
 
 }  // namespace
 
-bool TakePreviewSource(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
-                       const TPreviewOptions& o) {
+void SetPreviewOptions(TJPEGImage& j, const TPreviewOptions& o) {
   j.SetCompressionQuality(o.quality);
   j.SetGrayscale(o.grayscale);
   j.SetPerformance(o.best_speed ? TJPEGPerformance::jpBestSpeed : TJPEGPerformance::jpBestQuality);
@@ -32,6 +31,11 @@ bool TakePreviewSource(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
   j.SetProgressiveEncoding(o.progressive_encoding);
   j.SetProgressiveDisplay(o.progressive_display);
   j.SetPixelFormat(TJPEGPixelFormat::jf24Bit);
+}
+
+bool TakePreviewSource(TJPEGImage& j, const std::shared_ptr<TGraphic>& source,
+                       const TPreviewOptions& o) {
+  SetPreviewOptions(j, o);
   if (source->Kind() == TGraphicKind::kIcon) {
     j.Assign(PictureDesktop().DrawIcon(*source));
   } else {

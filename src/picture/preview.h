@@ -36,9 +36,13 @@ struct TPreviewOptions {
   bool operator==(const TPreviewOptions&) const = default;
 };
 
-// J takes the options and then the source: a bitmap's pixels shared (the round trip puts the
-// rendition in their place and never writes into them; when J holds the only share, the
-// rendition can take their memory), an icon as its 24-bit drawing, a metafile rendered at its
+// J takes the options for the source's rendition: quality, coding and decoding, a 24-bit
+// rendition.
+void SetPreviewOptions(TJPEGImage& j, const TPreviewOptions& o);
+
+// J takes the options (SetPreviewOptions) and then the source: a bitmap's pixels shared (the round
+// trip puts the rendition in their place and never writes into them; when J holds the only share,
+// the rendition can take their memory), an icon as its 24-bit drawing, a metafile rendered at its
 // natural size over the background, a JPEG picture lending its data. A JPEG source shares the
 // decoding options, and the rendition then decodes with the chosen pixel format and scale; any
 // other source gives a 24-bit rendition. Returns whether the source is a JPEG picture. Raises

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../platform/jpeg_test_util.h"
 #include "../support/scoped_env.h"
 #include "../support/test_data.h"
 #include "picture/qt/picture_route.h"
 #include "platform/jpeg/jpeg_codec.h"
+#include "platform/stream/stream.h"
 
 namespace pelora {
 namespace {
@@ -43,6 +46,11 @@ class JpegCommand : public ::testing::Test {
   TBitmap Djpeg(const std::string& file, const std::string& switches) {
     return testing::DjpegPixels(dir_, file, switches);
   }
+  static std::vector<uint8_t> BitmapFileBytes(const TBitmap& picture) {
+    TMemoryStream out;
+    picture.SaveToStream(out);
+    return out.Bytes();
+  }
   static void ExpectSameColours(const TBitmap& a, const TBitmap& b) {
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());
@@ -63,7 +71,7 @@ struct SourceCase {
 class JpegCommandSources : public JpegCommand, public ::testing::WithParamInterface<SourceCase> {};
 
 TEST_P(JpegCommandSources, GiveCjpegBytesAndDjpegRendition) {
-  const std::string png = testing::TestData(std::string("jpeg/") + GetParam().file);
+  const std::string png = testing::TestData(GetParam().file);
   const TBitmap pixels = *dynamic_cast<TBitmap*>(LoadPicture(png).get());
   const struct {
     const char* options;
@@ -95,15 +103,58 @@ TEST_P(JpegCommandSources, GiveCjpegBytesAndDjpegRendition) {
     const auto* bitmap = dynamic_cast<const TBitmap*>(back.get());
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->BitCount(), c.bits);
-    ExpectSameColours(*bitmap, Djpeg(dir_.File("out.jpg"), c.djpeg));
+    const TBitmap djpeg = Djpeg(dir_.File("out.jpg"), c.djpeg);
+    ExpectSameColours(*bitmap, djpeg);
+    // A 24-bit rendition is written byte for byte as the bitmap djpeg gives.
+    if (c.bits == 24) {
+      EXPECT_EQ(FileBytes(dir_.File("back.bmp")), BitmapFileBytes(djpeg));
+    }
     EXPECT_TRUE(TemporaryFolderEmpty());
   }
 }
 
-// A bitmap file through the own reader, a PNG through the image plug-ins.
+// Bitmap files through the own reader (24-bit ones a band of rows at a time, without and with
+// an unused colour table before the rows), a PNG through the image plug-ins.
 INSTANTIATE_TEST_SUITE_P(Files, JpegCommandSources,
-                         ::testing::Values(SourceCase{"shira_bird8.bmp", 192, 144},
-                                           SourceCase{"testorig.png", 227, 149}));
+                         ::testing::Values(SourceCase{"jpeg/shira_bird8.bmp", 192, 144},
+                                           SourceCase{"bmpsuite/g/rgb24.bmp", 127, 64},
+                                           SourceCase{"bmpsuite/g/rgb24pal.bmp", 127, 64},
+                                           SourceCase{"jpeg/testorig.png", 227, 149}));
+
+// The rows of a 24-bit bitmap stored top row first give the files of the same picture stored
+// bottom row first; the rendition's file is the same whichever way the source was stored.
+TEST_F(JpegCommand, RowOrderOfABitmapSourceChangesNothing) {
+  const std::string bottom_up = testing::TestData("bmpsuite/g/rgb24.bmp");
+  std::vector<uint8_t> bytes = FileBytes(bottom_up);
+  const auto u32 = [&](size_t at) {
+    return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+           uint32_t{bytes[at + 3]} << 24;
+  };
+  const size_t offset = u32(10);
+  const auto width = static_cast<size_t>(u32(18));
+  const auto height = static_cast<int32_t>(u32(22));
+  const size_t stride = (width * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> top_down(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+  const uint32_t negative = static_cast<uint32_t>(-height);
+  for (int i = 0; i < 4; ++i) top_down[22 + i] = static_cast<uint8_t>(negative >> (8 * i));
+  for (int32_t row = height - 1; row >= 0; --row) {
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(offset + row * stride);
+    top_down.insert(top_down.end(), start, start + static_cast<std::ptrdiff_t>(stride));
+  }
+  const std::string flipped = dir_.Write("top-down.bmp", top_down);
+  for (const std::string& options : {std::string(), std::string(" --quality 90 --progressive")}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(Jpeg(bottom_up + " -o " + dir_.File("a.jpg") + " --decoded " + dir_.File("a.bmp") +
+                   options),
+              0);
+    ASSERT_EQ(
+        Jpeg(flipped + " -o " + dir_.File("b.jpg") + " --decoded " + dir_.File("b.bmp") + options),
+        0);
+    EXPECT_EQ(FileBytes(dir_.File("a.jpg")), FileBytes(dir_.File("b.jpg")));
+    EXPECT_EQ(FileBytes(dir_.File("a.bmp")), FileBytes(dir_.File("b.bmp")));
+    EXPECT_TRUE(TemporaryFolderEmpty());
+  }
+}
 
 TEST_F(JpegCommand, JpegSourceHonoursScaleAndEightBitDecoding) {
   const std::string src = testing::TestData("jpeg/testorig.jpg");

@@ -122,8 +122,9 @@ struct CompressSession {
   }
 };
 
-void RunCompress(CompressSession& s, const TBitmap& picture, JSAMPROW* rows,
-                 const TJPEGCompressSettings& settings) {
+// Feeds the compressor the rows `source` hands out into `rows`, top first.
+void RunCompress(CompressSession& s, int width, int height, const TJPEGRowSource& source,
+                 std::vector<const uint8_t*>& rows, const TJPEGCompressSettings& settings) {
   j_compress_ptr cinfo = &s.cinfo;
   if (setjmp(s.err.jump) != 0) throw EJPEGError(s.err.message);
   jpeg_create_compress(cinfo);
@@ -133,8 +134,8 @@ void RunCompress(CompressSession& s, const TBitmap& picture, JSAMPROW* rows,
   s.dest.pub.empty_output_buffer = EmptyOutputBuffer;
   s.dest.pub.term_destination = TermDestination;
   cinfo->dest = &s.dest.pub;
-  cinfo->image_width = static_cast<JDIMENSION>(picture.Width());
-  cinfo->image_height = static_cast<JDIMENSION>(picture.Height());
+  cinfo->image_width = static_cast<JDIMENSION>(width);
+  cinfo->image_height = static_cast<JDIMENSION>(height);
   // The colour space is RGB; libjpeg-turbo reads it straight from our blue-green-red rows,
   // which gives the same coefficients as converting to RGB order first.
   cinfo->input_components = 3;
@@ -146,8 +147,11 @@ void RunCompress(CompressSession& s, const TBitmap& picture, JSAMPROW* rows,
   if (settings.optimize) cinfo->optimize_coding = TRUE;
   jpeg_start_compress(cinfo, TRUE);
   while (cinfo->next_scanline < cinfo->image_height) {
-    jpeg_write_scanlines(cinfo, rows + cinfo->next_scanline,
-                         cinfo->image_height - cinfo->next_scanline);
+    const int first = static_cast<int>(cinfo->next_scanline);
+    const int most = std::min(static_cast<int>(rows.size()), height - first);
+    const int given = std::clamp(source(first, most, rows.data()), 1, most);
+    jpeg_write_scanlines(cinfo, const_cast<JSAMPARRAY>(rows.data()),
+                         static_cast<JDIMENSION>(given));
   }
   jpeg_finish_compress(cinfo);
 }
@@ -394,14 +398,10 @@ void ReduceToEightBits(TBitmap& picture, bool grey) {
 
 }  // namespace
 
-std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings) {
-  if (picture.Empty()) throw EJPEGError("JPEG: the picture to compress is empty");
-  TBitmap converted;
-  const TBitmap& source = picture.As24Bit(converted);
-  std::vector<JSAMPROW> rows(static_cast<size_t>(source.Height()));
-  for (int y = 0; y < source.Height(); ++y) {
-    rows[static_cast<size_t>(y)] = const_cast<JSAMPROW>(source.ScanLine(y));
-  }
+std::vector<uint8_t> CompressJPEGRows(int width, int height, const TJPEGRowSource& source,
+                                      size_t rows_at_once, const TJPEGCompressSettings& settings) {
+  if (width <= 0 || height <= 0) throw EJPEGError("JPEG: the picture to compress is empty");
+  std::vector<const uint8_t*> rows(std::max<size_t>(rows_at_once, 1));
   std::vector<uint8_t> bytes;
   CompressSession session;
   InitErrorManager(session.err);
@@ -409,9 +409,24 @@ std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSet
   session.dest.bytes = &bytes;
   // A photograph at the highest quality stays below half its 24-bit size; beyond that the
   // buffer still grows as far as it must.
-  session.dest.reserve = static_cast<size_t>(source.Height()) * source.Stride() / 2;
-  RunCompress(session, source, rows.data(), settings);
+  session.dest.reserve =
+      static_cast<size_t>(height) * static_cast<size_t>(DIBRowBytes(24, width)) / 2;
+  RunCompress(session, width, height, source, rows, settings);
   return bytes;
+}
+
+std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings) {
+  if (picture.Empty()) throw EJPEGError("JPEG: the picture to compress is empty");
+  TBitmap converted;
+  const TBitmap& source = picture.As24Bit(converted);
+  // The rows are in memory already: all of them at once.
+  return CompressJPEGRows(
+      source.Width(), source.Height(),
+      [&source](int first, int most, const uint8_t** rows) {
+        for (int i = 0; i < most; ++i) rows[i] = source.ScanLine(first + i);
+        return most;
+      },
+      static_cast<size_t>(source.Height()), settings);
 }
 
 TJPEGHeader ReadJPEGHeader(const uint8_t* data, size_t size) {
@@ -608,6 +623,38 @@ TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecode
   result.warnings = session.err.warnings;
   result.first_warning = session.err.first_warning;
   return result;
+}
+
+TJPEGHeader DecodeJPEGRows(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
+                           const TJPEGRowSink& sink) {
+  DecompressSession session;
+  InitSession(session);
+  OpenDecompress(session, data, size, nullptr);
+  jpeg_decompress_struct& cinfo = session.cinfo;
+  CheckPixelAllocation(cinfo.image_width, cinfo.image_height, 24);
+  const bool turned = settings.follow_orientation && MarkerOrientation(cinfo) != 1;
+  const bool quantize = ConfigureDecode(session, settings);
+  // Rows that need more than the decoder's own output are the whole decoder's work.
+  if (quantize || cinfo.out_color_space != JCS_EXT_BGR || cinfo.buffered_image || turned ||
+      !ReadProfile(session).empty()) {
+    throw EJPEGError("JPEG: the picture cannot be decoded a band of rows at a time");
+  }
+  TJPEGHeader header;
+  header.width = static_cast<int>(cinfo.output_width);
+  header.height = static_cast<int>(cinfo.output_height);
+  header.components = cinfo.num_components;
+  header.progressive = cinfo.progressive_mode != 0;
+  // A band small enough to stay in the processor's cache between the decoder and the sink.
+  constexpr JDIMENSION kBand = 32;
+  const size_t stride = size_t{3} * static_cast<size_t>(header.width);
+  std::vector<uint8_t> band(static_cast<size_t>(kBand) * stride);
+  std::vector<JSAMPROW> rows(kBand);
+  for (JDIMENSION y = 0; y < kBand; ++y) rows[y] = band.data() + y * stride;
+  StartDecompress(session);
+  ReadRows(session, rows.data(), kBand,
+           [&](int first, int count) { sink(first, count, band.data(), stride); });
+  FinishDecompress(session);
+  return header;
 }
 
 }  // namespace pelora

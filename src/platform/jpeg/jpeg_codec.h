@@ -54,6 +54,15 @@ using TJPEGRowsFn = std::function<void(const TBitmap& picture, int rows)>;
 // Compresses the bitmap's pixels as 24-bit RGB (other formats are converted first).
 std::vector<uint8_t> CompressJPEG(const TBitmap& picture, const TJPEGCompressSettings& settings);
 
+// Hands the compressor its rows top first: puts into `rows` where rows first, first + 1, ... (at
+// most `most` of them) are and returns how many it gave (at least one). They stay where they are
+// until the next call. It may throw; the compression then ends with that exception.
+using TJPEGRowSource = std::function<int(int first, int most, const uint8_t** rows)>;
+// Compresses a picture of width × height 24-bit blue-green-red rows that `source` hands out, up
+// to `rows_at_once` a call, so that the picture never has to be in memory whole.
+std::vector<uint8_t> CompressJPEGRows(int width, int height, const TJPEGRowSource& source,
+                                      size_t rows_at_once, const TJPEGCompressSettings& settings);
+
 // Reads the frame header only.
 TJPEGHeader ReadJPEGHeader(const uint8_t* data, size_t size);
 
@@ -77,5 +86,17 @@ struct TJPEGDecodeResult {
 TJPEGDecodeResult DecodeJPEG(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
                              const TJPEGProgressFn& progress = {}, const TJPEGPassFn& pass = {},
                              const TJPEGRowsFn& rows = {});
+
+// Takes decoded rows as they come out: `count` 24-bit blue-green-red rows from row `first` down,
+// `stride` bytes apart, valid during the call only.
+using TJPEGRowSink = std::function<void(int first, int count, const uint8_t* rows, size_t stride)>;
+// The decode of DecodeJPEG for a file whose rows come out of libjpeg as they are shown: 24 bits
+// in one pass (no 8 bits, grey or progressive display asked for), no colour profile, no inks and
+// no orientation to follow, as in every file the program writes itself. The rows go to `sink` a
+// small band at a time, so that the picture is never held whole; they are the rows DecodeJPEG
+// gives. Raises EJPEGError for any other file or settings, before any row goes out. Returns the
+// size and form of the rows.
+TJPEGHeader DecodeJPEGRows(const uint8_t* data, size_t size, const TJPEGDecodeSettings& settings,
+                           const TJPEGRowSink& sink);
 
 }  // namespace pelora
