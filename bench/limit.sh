@@ -3,9 +3,9 @@
 #   bench/limit.sh            (BENCH_RUNS rounds, default 7; needs a build with -DPELORA_BENCH=ON)
 # 1. On the 20 MP photograph, side by side, each round running every command once in turn,
 #    pinned to one core: tjbench (libjpeg-turbo's own in-memory compress and decompress, 4:2:0,
-#    quality 64, one thread), cp of the 61 MB bitmap, pelora-cli jpeg (the round trip: load,
-#    compress, write, read back, decode, write the rendition) and pelora-cli edit with no
-#    operation (load + save). Prints the medians and the medians of each round's ratios:
+#    quality 64, one thread), cp of the 61 MB bitmap, pelora-cli jpeg (the round trip: read the
+#    rows, compress, write, read back, decode, write the rendition; for this bitmap a band of rows
+#    at a time) and pelora-cli edit with no operation (load + save, the picture held whole). Prints the medians and the medians of each round's ratios:
 #    round trip / (tjbench compress + decompress + cp), aim at most 1.15; load + save / cp, aim
 #    at most 1.5. Beside cp, dd reading the bitmap whole into one block and writing it out: a
 #    program that holds the picture must touch that much fresh memory, which cp, streaming
@@ -15,7 +15,8 @@
 #    figures (wall, every core) / round trip (aim at most 0.5) and how flat the cost per pixel
 #    stays from 5 MP up (aim: largest / smallest at most 1.15).
 # 3. The peak resident size of pelora-cli jpeg --metrics on the 80 MP picture against its
-#    24-bit size (aim at most 3 times).
+#    24-bit size (aim at most 3 times), and of pelora-cli jpeg without figures, which reads and
+#    writes the pictures a band of rows at a time.
 # Wall-clock figures on a shared machine mostly measure the neighbours: the load average is
 # printed first; compare ratios of one run, not seconds of different runs.
 set -euo pipefail
@@ -129,13 +130,16 @@ PY
 echo
 big="${size_bmp[80]}"
 mem=$(bench_peak_mem "$PELORA_CLI" jpeg "$big" -o "$out/big.jpg" --decoded "$out/big-back.bmp" --metrics)
-python3 - "$big" "$mem" <<'PY'
+rows_mem=$(bench_peak_mem "$PELORA_CLI" jpeg "$big" -o "$out/big.jpg" --decoded "$out/big-back.bmp")
+python3 - "$big" "$mem" "$rows_mem" <<'PY'
 import struct, sys
 with open(sys.argv[1], "rb") as f:
     head = f.read(26)
 w, h = struct.unpack("<i", head[18:22])[0], abs(struct.unpack("<i", head[22:26])[0])
 peak = float(sys.argv[2].split()[0])
+rows = float(sys.argv[3].split()[0])
 size = w * h * 3 / 2**20
 print(f"peak memory, pelora-cli jpeg --metrics at {w} x {h}: {peak:.1f} MiB = {peak / size:.2f} x its 24-bit size {size:.1f} MiB (aim <= 3)")
+print(f"peak memory, pelora-cli jpeg without figures (rows in bands): {rows:.1f} MiB = {rows / size:.2f} x")
 PY
 rm -f "$out"/*.bmp "$out"/*.jpg

@@ -1,5 +1,7 @@
 #include "batch/recompress.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -7,10 +9,7 @@
 #include <string>
 #include <utility>
 
-#include <unistd.h>
-
 #include "imaging/seen_quality.h"
-#include "picture/bitmap_load.h"
 #include "picture/extension.h"
 #include "platform/jpeg/jpeg_codec.h"
 #include "platform/jpeg/jpeg_preview.h"
@@ -109,39 +108,41 @@ TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, 
   return out;
 }
 
-std::optional<TRecompressed> RecompressBitmapRows(const TJPEGImage& j, const std::string& path,
-                                                  const std::string& decoded) {
+std::optional<TBitmapFileRows> BitmapRowsForRoundTrip(const TJPEGImage& j,
+                                                      const std::string& path) {
   const TJPEGDecodeSettings decode = j.DecodeSettings();
   if (decode.grayscale || decode.eight_bit || decode.progressive_display ||
       PictureRoute(path) != TPictureRoute::kBitmap) {
     return std::nullopt;
   }
-  std::optional<TBitmapFileRows> rows = TBitmapFileRows::Open(path);
-  if (!rows) return std::nullopt;
+  return TBitmapFileRows::Open(path);
+}
+
+TRecompressed RecompressBitmapRows(const TJPEGImage& j, TBitmapFileRows& rows, TStream* decoded) {
   // A band small enough to stay in the processor's cache between the file and the compressor.
   constexpr int kBand = 32;
-  std::vector<uint8_t> band(static_cast<size_t>(kBand) * rows->Stride());
+  std::vector<uint8_t> band(static_cast<size_t>(kBand) * rows.Stride());
   const std::vector<uint8_t> bytes = CompressJPEGRows(
-      rows->Width(), rows->Height(),
+      rows.Width(), rows.Height(),
       [&](int first, int most, const uint8_t** out) {
-        rows->Read(first, most, band.data());
+        rows.Read(first, most, band.data());
         for (int i = 0; i < most; ++i) {
-          out[i] = band.data() + static_cast<size_t>(i) * rows->Stride();
+          out[i] = band.data() + static_cast<size_t>(i) * rows.Stride();
         }
         return most;
       },
       kBand, j.CompressSettings());
-  rows.reset();
+  const TJPEGDecodeSettings decode = j.DecodeSettings();
   TRecompressed out;
   out.quality = j.CompressionQuality();
   const TRoundTripResult trip = WriteAndReadBack(bytes, ".jpg", [&](std::vector<uint8_t> back) {
     TJPEGHeader header;
-    if (decoded.empty()) {
+    if (decoded == nullptr) {
       header =
           DecodeJPEGRows(back.data(), back.size(), decode, [](int, int, const uint8_t*, size_t) {});
     } else {
       const TJPEGHeader stored = ReadJPEGHeader(back.data(), back.size());
-      WriteBitmapFileRows(decoded, stored.width, stored.height, [&](const TBitmapRowsTaker& take) {
+      WriteBitmapRows(*decoded, stored.width, stored.height, [&](const TBitmapRowsTaker& take) {
         header = DecodeJPEGRows(back.data(), back.size(), decode, take);
       });
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/rendition_metrics.h"
+#include "picture/bitmap_load.h"
 #include "picture/preview.h"
 #include "platform/codec/codec.h"
 #include "platform/jpeg/jpeg_image.h"
@@ -44,14 +45,15 @@ struct TRecompressed {
 TRecompressed Recompress(TJPEGImage& j, TCodec codec, const TQualityRule& rule, bool metrics,
                          bool butteraugli);
 
-// The JPEG round trip of a bitmap file taken a band of rows at a time, for work that needs neither
-// picture whole: J's quality without figures, a 24-bit rendition decoded in one pass (no grey, 8
-// bits or progressive display), and a file the own reader takes as its 24-bit rows stored
-// (TBitmapFileRows). J gives the settings only (SetPreviewOptions). Gives what Recompress gives
-// for J holding the file's picture, through the same temporary file; `decoded`, when not empty,
-// gets the file the rendition's SaveToFile would write. Nullopt, having written nothing, when the
-// file or the settings are not such; raises what the round trip raises.
-std::optional<TRecompressed> RecompressBitmapRows(const TJPEGImage& j, const std::string& path,
-                                                  const std::string& decoded);
+// The rows of a bitmap file for the JPEG round trip a band of rows at a time, which needs
+// neither picture whole: J's settings (SetPreviewOptions) ask for a 24-bit rendition in one pass
+// (no grey, 8 bits or progressive display) and the path is a 24-bit bitmap file the own reader
+// takes row for row (TBitmapFileRows). Nullopt otherwise.
+std::optional<TBitmapFileRows> BitmapRowsForRoundTrip(const TJPEGImage& j, const std::string& path);
+
+// That round trip at J's quality, without figures: gives what Recompress gives for J holding the
+// file's picture, through the same temporary file, and writes into `decoded` (when given) the
+// file the rendition's SaveToFile would write. Raises what the round trip raises.
+TRecompressed RecompressBitmapRows(const TJPEGImage& j, TBitmapFileRows& rows, TStream* decoded);
 
 }  // namespace pelora

@@ -98,12 +98,15 @@ int RunJpeg(const Args& args) {
   SetPreviewOptions(j, o.preview);
   j.SetOptimizeCoding(o.optimize);
   // Without figures or a search for the quality, a bitmap file goes through a band of rows at a
-  // time: the same files, without ever holding either picture whole.
-  std::optional<TRecompressed> streamed;
-  if (!o.metrics && !o.target_size) streamed = RecompressBitmapRows(j, o.input, o.decoded);
+  // time: the same files, without ever holding either picture whole. The rendition's file is
+  // made first and put in place last, so that a failure leaves none.
+  std::optional<TBitmapFileRows> rows;
+  if (!o.metrics && !o.target_size) rows = BitmapRowsForRoundTrip(j, o.input);
+  std::optional<TAtomicFileWrite> rendition;
   TRecompressed done;
-  if (streamed) {
-    done = std::move(*streamed);
+  if (rows) {
+    if (!o.decoded.empty()) rendition.emplace(o.decoded);
+    done = RecompressBitmapRows(j, *rows, rendition ? &rendition->Stream() : nullptr);
   } else {
     TakeSourceFile(o.input, j, o.preview);
     TQualityRule rule;
@@ -117,7 +120,11 @@ int RunJpeg(const Args& args) {
   // The size is the bare rendition's, as the window shows it; kept metadata comes on top.
   if (o.keep_metadata) written = WithSourceMetadata(written, o.input, TOrientationUse::kFollow);
   WriteFileAtomically(o.output, written.data(), written.size());
-  if (!streamed && !o.decoded.empty()) j.Bitmap().SaveToFile(o.decoded);
+  if (rendition) {
+    rendition->Install();
+  } else if (!o.decoded.empty()) {
+    j.Bitmap().SaveToFile(o.decoded);
+  }
 
   std::printf("size: %lld\nwidth: %d\nheight: %d\n", static_cast<long long>(figures.size),
               figures.width, figures.height);

@@ -196,8 +196,8 @@ void TBitmapFileRows::Read(int first, int count, uint8_t* into) {
   file_->ReadBlocks(rows.data(), rows.size());
 }
 
-void WriteBitmapFileRows(const std::string& path, int width, int height,
-                         const std::function<void(const TBitmapRowsTaker& take)>& fill) {
+void WriteBitmapRows(TStream& out, int width, int height,
+                     const std::function<void(const TBitmapRowsTaker& take)>& fill) {
   const size_t stride = static_cast<size_t>(DIBRowBytes(24, width));
   const size_t row_bytes = size_t{3} * static_cast<size_t>(width);
   TBmpHeaderFields fields;
@@ -208,28 +208,26 @@ void WriteBitmapFileRows(const std::string& path, int width, int height,
   fields.pixel_bytes = fields.size_image;
   const std::vector<uint8_t> headers = BmpHeaders(fields);
   static constexpr std::array<uint8_t, 3> kPadding{};
-  WriteFileAtomically(path, [&](TStream& out) {
-    out.WriteBuffer(headers.data(), headers.size());
-    const auto headers_end = static_cast<int64_t>(headers.size());
-    int rows_written = 0;
-    std::vector<TConstBlock> blocks;
-    fill([&](int first, int count, const uint8_t* rows, size_t rows_stride) {
-      if (first < 0 || count <= 0 || first > height - count) {
-        throw EStreamError("Stream write error");
-      }
-      // The file is bottom-up: the band's last row is stored first; every row is padded.
-      out.SetPosition(headers_end +
-                      static_cast<int64_t>(height - first - count) * static_cast<int64_t>(stride));
-      blocks.clear();
-      for (int i = count - 1; i >= 0; --i) {
-        blocks.push_back({rows + static_cast<size_t>(i) * rows_stride, row_bytes});
-        if (stride > row_bytes) blocks.push_back({kPadding.data(), stride - row_bytes});
-      }
-      out.WriteBlocks(blocks.data(), blocks.size());
-      rows_written += count;
-    });
-    if (rows_written != height) throw EStreamError("Stream write error");
+  const int64_t rows_at = out.Position() + static_cast<int64_t>(headers.size());
+  out.WriteBuffer(headers.data(), headers.size());
+  int rows_written = 0;
+  std::vector<TConstBlock> blocks;
+  fill([&](int first, int count, const uint8_t* rows, size_t rows_stride) {
+    if (first < 0 || count <= 0 || first > height - count) {
+      throw EStreamError("Stream write error");
+    }
+    // The file is bottom-up: the band's last row is stored first; every row is padded.
+    out.SetPosition(rows_at +
+                    static_cast<int64_t>(height - first - count) * static_cast<int64_t>(stride));
+    blocks.clear();
+    for (int i = count - 1; i >= 0; --i) {
+      blocks.push_back({rows + static_cast<size_t>(i) * rows_stride, row_bytes});
+      if (stride > row_bytes) blocks.push_back({kPadding.data(), stride - row_bytes});
+    }
+    out.WriteBlocks(blocks.data(), blocks.size());
+    rows_written += count;
   });
+  if (rows_written != height) throw EStreamError("Stream write error");
 }
 
 }  // namespace pelora

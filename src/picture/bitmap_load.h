@@ -47,13 +47,14 @@ class TBitmapFileRows {
   int64_t pixels_at_ = 0;
 };
 
-// Writes a 24-bit Windows bitmap file of width × height, as TBitmap::SaveToFile writes the same
-// picture, from rows that come a band at a time: `fill` gets a function to hand each band to
-// (`count` rows from row `first` down, `stride` bytes apart, width × 3 bytes each) and must hand
-// over every row. The file takes the path's place when all went well, and not otherwise.
+// Writes a 24-bit Windows bitmap file of width × height into `out` from its position on, as
+// TBitmap::SaveToStream writes the same picture, from rows that come a band at a time: `fill`
+// gets a function to hand each band to (`count` rows from row `first` down, `stride` bytes apart,
+// width × 3 bytes each) and must hand over every row once, in any order. Raises EStreamError for
+// rows outside the picture and when rows are missing.
 using TBitmapRowsTaker =
     std::function<void(int first, int count, const uint8_t* rows, size_t stride)>;
-void WriteBitmapFileRows(const std::string& path, int width, int height,
-                         const std::function<void(const TBitmapRowsTaker& take)>& fill);
+void WriteBitmapRows(TStream& out, int width, int height,
+                     const std::function<void(const TBitmapRowsTaker& take)>& fill);
 
 }  // namespace pelora

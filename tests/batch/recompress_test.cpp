@@ -61,9 +61,10 @@ TEST_F(RecompressBitmapRowsTest, GivesTheFilesAndFiguresOfTheHeldRoundTrip) {
     TJPEGImage settings;
     SetPreviewOptions(settings, c.options);
     settings.SetOptimizeCoding(c.optimize);
-    const std::optional<TRecompressed> rows =
-        RecompressBitmapRows(settings, src_, dir_.File("rows.bmp"));
-    ASSERT_TRUE(rows.has_value());
+    std::optional<TBitmapFileRows> source = BitmapRowsForRoundTrip(settings, src_);
+    ASSERT_TRUE(source.has_value());
+    TMemoryStream rendition;
+    const TRecompressed rows = RecompressBitmapRows(settings, *source, &rendition);
     EXPECT_TRUE(TemporaryFolderEmpty());
 
     TJPEGImage held;
@@ -72,24 +73,23 @@ TEST_F(RecompressBitmapRowsTest, GivesTheFilesAndFiguresOfTheHeldRoundTrip) {
     const TRecompressed whole = Recompress(held, TCodec::kJpeg, {}, false, false);
     held.Bitmap().SaveToFile(dir_.File("held.bmp"));
 
-    EXPECT_EQ(rows->file, whole.file);
-    EXPECT_EQ(rows->figures.size, whole.figures.size);
-    EXPECT_EQ(rows->figures.size, static_cast<int64_t>(rows->file.size()));
-    EXPECT_EQ(rows->figures.width, 151);
-    EXPECT_EQ(rows->figures.height, 97);
-    EXPECT_EQ(rows->quality, whole.quality);
-    EXPECT_EQ(ReadWholeFile(dir_.File("rows.bmp")), ReadWholeFile(dir_.File("held.bmp")));
+    EXPECT_EQ(rows.file, whole.file);
+    EXPECT_EQ(rows.figures.size, whole.figures.size);
+    EXPECT_EQ(rows.figures.size, static_cast<int64_t>(rows.file.size()));
+    EXPECT_EQ(rows.figures.width, 151);
+    EXPECT_EQ(rows.figures.height, 97);
+    EXPECT_EQ(rows.quality, whole.quality);
+    EXPECT_EQ(rendition.Bytes(), ReadWholeFile(dir_.File("held.bmp")));
 
     // Without a file for the rendition, the same round trip and figures.
-    const std::optional<TRecompressed> bare = RecompressBitmapRows(settings, src_, "");
-    ASSERT_TRUE(bare.has_value());
-    EXPECT_EQ(bare->file, whole.file);
-    EXPECT_EQ(bare->figures.width, 151);
-    EXPECT_EQ(bare->figures.height, 97);
+    const TRecompressed bare = RecompressBitmapRows(settings, *source, nullptr);
+    EXPECT_EQ(bare.file, whole.file);
+    EXPECT_EQ(bare.figures.width, 151);
+    EXPECT_EQ(bare.figures.height, 97);
   }
 }
 
-TEST_F(RecompressBitmapRowsTest, LeavesOtherFilesAndSettingsToTheHeldRoundTrip) {
+TEST_F(RecompressBitmapRowsTest, TakesNoOtherFilesOrSettings) {
   TBitmap eight = testing::TestPicture(20, 10);
   eight.SetPixelFormat(TPixelFormat::pf8bit);
   eight.SaveToFile(dir_.File("eight.bmp"));
@@ -117,9 +117,7 @@ TEST_F(RecompressBitmapRowsTest, LeavesOtherFilesAndSettingsToTheHeldRoundTrip) 
     SCOPED_TRACE(c.what);
     TJPEGImage settings;
     SetPreviewOptions(settings, c.options);
-    EXPECT_FALSE(RecompressBitmapRows(settings, c.file, dir_.File("out.bmp")).has_value());
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("out.bmp")));
-    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_FALSE(BitmapRowsForRoundTrip(settings, c.file).has_value());
   }
 }
 

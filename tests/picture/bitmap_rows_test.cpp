@@ -146,40 +146,43 @@ TEST(BitmapFileRows, RowsOutsideThePictureOrPastACutFileRaise) {
   EXPECT_THROW(rows->Read(0, 8, band.data()), EStreamError);
 }
 
-TEST(WriteBitmapFileRows, WritesWhatSaveToFileWrites) {
-  testing::TempDir dir;
+TEST(WriteBitmapRows, WritesWhatSaveToStreamWrites) {
   for (const int width : {1, 5, 8}) {
     SCOPED_TRACE(width);
     const TBitmap picture = Picture(width, 7);
-    // The rows packed, as a decoder hands them out, in bands of three.
+    // The rows packed, as a decoder hands them out, in bands of three; the bands in any order.
     const size_t packed = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> rows;
     for (int y = 0; y < picture.Height(); ++y) {
       rows.insert(rows.end(), picture.ScanLine(y), picture.ScanLine(y) + packed);
     }
-    const std::string path = dir.File("written.bmp");
-    WriteBitmapFileRows(path, width, 7, [&](const TBitmapRowsTaker& take) {
-      for (int first = 0; first < 7; first += 3) {
-        take(first, std::min(3, 7 - first), rows.data() + first * packed, packed);
-      }
-    });
-    EXPECT_EQ(ReadWholeFile(path), SavedBytes(picture));
+    for (const std::vector<int>& order : {std::vector<int>{0, 3, 6}, std::vector<int>{6, 0, 3}}) {
+      TMemoryStream out;
+      WriteBitmapRows(out, width, 7, [&](const TBitmapRowsTaker& take) {
+        for (const int first : order) {
+          take(first, std::min(3, 7 - first), rows.data() + first * packed, packed);
+        }
+      });
+      EXPECT_EQ(out.Bytes(), SavedBytes(picture));
+    }
   }
 }
 
-TEST(WriteBitmapFileRows, MissingRowsLeaveThePathAsItWas) {
-  testing::TempDir dir;
-  const std::string path = dir.Write("kept.bmp", std::vector<uint8_t>{'o', 'l', 'd'});
+TEST(WriteBitmapRows, RowsMissingOrOutsideThePictureRaise) {
   const std::vector<uint8_t> row(12, 0x80);
-  EXPECT_THROW(
-      WriteBitmapFileRows(
-          path, 4, 3, [&](const TBitmapRowsTaker& take) { take(0, 1, row.data(), row.size()); }),
-      EStreamError);
-  EXPECT_THROW(
-      WriteBitmapFileRows(
-          path, 4, 3, [&](const TBitmapRowsTaker& take) { take(2, 2, row.data(), row.size()); }),
-      EStreamError);
-  EXPECT_EQ(ReadWholeFile(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  const struct {
+    int first;
+    int count;
+  } bands[] = {{0, 1}, {2, 2}, {-1, 1}, {0, 0}};
+  for (const auto& band : bands) {
+    SCOPED_TRACE(band.first);
+    TMemoryStream out;
+    EXPECT_THROW(WriteBitmapRows(out, 4, 3,
+                                 [&](const TBitmapRowsTaker& take) {
+                                   take(band.first, band.count, row.data(), row.size());
+                                 }),
+                 EStreamError);
+  }
 }
 
 }  // namespace

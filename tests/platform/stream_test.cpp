@@ -43,6 +43,35 @@ TEST(StreamTest, AtomicWriteReplacesTheTargetAndLeavesNoTemporary) {
   EXPECT_THROW(ReadWholeFile(dir.string()), EStreamError);
 }
 
+// A write dropped without Install leaves the target as it was and no file beside it; one that
+// is installed holds what was written wherever it went in the file.
+TEST(StreamTest, AtomicWriteTakesEffectOnlyWhenInstalled) {
+  const testing::TempDir temp;
+  const std::filesystem::path dir = temp.Path();
+  const std::string target = (dir / "out.bin").string();
+  WriteFileAtomically(target, "old", 3);
+  {
+    TAtomicFileWrite dropped(target);
+    dropped.Stream().WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  {
+    TAtomicFileWrite dropped((dir / "fresh.bin").string());
+    dropped.Stream().WriteBuffer("new", 3);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  TAtomicFileWrite file(target);
+  file.Stream().SetPosition(2);
+  file.Stream().WriteBuffer("cd", 2);
+  file.Stream().SetPosition(0);
+  file.Stream().WriteBuffer("ab", 2);
+  EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  file.Install();
+  EXPECT_EQ(ReadWholeFile(target), (std::vector<uint8_t>{'a', 'b', 'c', 'd'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_THROW(TAtomicFileWrite((dir / "missing" / "x").string()), EStreamError);
+}
+
 // A process killed in the middle of a save leaves neither the target nor a part of it, whether the
 // save makes a new file or replaces one; the replaced file keeps its old bytes.
 TEST(StreamTest, AtomicWriteKilledHalfWayLeavesNothing) {

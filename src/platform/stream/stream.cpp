@@ -357,7 +357,15 @@ class TPendingFile {
 
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
+struct TAtomicFileWrite::TState {
+  explicit TState(const std::string& target) : pending(target), out(pending.Fd()) {}
+  std::string path;
+  bool replaces = false;
+  TPendingFile pending;
+  TDescriptorStream out;
+};
+
+TAtomicFileWrite::TAtomicFileWrite(const std::string& path) {
   // A link stays a link: the file it names is replaced.
   const std::string target = FollowLinks(path);
   if (IsReadOnlyFile(target)) {
@@ -366,16 +374,31 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
   }
   struct stat existing {};
   const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  TPendingFile pending(target);
-  if (pending.Fd() < 0) throw EStreamError(ErrnoText("Cannot create file", path));
+  state_ = std::make_unique<TState>(target);
+  if (state_->pending.Fd() < 0) throw EStreamError(ErrnoText("Cannot create file", path));
+  state_->path = path;
+  state_->replaces = replaces;
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  ::fchmod(pending.Fd(), replaces ? existing.st_mode & 07777 : 0644 & ~CurrentUmask());
-  TDescriptorStream out(pending.Fd());
-  write(out);
-  if (!pending.Install(replaces)) {
+  ::fchmod(state_->pending.Fd(), replaces ? existing.st_mode & 07777 : 0644 & ~CurrentUmask());
+}
+
+TAtomicFileWrite::~TAtomicFileWrite() = default;
+
+TStream& TAtomicFileWrite::Stream() {
+  return state_->out;
+}
+
+void TAtomicFileWrite::Install() {
+  if (!state_->pending.Install(state_->replaces)) {
     if (errno == 0) errno = EIO;
-    throw EStreamError(ErrnoText("Cannot write file", path));
+    throw EStreamError(ErrnoText("Cannot write file", state_->path));
   }
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& write) {
+  TAtomicFileWrite file(path);
+  write(file.Stream());
+  file.Install();
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t size) {

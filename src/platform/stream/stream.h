@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,9 +97,29 @@ size_t WriteAll(int fd, const void* buffer, size_t count);
 // Reads a whole file into memory; raises EStreamError with the path and reason on failure.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
-// Writes bytes to a new file in the target's folder and puts it in the target's place in one
-// step, so a failed write never leaves a half-written target. The new file has no name while it
+// A new file written in the target's folder and put in the target's place in one step by
+// Install, so a failed write never leaves a half-written target: until then, and for good when
+// it is dropped without Install, the target stays as it was. The new file has no name while it
 // is written where the file system allows, so that not even a killed process leaves a part of it.
+class TAtomicFileWrite {
+ public:
+  // Raises EStreamError when the new file cannot be made (a read-only target, no folder).
+  explicit TAtomicFileWrite(const std::string& path);
+  ~TAtomicFileWrite();
+  TAtomicFileWrite(const TAtomicFileWrite&) = delete;
+  TAtomicFileWrite& operator=(const TAtomicFileWrite&) = delete;
+
+  // The new file, from its start; it can be written anywhere.
+  TStream& Stream();
+  // Raises EStreamError when the file cannot be completed or put in place.
+  void Install();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// Writes bytes to the path through a TAtomicFileWrite.
 void WriteFileAtomically(const std::string& path, const void* data, size_t size);
 // The same for bytes that `write` puts into the stream it is given, so that a large file never
 // has to be held in memory whole.
