@@ -94,7 +94,13 @@ print(f"dd of the bitmap      {med('dd') * 1e3:7.1f} ms  (read whole into fresh 
 print(f"  round trip / (compress + decompress + dd) = {ratio('jpeg', 'held'):.2f}"
       f",  load + save / dd = {ratio('edit', 'dd'):.2f}")
 PY
-cmp -s "$out/ours-edit.bmp" "$PHOTO_BMP" && echo "edit wrote the bitmap back byte for byte"
+# The rows only: the headers differ in the resolution, which ImageMagick states and we leave 0.
+if cmp -s <(tail -c +55 "$out/ours-edit.bmp") <(tail -c +55 "$PHOTO_BMP"); then
+  echo "edit wrote the bitmap's rows back byte for byte"
+else
+  echo "edit changed the bitmap's rows" >&2
+  exit 1
+fi
 
 echo
 echo "== Cost per pixel by size: bench_metrics, median of $BENCH_RUNS =="
