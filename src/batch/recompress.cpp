@@ -1,7 +1,5 @@
 #include "batch/recompress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -132,27 +130,25 @@ TRecompressed RecompressBitmapRows(const TJPEGImage& j, TBitmapFileRows& rows, T
         return most;
       },
       kBand, j.CompressSettings());
-  const TJPEGDecodeSettings decode = j.DecodeSettings();
+  const TJPEGDecodeSettings settings = j.DecodeSettings();
   TRecompressed out;
   out.quality = j.CompressionQuality();
-  const TRoundTripResult trip = WriteAndReadBack(bytes, ".jpg", [&](std::vector<uint8_t> back) {
+  // As the preview's temporary file, this one is gone once its size is known.
+  out.figures.size = PassThroughTemporaryFile(bytes, ".jpg", [&](std::vector<uint8_t> back) {
     TJPEGHeader header;
+    const auto decode = [&](const TJPEGRowSink& sink) {
+      header = DecodeJPEGRows(back.data(), back.size(), settings, sink);
+    };
     if (decoded == nullptr) {
-      header =
-          DecodeJPEGRows(back.data(), back.size(), decode, [](int, int, const uint8_t*, size_t) {});
+      decode([](int, int, const uint8_t*, size_t) {});
     } else {
       const TJPEGHeader stored = ReadJPEGHeader(back.data(), back.size());
-      WriteBitmapRows(*decoded, stored.width, stored.height, [&](const TBitmapRowsTaker& take) {
-        header = DecodeJPEGRows(back.data(), back.size(), decode, take);
-      });
+      WriteBitmapRows(*decoded, stored.width, stored.height, decode);
     }
     out.figures.width = header.width;
     out.figures.height = header.height;
     out.file = std::move(back);
   });
-  // As the preview's temporary file, this one is gone once its size is known.
-  ::unlink(trip.file_name.c_str());
-  out.figures.size = trip.file_size;
   return out;
 }
 

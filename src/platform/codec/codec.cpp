@@ -1,7 +1,5 @@
 #include "platform/codec/codec.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -171,14 +169,12 @@ TBitmap DecodePicture(TCodec codec, const uint8_t* data, size_t size, int64_t pi
 
 TCodecRoundTrip CodecRoundTrip(TCodec codec, const TBitmap& picture, int quality) {
   TCodecRoundTrip trip;
-  const TRoundTripResult written =
-      WriteAndReadBack(EncodePicture(codec, picture, quality), CodecInfo(codec).extension,
-                       [&](std::vector<uint8_t> back) {
-                         trip.rendition = DecodePicture(codec, back.data(), back.size());
-                         trip.file = std::move(back);
-                       });
-  ::unlink(written.file_name.c_str());
-  trip.file_size = written.file_size;
+  trip.file_size =
+      PassThroughTemporaryFile(EncodePicture(codec, picture, quality), CodecInfo(codec).extension,
+                               [&](std::vector<uint8_t> back) {
+                                 trip.rendition = DecodePicture(codec, back.data(), back.size());
+                                 trip.file = std::move(back);
+                               });
   return trip;
 }
 

@@ -108,6 +108,13 @@ TRoundTripResult WriteAndReadBack(const std::vector<uint8_t>& bytes, std::string
   return result;
 }
 
+int64_t PassThroughTemporaryFile(const std::vector<uint8_t>& bytes, std::string_view extension,
+                                 const std::function<void(std::vector<uint8_t> back)>& decode) {
+  const TRoundTripResult written = WriteAndReadBack(bytes, extension, decode);
+  ::unlink(written.file_name.c_str());
+  return written.file_size;
+}
+
 TRoundTripResult CompressThroughTemporaryFile(TJPEGImage& j, std::string& previous_file) {
   j.Compress();
   if (!previous_file.empty()) ::unlink(previous_file.c_str());

@@ -34,6 +34,10 @@ struct TRoundTripResult {
 // file is left behind and the exception goes on; on success the file is the caller's.
 TRoundTripResult WriteAndReadBack(const std::vector<uint8_t>& bytes, std::string_view extension,
                                   const std::function<void(std::vector<uint8_t> back)>& decode);
+// The same for a round trip that keeps no file: the file is deleted once its size is known, and
+// the size is returned.
+int64_t PassThroughTemporaryFile(const std::vector<uint8_t>& bytes, std::string_view extension,
+                                 const std::function<void(std::vector<uint8_t> back)>& decode);
 
 // The end of the preview run, for a picture J that has taken its source: compresses J, deletes
 // the previous temporary file (and empties `previous_file`), writes the bytes to a new temporary

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -154,7 +155,9 @@ void TDlgFind::ReadPreview(PreviewRequest request) {
       [image, posix = request.posix](std::stop_token) {
         std::unique_ptr<TGraphic> graphic = LoadPicture(posix);
         if (const TBitmap* bitmap = ToBitmapPicture(graphic, TPixelFormat::pf24bit, 0xFFFFFF)) {
-          *image = ToQImage(*bitmap);
+          // Nothing else has the bitmap: the image shows its pixels and keeps them.
+          *image = SharedQImage(std::shared_ptr<const TBitmap>(
+              std::shared_ptr<TGraphic>(std::move(graphic)), bitmap));
         }
       },
       [this, image, request](TJobEnd how, std::exception_ptr) {
